@@ -1,0 +1,65 @@
+// Behaviour that every host gives its calls alike: how printed text falls into
+// cells, which key a one-key choice takes, and how a typed line is edited.
+// The terminal host and the virtual-screen host both build on it, so that the
+// tests on the virtual screen prove what a caller at a terminal gets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "term/keys.h"
+#include "wall/host/host_colors.h"
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+// Walks hostPrintf output. A colour code calls onColor with its attribute; a
+// tab calls onCell(' ') up to the next multiple-of-8 column; every other byte
+// calls onCell with the byte. `column` is where the cursor stands (1-based);
+// onCell is called also past column 80, where the host drops the cell.
+template <class OnColor, class OnCell>
+void walkPrintText(const char* text, std::size_t length, int column, OnColor onColor,
+                   OnCell onCell) {
+  for (std::size_t i = 0; i < length; ++i) {
+    auto byte = static_cast<uint8_t>(text[i]);
+    if (isHostColorCode(byte)) {
+      onColor(kHostColorAttributes[byte]);
+    } else if (byte == '\t') {
+      do {
+        onCell(uint8_t{' '});
+        ++column;
+      } while ((column - 1) % 8 != 0 && column <= kScreenColumns);
+    } else {
+      onCell(byte);
+      ++column;
+    }
+  }
+}
+
+// The character of the key set that a typed byte stands for, or -1. A lower-case
+// letter stands for its upper-case form when only that is in the set.
+int matchWaitKey(const char* keys, uint8_t typed);
+
+// The editing of one hostInput line, key by key. The host shows what each key did.
+class LineInput {
+ public:
+  enum class Action {
+    kIgnore,  // nothing to show
+    kEcho,    // show the accepted character (echoed())
+    kErase,   // the last character was taken back: erase it on the screen
+    kDone,    // Enter: the line is complete in the buffer
+  };
+
+  LineInput(char* buffer, uint16_t limit, int mode);
+  Action feed(const term::Key& key);
+  uint8_t echoed() const { return echoed_; }
+  std::size_t length() const { return length_; }
+
+ private:
+  bool accepts(uint8_t ch) const;
+  char* buffer_;
+  std::size_t limit_;
+  int mode_;
+  std::size_t length_ = 0;
+  uint8_t echoed_ = 0;
+};
