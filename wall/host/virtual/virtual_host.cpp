@@ -1,0 +1,164 @@
+#include "wall/host/virtual/virtual_host.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Thrown by exit() and by a wait on an empty script; caught by run() alone.
+struct ModuleEnded {};
+struct ScriptRanOut {};
+
+}  // namespace
+
+VirtualHost::VirtualHost() {
+  std::strcpy(user.name, "Test Caller");
+  user.level = 65535;
+  user.flags = kUserFlagAnsi;
+}
+
+VirtualHost::~VirtualHost() { hostInstall(nullptr); }
+
+void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& args) {
+  currentUser = &user;
+  nodeNumber = node;
+  systemPath = systemDirectory.c_str();
+  hostGateValue = gateValue;
+  hostInstall(this);
+
+  std::vector<std::unique_ptr<char[]>> storage;
+  std::vector<char*> argv;
+  for (const auto& arg : args) {
+    storage.push_back(std::make_unique<char[]>(arg.size() + 1));
+    std::memcpy(storage.back().get(), arg.c_str(), arg.size() + 1);
+    argv.push_back(storage.back().get());
+  }
+  argv.push_back(nullptr);
+  try {
+    moduleMain(static_cast<int>(args.size()), argv.data());
+  } catch (const ModuleEnded&) {
+    exited_ = true;
+  } catch (const ScriptRanOut&) {
+    ranOut_ = true;
+  }
+  hostInstall(nullptr);
+}
+
+void VirtualHost::type(std::string_view keys) { pending_.append(keys); }
+
+void VirtualHost::typeLine(std::string_view line) {
+  type(line);
+  type("\r");
+}
+
+const VirtualHost::Cell& VirtualHost::cell(int column, int row) const {
+  return cells_[row - 1][column - 1];
+}
+
+std::string VirtualHost::text(int column, int row, int length) const {
+  std::string out;
+  for (int c = column; c < column + length && c <= kScreenColumns; ++c) {
+    out += static_cast<char>(cell(c, row).ch);
+  }
+  return out;
+}
+
+std::string VirtualHost::rowText(int row) const {
+  std::string out = text(1, row, kScreenColumns);
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
+}
+
+void VirtualHost::writeCell(uint8_t ch) {
+  if (column_ <= kScreenColumns && row_ >= 1 && row_ <= kScreenRows && column_ >= 1) {
+    cells_[row_ - 1][column_ - 1] = Cell{ch, color_};
+  }
+  if (column_ <= kScreenColumns) ++column_;
+}
+
+void VirtualHost::clearScreen() {
+  for (auto& row : cells_) {
+    for (auto& c : row) c = Cell{};
+  }
+  column_ = 1;
+  row_ = 1;
+  ++clears_;
+}
+
+void VirtualHost::print(const char* text, std::size_t length) {
+  walkPrintText(
+      text, length, column_, [this](uint8_t attribute) { color_ = attribute; },
+      [this](uint8_t ch) { writeCell(ch); });
+}
+
+void VirtualHost::putString(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '\f') {
+      clearScreen();
+    } else {
+      writeCell(static_cast<uint8_t>(*p));
+    }
+  }
+}
+
+void VirtualHost::putChar(char c) { writeCell(static_cast<uint8_t>(c)); }
+
+void VirtualHost::setColor(uint8_t attribute) { color_ = attribute; }
+
+void VirtualHost::gotoXY(int16_t column, int16_t row) {
+  column_ = column < 1 ? 1 : (column > kScreenColumns ? kScreenColumns : column);
+  row_ = row < 1 ? 1 : (row > kScreenRows ? kScreenRows : row);
+}
+
+void VirtualHost::clearEol() {
+  for (int c = column_; c <= kScreenColumns; ++c) cells_[row_ - 1][c - 1] = Cell{' ', color_};
+}
+
+term::Key VirtualHost::nextKey() {
+  term::KeyDecoder decoder(false);
+  while (next_ < pending_.size()) {
+    if (auto key = decoder.feed(static_cast<uint8_t>(pending_[next_++]))) return *key;
+  }
+  if (auto key = decoder.flush()) return *key;
+  throw ScriptRanOut{};
+}
+
+char VirtualHost::waitKey(const char* keys) {
+  if (onWait) onWait(*this);
+  for (;;) {
+    term::Key key = nextKey();
+    if (key.kind != term::KeyKind::kChar) continue;
+    int match = matchWaitKey(keys, key.ch);
+    if (match >= 0) return static_cast<char>(match);
+  }
+}
+
+void VirtualHost::input(char* buffer, uint16_t limit, int mode) {
+  if (onWait) onWait(*this);
+  LineInput line(buffer, limit, mode);
+  for (;;) {
+    switch (line.feed(nextKey())) {
+      case LineInput::Action::kIgnore:
+        break;
+      case LineInput::Action::kEcho:
+        writeCell(line.echoed());
+        break;
+      case LineInput::Action::kErase:
+        if (column_ > 1) --column_;
+        writeCell(' ');
+        if (column_ > 1) --column_;
+        break;
+      case LineInput::Action::kDone:
+        return;
+    }
+  }
+}
+
+void VirtualHost::log(int /*level*/, const char* line) { log_.emplace_back(line); }
+
+void VirtualHost::pause(int32_t milliseconds) {
+  if (onPause) onPause(*this, milliseconds);
+  pauses_.push_back(milliseconds);
+}
+
+void VirtualHost::exit() { throw ModuleEnded{}; }

@@ -1,0 +1,1 @@
+#include "wall/tests/wall_fixture.h"

@@ -1,0 +1,121 @@
+// A wall module visit on the virtual screen, with its data files in a fresh
+// temporary directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "templates/color_template.h"
+#include "wall/host/virtual/virtual_host.h"
+#include "wall/main_flow.h"
+#include "wall/wall_entry.h"
+
+// ---- records and files ----
+
+inline ColorTemplate makeTemplate(std::initializer_list<uint8_t> colors, uint8_t restart = 0) {
+  ColorTemplate t{};
+  t.count = static_cast<int8_t>(colors.size());
+  t.restart = restart;
+  int i = 0;
+  for (uint8_t c : colors) t.colors[i++] = c;
+  return t;
+}
+
+inline WallEntry makeEntry(const std::string& text, const std::string& author = "Someone",
+                           std::time_t when = 826621500 /* 1996-03-12 09:05 UTC */,
+                           int8_t templateIndex = 0) {
+  WallEntry e{};
+  text.copy(e.text, sizeof e.text - 1);
+  author.copy(e.author, sizeof e.author - 1);
+  setEntryTime(e, when);
+  e.templateIndex = templateIndex;
+  return e;
+}
+
+inline std::string bytesOf(const void* data, std::size_t size) {
+  return std::string(static_cast<const char*>(data), size);
+}
+
+template <class T>
+inline std::string bytesOf(const std::vector<T>& records) {
+  return bytesOf(records.data(), records.size() * sizeof(T));
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class WallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    char pattern[] = "/tmp/murivex-wall-XXXXXX";
+    dir = mkdtemp(pattern);
+    host.systemDirectory = dir;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string modulePath() const { return dir + "/WALL"; }
+  std::string wallPath() const { return modulePath() + ".DAT"; }
+  std::string templatePath() const { return modulePath() + ".DEF"; }
+
+  void writeTemplates(const std::vector<ColorTemplate>& templates) {
+    writeFile(templatePath(), bytesOf(templates));
+  }
+  void writeWall(const std::vector<WallEntry>& entries) { writeFile(wallPath(), bytesOf(entries)); }
+
+  // The records of the wall file as it is now.
+  std::vector<WallEntry> wallOnDisk() const {
+    std::string bytes = readFile(wallPath());
+    std::vector<WallEntry> out(bytes.size() / sizeof(WallEntry));
+    if (!out.empty()) bytes.copy(reinterpret_cast<char*>(out.data()), out.size() * sizeof(WallEntry));
+    return out;
+  }
+
+  // One visit with the given arguments behind argv[0]. The visit must not wait
+  // for a key the script does not have.
+  void visit(std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), modulePath());
+    host.run(moduleMain, arguments);
+    ASSERT_FALSE(host.scriptRanOut()) << "the module waited for more keys than the test typed";
+  }
+
+  // The texts of rows first..last, for whole-screen comparisons.
+  std::vector<std::string> rows(int first = 1, int last = 25) const {
+    std::vector<std::string> out;
+    for (int r = first; r <= last; ++r) out.push_back(host.rowText(r));
+    return out;
+  }
+
+  std::string dir;
+  VirtualHost host;
+};
+
+// Compares a screen whole and prints both on a mismatch, row by row.
+inline ::testing::AssertionResult screensMatch(const std::vector<std::string>& expected,
+                                               const std::vector<std::string>& observed) {
+  if (expected == observed) return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure();
+  failure << "screens differ\n";
+  for (std::size_t i = 0; i < std::max(expected.size(), observed.size()); ++i) {
+    std::string e = i < expected.size() ? expected[i] : "<none>";
+    std::string o = i < observed.size() ? observed[i] : "<none>";
+    failure << (e == o ? "  " : "! ") << "expected |" << e << "|\n"
+            << (e == o ? "  " : "! ") << "observed |" << o << "|\n";
+  }
+  return failure;
+}

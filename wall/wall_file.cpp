@@ -1,0 +1,153 @@
+// Loading and saving the wall file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "wall/host/host.h"
+#include "wall/wall_entry.h"
+
+char wallFileName[80] = "";
+
+namespace {
+
+const char kStarterText[] = "AAAAAAAACK! You brute! Knock before entering a ladies room!";
+const char kStarterAuthor[] = "Screetching Witch";
+
+// write(2) the whole buffer, riding out short writes and signals.
+bool writeAll(int fd, const void* data, std::size_t size) {
+  auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The directory part of a path, for the fsync that makes a rename durable.
+std::string directoryOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::time_t entryTime(const WallEntry& entry) {
+  uint32_t v = static_cast<uint32_t>(entry.time[0]) | static_cast<uint32_t>(entry.time[1]) << 8 |
+               static_cast<uint32_t>(entry.time[2]) << 16 |
+               static_cast<uint32_t>(entry.time[3]) << 24;
+  return static_cast<std::time_t>(v);
+}
+
+void setEntryTime(WallEntry& entry, std::time_t when) {
+  auto v = static_cast<uint32_t>(when);
+  for (int i = 0; i < 4; ++i) entry.time[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t readDecimal(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint32_t value = 0;
+  while (*p >= '0' && *p <= '9') value = value * 10u + static_cast<uint32_t>(*p++ - '0');
+  return negative ? 0u - value : value;
+}
+
+int16_t loadWall(std::FILE* wallFile, WallEntry entries[kMaxWallEntries]) {
+  int16_t slot = 0;
+  while (slot < kMaxWallEntries) {
+    std::size_t got = std::fread(&entries[slot], sizeof(WallEntry), 1, wallFile);
+    if (std::feof(wallFile)) {
+      if (slot == 0) {
+        WallEntry& starter = entries[0];
+        std::memset(&starter, 0, sizeof starter);
+        std::strcpy(starter.text, kStarterText);
+        std::strcpy(starter.author, kStarterAuthor);
+        setEntryTime(starter, std::time(nullptr));
+        starter.templateIndex = 0;
+        // A file of 1 to 111 stray bytes holds no record; the starter replaces
+        // them, since behind them it would be read torn at the next visit.
+        // Whether this write works does not matter: the wall shows the
+        // starter either way, and an empty file gets it again next time.
+        std::fflush(wallFile);
+        if (::ftruncate(fileno(wallFile), 0) == 0) {
+          std::fwrite(&starter, sizeof starter, 1, wallFile);
+        }
+        slot = 1;
+      }
+      break;
+    }
+    if (got != 1) {
+      hostPrintf("File IO error reading record '%d'", slot);
+      std::fclose(wallFile);
+      hostExit();
+    }
+    ++slot;
+  }
+  std::fclose(wallFile);
+  return slot;
+}
+
+void saveWall(const WallEntry entries[kMaxWallEntries], int16_t count) {
+  std::string target = wallFileName;
+  std::string temporary = target + ".XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    hostPrintf("Could not create the grafitti wall file");
+    return;
+  }
+  // The new file takes the permissions of the one it replaces (mkstemp makes
+  // it private to its owner), or the usual ones for a file made anew.
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) {
+    ::fchmod(fd, old.st_mode & 07777);
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+
+  bool ok = true;
+  for (int16_t i = 0; i < count && ok; ++i) {
+    if (!writeAll(fd, &entries[i], sizeof(WallEntry))) {
+      hostPrintf("File IO error writing record '%d'", i);
+      ok = false;
+    }
+  }
+  if (ok && ::fsync(fd) != 0) {
+    // The records did not reach the disk: the last one is the one not known
+    // to be written.
+    hostPrintf("File IO error writing record '%d'", count > 0 ? count - 1 : 0);
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    hostPrintf("File IO error writing record '%d'", count > 0 ? count - 1 : 0);
+    ok = false;
+  }
+  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    hostPrintf("Could not create the grafitti wall file");
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return;
+  }
+  int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
