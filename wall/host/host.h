@@ -9,8 +9,8 @@
 //
 // Conventions every host keeps:
 // - Positions are 1-based, column first, on an 80 x 25 screen. Text that runs
-//   past column 80 is clipped, never wrapped: the screens are fixed layouts and
-//   nothing may scroll them.
+//   past column 80 goes on at column 1 of the next row; on row 25 it stops
+//   before the last column, so nothing ever scrolls the fixed screens.
 // - Texts are CP437 bytes. A byte 0x01-0x07 in the output of hostPrintf (in the
 //   format or in substituted text alike) is not shown but switches to a host
 //   colour (see host_colors.h). A tab in hostPrintf output moves on to the next

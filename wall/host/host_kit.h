@@ -14,24 +14,27 @@ inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 
 // Walks hostPrintf output. A colour code calls onColor with its attribute; a
-// tab calls onCell(' ') up to the next multiple-of-8 column; every other byte
-// calls onCell with the byte. `column` is where the cursor stands (1-based);
-// onCell is called also past column 80, where the host drops the cell.
-template <class OnColor, class OnCell>
-void walkPrintText(const char* text, std::size_t length, int column, OnColor onColor,
-                   OnCell onCell) {
+// tab calls onCell(' ') until the cursor reaches the next multiple-of-8
+// column; every other byte calls onCell with the byte. column() tells where
+// the host's cursor stands (1-based; 81 once the last column is written).
+//
+// Past column 80 a host goes on at column 1 of the next row, as a terminal
+// does; on the bottom row it writes nothing into the last column and nothing
+// beyond, so no text ever scrolls the screen.
+template <class OnColor, class OnCell, class Column>
+void walkPrintText(const char* text, std::size_t length, OnColor onColor, OnCell onCell,
+                   Column column) {
   for (std::size_t i = 0; i < length; ++i) {
     auto byte = static_cast<uint8_t>(text[i]);
     if (isHostColorCode(byte)) {
       onColor(kHostColorAttributes[byte]);
     } else if (byte == '\t') {
+      int start = column();
       do {
         onCell(uint8_t{' '});
-        ++column;
-      } while ((column - 1) % 8 != 0 && column <= kScreenColumns);
+      } while (column() != start && (column() - 1) % 8 != 0 && column() <= kScreenColumns);
     } else {
       onCell(byte);
-      ++column;
     }
   }
 }

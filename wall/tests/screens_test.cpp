@@ -64,9 +64,9 @@ TEST_F(ScreensTest, FrameColoursComeFromTheHostColourCodes) {
     EXPECT_EQ(h.cell(15, 1).attribute, 0x0F);  // notice: code 7
     EXPECT_EQ(h.cell(1, 2).attribute, 0x09);   // top rule: in code 1, left by the title
     EXPECT_EQ(h.cell(77, 23).attribute, 0x09);
-    EXPECT_EQ(h.cell(2, 24).attribute, 0x0F);  // [
-    EXPECT_EQ(h.cell(3, 24).attribute, 0x0E);  // A
-    EXPECT_EQ(h.cell(6, 24).attribute, 0x03);  // Add your line
+    EXPECT_EQ(h.cell(2, 24).attribute, 0x0F);   // [
+    EXPECT_EQ(h.cell(3, 24).attribute, 0x0E);   // A
+    EXPECT_EQ(h.cell(6, 24).attribute, 0x03);   // Add your line
     EXPECT_EQ(h.cell(64, 24).attribute, 0x0F);  // the slash of Q/Enter
     EXPECT_EQ(h.cell(65, 24).attribute, 0x0E);  // Enter
     for (int c = 1; c <= 80; ++c) {
@@ -95,11 +95,11 @@ TEST_F(ScreensTest, FullWallIsNewestFirstWithAuthorsAndDates) {
   expected[4] = authorRow(std::string(35, 'N'), "at 09:05 on 03/01/96");
   for (int k = 2; k <= 8; ++k) {
     int i = 10 - k;  // entry i, written on March (1 + i)
-    expected[2 * k + 1] = " " + std::string(k < 10 ? " " : "") + std::to_string(k) + ". line " +
-                          std::to_string(i);
-    expected[2 * k + 2] = authorRow("writer " + std::to_string(i),
-                                    "at 09:05 on 03/" + std::string(i + 1 < 10 ? "0" : "") +
-                                        std::to_string(i + 1) + "/96");
+    expected[2 * k + 1] =
+        " " + std::string(k < 10 ? " " : "") + std::to_string(k) + ". line " + std::to_string(i);
+    expected[2 * k + 2] = authorRow(
+        "writer " + std::to_string(i),
+        "at 09:05 on 03/" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + "/96");
   }
   expected[19] = "  9. oldest";
   expected[20] = authorRow("", "at 09:05 on 03/01/96");

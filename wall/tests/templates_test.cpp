@@ -46,7 +46,9 @@ std::vector<uint8_t> colours(const std::string& letters) {
   return out;
 }
 
-ColorTemplate makeTemplateFor(uint8_t restart) { return makeTemplate({X, Y, Z}, restart); }
+ColorTemplate makeTemplateFor(uint8_t restart) {
+  return makeTemplate({X, Y, Z}, restart);
+}
 
 const char kSample[] = "This is how the just-entered-text will look like...";
 
@@ -96,8 +98,8 @@ TEST_F(PaintTest, IndexOutOfRangeIsBroughtIntoTheTable) {
   std::vector<ColorTemplate> five;
   for (uint8_t c = 1; c <= 5; ++c) five.push_back(makeTemplate({c}));
   loadTable(five);
-  EXPECT_EQ(paint("x", 25, 1)[0], 5);   // past the end: the last template
-  EXPECT_EQ(paint("x", -1, 1)[0], 1);   // negative: the first
+  EXPECT_EQ(paint("x", 25, 1)[0], 5);  // past the end: the last template
+  EXPECT_EQ(paint("x", -1, 1)[0], 1);  // negative: the first
   EXPECT_EQ(paint("x", 2, 1)[0], 3);
 }
 
@@ -151,8 +153,7 @@ TEST_F(TemplateFileTest, LoadsAtMostEighteenWholeRecords) {
     int loaded;
   } cases[] = {{0, 0, 0}, {0, 51, 0}, {3, 10, 3}, {18, 0, 18}, {20, 0, 18}};
   for (const auto& c : cases) {
-    std::vector<ColorTemplate> templates(static_cast<std::size_t>(c.records),
-                                         makeTemplate({0x0E}));
+    std::vector<ColorTemplate> templates(static_cast<std::size_t>(c.records), makeTemplate({0x0E}));
     writeFile(templatePath(), bytesOf(templates) + std::string(c.strayBytes, '\x02'));
     std::filesystem::remove(wallPath());
     VirtualHost fresh;

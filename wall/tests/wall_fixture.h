@@ -82,7 +82,8 @@ class WallTest : public ::testing::Test {
   std::vector<WallEntry> wallOnDisk() const {
     std::string bytes = readFile(wallPath());
     std::vector<WallEntry> out(bytes.size() / sizeof(WallEntry));
-    if (!out.empty()) bytes.copy(reinterpret_cast<char*>(out.data()), out.size() * sizeof(WallEntry));
+    if (!out.empty())
+      bytes.copy(reinterpret_cast<char*>(out.data()), out.size() * sizeof(WallEntry));
     return out;
   }
 

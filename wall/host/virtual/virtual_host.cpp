@@ -41,6 +41,10 @@ void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& arg
   } catch (const ScriptRanOut&) {
     ranOut_ = true;
   }
+  // Keys the visit did not read are not typed into the next one.
+  unread_ = pending_.size() - next_;
+  pending_.clear();
+  next_ = 0;
   hostInstall(nullptr);
 }
 
@@ -70,10 +74,14 @@ std::string VirtualHost::rowText(int row) const {
 }
 
 void VirtualHost::writeCell(uint8_t ch) {
-  if (column_ <= kScreenColumns && row_ >= 1 && row_ <= kScreenRows && column_ >= 1) {
-    cells_[row_ - 1][column_ - 1] = Cell{ch, color_};
+  if (column_ > kScreenColumns) {
+    if (row_ == kScreenRows) return;
+    column_ = 1;
+    ++row_;
   }
-  if (column_ <= kScreenColumns) ++column_;
+  if (row_ == kScreenRows && column_ == kScreenColumns) return;
+  cells_[row_ - 1][column_ - 1] = Cell{ch, color_};
+  ++column_;
 }
 
 void VirtualHost::clearScreen() {
@@ -87,8 +95,8 @@ void VirtualHost::clearScreen() {
 
 void VirtualHost::print(const char* text, std::size_t length) {
   walkPrintText(
-      text, length, column_, [this](uint8_t attribute) { color_ = attribute; },
-      [this](uint8_t ch) { writeCell(ch); });
+      text, length, [this](uint8_t attribute) { color_ = attribute; },
+      [this](uint8_t ch) { writeCell(ch); }, [this] { return column_; });
 }
 
 void VirtualHost::putString(const char* text) {

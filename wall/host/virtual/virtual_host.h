@@ -41,6 +41,8 @@ class VirtualHost : public Host {
   bool exitedThroughHost() const { return exited_; }
   // True when the module waited for a key after the script had run out.
   bool scriptRanOut() const { return ranOut_; }
+  // Keys typed for the last visit that it never read.
+  std::size_t unreadKeys() const { return unread_; }
 
   // ---- scripted typing ------------------------------------------------------
   // Bytes as a terminal would send them: escape sequences are keys of their own.
@@ -96,4 +98,5 @@ class VirtualHost : public Host {
   std::vector<int32_t> pauses_;
   bool exited_ = false;
   bool ranOut_ = false;
+  std::size_t unread_ = 0;
 };
