@@ -1,1 +1,70 @@
+// The node's activity file: its bytes, its permissions, and the failures that
+// leave the visit going.
+#include "wall/activity.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
 #include "wall/tests/wall_fixture.h"
+
+namespace {
+
+class ActivityTest : public WallTest {
+ protected:
+  void SetUp() override {
+    WallTest::SetUp();
+    activityPath[0] = '\0';
+    systemPath = dir.c_str();
+    nodeNumber = 7;
+  }
+  std::string file() const { return dir + "/USERDOES.7"; }
+};
+
+TEST_F(ActivityTest, HoldsTwentyTwoBytesOfTheText) {
+  struct Case {
+    std::string text;
+    std::string bytes;
+  } cases[] = {
+      {"Murivex v1.01", std::string("Murivex v1.01") + std::string(9, '\0')},
+      {std::string(30, 'x'), std::string(22, 'x')},  // cut, with no terminator
+  };
+  for (const auto& c : cases) {
+    writeFile(file(), std::string(100, '#'));  // an older, longer file is cut
+    ASSERT_EQ(writeActivity("%s", c.text.c_str()), 0);
+    EXPECT_EQ(readFile(file()), c.bytes);
+    EXPECT_STREQ(activityPath, file().c_str());
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(removeActivity(), 0);
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(ActivityTest, FileThatCannotBeMadeIsNeitherWrittenNorRemoved) {
+  std::string missing = dir + "/no-such-directory";
+  systemPath = missing.c_str();
+  EXPECT_EQ(writeActivity("Murivex v1.01"), -1);
+  EXPECT_STREQ(activityPath, "");
+  EXPECT_EQ(removeActivity(), 0);
+
+  // A system path too long for the name writes nothing rather than a cut name.
+  std::string longPath = dir + "/" + std::string(70, 'p');
+  std::filesystem::create_directory(longPath);
+  systemPath = longPath.c_str();
+  EXPECT_EQ(writeActivity("Murivex v1.01"), -1);
+  EXPECT_STREQ(activityPath, "");
+  EXPECT_TRUE(std::filesystem::is_empty(longPath));
+}
+
+TEST_F(ActivityTest, VisitGoesOnWhenTheFileCannotBeMade) {
+  writeTemplates({makeTemplate({0x0E})});
+  host.systemDirectory = dir + "/no-such-directory";
+  host.type("Q");
+  visit();
+  EXPECT_EQ(host.logLines().size(), 2u);
+  EXPECT_EQ(host.rowText(12), std::string(18, ' ') + "Thank you for using Murivex v1.01");
+}
+
+}  // namespace

@@ -1,1 +1,138 @@
+// A visit from the gate to the farewell: start-up failures, arguments, the key loop.
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "wall/tests/wall_fixture.h"
+
+namespace {
+
+class MainFlowTest : public WallTest {
+ protected:
+  void SetUp() override {
+    WallTest::SetUp();
+    writeTemplates({makeTemplate({0x0E})});
+  }
+  std::string activityFile() const { return dir + "/USERDOES.1"; }
+};
+
+TEST_F(MainFlowTest, CallerWithoutAnsiIsTurnedAwayAndNothingIsWritten) {
+  host.user.flags = 0x01;
+  visit();
+  EXPECT_TRUE(host.exitedThroughHost());
+  EXPECT_EQ(host.rowText(1), "Sorry, Murivex is available in ANSI only.");
+  EXPECT_EQ(host.user.flags, 0x01u);
+  EXPECT_TRUE(host.logLines().empty());
+  EXPECT_FALSE(std::filesystem::exists(activityFile()));
+  EXPECT_FALSE(std::filesystem::exists(wallPath()));
+}
+
+TEST_F(MainFlowTest, StartUpFailuresPrintOneLineAndEndTheModule) {
+  struct Case {
+    std::string name;
+    std::string modulePath;
+    bool removeTemplates;
+    std::string message;
+  };
+  std::string longPath = dir + "/" + std::string(76 - dir.size() - 1, 'w');  // 76 characters
+  std::vector<Case> cases = {
+      {"no template file", modulePath(), true,
+       "Could not locate data file '" + templatePath() + "'"},
+      {"wall file cannot be made", dir + "/missing/WALL", false,
+       "Could not locate data file '" + dir + "/missing/WALL.DAT'"},
+      {"path too long", longPath, false,
+       "The module's path is longer than 75 characters: move Murivex to a shorter one"},
+  };
+  for (const auto& c : cases) {
+    if (c.removeTemplates) std::filesystem::remove(templatePath());
+    VirtualHost fresh;
+    fresh.systemDirectory = dir;
+    fresh.run(moduleMain, {c.modulePath});
+    EXPECT_TRUE(fresh.exitedThroughHost()) << c.name;
+    EXPECT_EQ(fresh.rowText(1) + fresh.rowText(2), c.message) << c.name;
+    EXPECT_TRUE(fresh.logLines().empty()) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(activityFile())) << c.name;
+    EXPECT_EQ(fresh.user.flags, kUserFlagAnsi | kUserFlagInModule) << c.name;
+  }
+  // The wall file is opened first, so it exists, empty, when the templates are missing.
+  EXPECT_TRUE(std::filesystem::exists(wallPath()));
+  EXPECT_EQ(std::filesystem::file_size(wallPath()), 0u);
+}
+
+TEST_F(MainFlowTest, OnlyTheFiveCommandKeysDoAnything) {
+  writeWall({makeEntry("kept")});
+  std::vector<std::string> screens;
+  host.onWait = [&](const VirtualHost& h) {
+    screens.push_back(h.rowText(4) + "|" + h.rowText(24));
+  };
+  // Unknown keys, a cursor key and lower-case r: only r redraws.
+  host.type("xZ1\x1b[A ");
+  host.type("r");
+  host.type("q");
+  visit();
+  ASSERT_EQ(screens.size(), 2u);  // the first wait, and the one after the redraw
+  EXPECT_EQ(screens[0], screens[1]);
+  EXPECT_EQ(host.clearCount(), 4);  // start and its wall, the redraw, the farewell
+  EXPECT_FALSE(host.exitedThroughHost());
+  EXPECT_EQ(host.unreadKeys(), 0u);
+}
+
+TEST_F(MainFlowTest, EnterAndQLeaveThroughTheFarewell) {
+  for (const char* key : {"\r", "Q"}) {
+    host.type(key);
+    visit();
+    EXPECT_EQ(host.rowText(12), std::string(18, ' ') + "Thank you for using Murivex v1.01") << key;
+    EXPECT_FALSE(host.exitedThroughHost());
+  }
+}
+
+TEST_F(MainFlowTest, OptionsSwitchOffTheLogAndTheActivityFile) {
+  struct Case {
+    std::vector<std::string> args;
+    bool logs;
+    bool activity;
+  } cases[] = {
+      {{}, true, true},
+      {{"32000", "NOLOG"}, false, true},
+      {{"32000", "xxu"}, true, false},
+      {{"32000", "--log", "--use"}, false, false},  // whatever the first two characters are
+      {{"32000", "NOACTIVITY"}, true, true},        // the third character decides: A is nothing
+      {{"32000", "/L", "/U"}, true, true},          // too short to say anything
+      {{"NOLOG"}, true, true},  // the first argument is the delete level, never an option
+  };
+  for (const auto& c : cases) {
+    writeFile(activityFile(), "left by another program");
+    VirtualHost fresh;
+    fresh.systemDirectory = dir;
+    bool activityDuringVisit = false;
+    fresh.onWait = [&](const VirtualHost&) {
+      activityDuringVisit =
+          readFile(activityFile()) == std::string("Murivex v1.01\0\0\0\0\0\0\0\0\0", 22);
+    };
+    fresh.type("Q");
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), modulePath());
+    fresh.run(moduleMain, args);
+    std::string label = ::testing::PrintToString(c.args);
+    if (c.logs) {
+      EXPECT_EQ(fresh.logLines(), (std::vector<std::string>{"Test Caller entered Murivex",
+                                                            "Test Caller left Murivex"}))
+          << label;
+    } else {
+      EXPECT_TRUE(fresh.logLines().empty()) << label;
+    }
+    EXPECT_EQ(activityDuringVisit, c.activity) << label;
+    // With the file switched off, the other program's file is never touched.
+    EXPECT_EQ(std::filesystem::exists(activityFile()), !c.activity) << label;
+  }
+}
+
+TEST_F(MainFlowTest, NameWithoutTerminatorIsCutAtItsField) {
+  std::memset(host.user.name, 'n', sizeof host.user.name);
+  host.type("Q");
+  visit();
+  ASSERT_EQ(host.logLines().size(), 2u);
+  EXPECT_EQ(host.logLines()[0], std::string(36, 'n') + " entered Murivex");
+}
+
+}  // namespace
