@@ -14,7 +14,9 @@ namespace {
 // What paints when the template file held no record: light grey, one colour.
 constexpr ColorTemplate kNoTemplate = {1, 0, {0x07}};
 
-bool isWhiteSpace(uint8_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+bool isWhiteSpace(uint8_t c) {
+  return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
 
 bool isSeparator(uint8_t c) {
   return isWhiteSpace(c) || (c != 0 && std::strchr(wordSeparators, c) != nullptr);

@@ -2,4 +2,6 @@
 #include "wall/host/terminal/terminal_host.h"
 #include "wall/main_flow.h"
 
-int main(int argc, char** argv) { return runTerminalHost(argc, argv, moduleMain); }
+int main(int argc, char** argv) {
+  return runTerminalHost(argc, argv, moduleMain);
+}

@@ -11,10 +11,19 @@
 // Colour codes are written as separate literals where a hex digit follows,
 // since "\x03A" would be read as the one byte 0x3A.
 const char wallMenu[] =
-    " \x07[\x03" "A\x07] \x04" "Add your line   "
-    "\x07[\x03" "D\x07] \x04" "Delete a line   "
-    "\x07[\x03" "R\x07] \x04" "Redraw screen   "
-    "\x07[\x03" "Q\x07/\x03" "Enter\x07] \x04" "Quit";
+    " \x07[\x03"
+    "A\x07] \x04"
+    "Add your line   "
+    "\x07[\x03"
+    "D\x07] \x04"
+    "Delete a line   "
+    "\x07[\x03"
+    "R\x07] \x04"
+    "Redraw screen   "
+    "\x07[\x03"
+    "Q\x07/\x03"
+    "Enter\x07] \x04"
+    "Quit";
 
 const char makersNotice[] = MURIVEX_MAKERS_NOTICE;
 
@@ -23,7 +32,9 @@ namespace {
 const char kChooserSample[] = "This is how the just-entered-text will look like...";
 const char kChooserPrompt[] = "\x07Select a color template: ";
 
-std::string rule() { return std::string(77, '\xC4'); }
+std::string rule() {
+  return std::string(77, '\xC4');
+}
 
 // A fixed-width field of a record as a string: a field whose bytes hold no
 // terminator is cut at its end rather than read beyond it.

@@ -5,6 +5,7 @@
 #include "wall/host/host.h"
 #include "wall/screens.h"
 #include "wall/wall_entry.h"
+#include "wall/wall_sync.h"
 
 namespace {
 
@@ -30,22 +31,16 @@ void addEntry(WallEntry entries[kMaxWallEntries], int16_t& wallCount) {
     drawFooter(wallMenu);
     return;
   }
-
-  int16_t slot = wallCount;
-  if (wallCount == kMaxWallEntries) {
-    std::memmove(&entries[0], &entries[1], sizeof(WallEntry) * (kMaxWallEntries - 1));
-    slot = kMaxWallEntries - 1;
-  }
-  WallEntry& entry = entries[slot];
-  std::memset(&entry, 0, sizeof entry);
+  WallEntry entry{};
   std::strcpy(entry.text, line);
 
-  promptOnBottomRow("\x07Signature ([\x03" "Enter\x07] for none): ");
+  promptOnBottomRow(
+      "\x07Signature ([\x03"
+      "Enter\x07] for none): ");
   char signature[kWallAuthorLimit + 1];
   hostInput(signature, kWallAuthorLimit, kInputText);
   std::strcpy(entry.author, signature[0] != '\0' ? signature : "Anonymous");
   setEntryTime(entry, std::time(nullptr));
-  if (wallCount < kMaxWallEntries) ++wallCount;
 
   chooseTemplate();
   char choice[4];
@@ -53,7 +48,12 @@ void addEntry(WallEntry entries[kMaxWallEntries], int16_t& wallCount) {
   int8_t index = typedIndex(choice);
   entry.templateIndex = (index < 0 || index >= templateCount) ? int8_t{0} : index;
 
-  saveWall(entries, wallCount);
+  // The line goes onto the wall as it is on the disk now, other nodes' lines
+  // included; the redraw shows that wall.
+  SaveResult saved = changeWall(entries, wallCount, [&entry](WallEntry* wall, int16_t& count) {
+    return appendEntry(wall, count, entry);
+  });
+  if (!saved.ok) hostPrintf("%s", saved.message);
   showWall(entries, wallCount);
 }
 
@@ -72,9 +72,13 @@ void deleteEntry(WallEntry entries[kMaxWallEntries], int16_t& wallCount, uint16_
     return;
   }
 
-  int slot = wallCount - n;
-  std::memmove(&entries[slot], &entries[slot + 1], sizeof(WallEntry) * static_cast<std::size_t>(n - 1));
-  --wallCount;
+  // The entry is known by its whole record: another node may have added or
+  // deleted lines since this visit's wall was drawn, so its number may differ.
+  WallEntry chosen = entries[wallCount - n];
+  SaveResult saved = changeWall(entries, wallCount, [&chosen](WallEntry* wall, int16_t& count) {
+    return removeEntry(wall, count, chosen);
+  });
   showWall(entries, wallCount);
-  saveWall(entries, wallCount);
+  // As when the wall is saved after the redraw, a failure stays behind the menu.
+  if (!saved.ok) hostPrintf("%s", saved.message);
 }

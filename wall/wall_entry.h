@@ -37,6 +37,16 @@ void setEntryTime(WallEntry& entry, std::time_t when);
 // and ends the module.
 int16_t loadWall(std::FILE* wallFile, WallEntry entries[kMaxWallEntries]);
 
+// What a save came to: done, or the one line to show the caller.
+struct SaveResult {
+  bool ok = true;
+  char message[64] = "";
+};
+
+// Writes the first count entries as the new wall file, the way saveWall does,
+// and tells how it went instead of showing it.
+SaveResult writeWallFile(const WallEntry entries[kMaxWallEntries], int16_t count);
+
 // Rewrites the wall file from the first count entries. The records go to a
 // temporary file beside it, which is flushed to disk and renamed over the wall
 // file, so a full disk, a killed process or another node reading at the same

@@ -101,13 +101,23 @@ int16_t loadWall(std::FILE* wallFile, WallEntry entries[kMaxWallEntries]) {
   return slot;
 }
 
-void saveWall(const WallEntry entries[kMaxWallEntries], int16_t count) {
+SaveResult writeWallFile(const WallEntry entries[kMaxWallEntries], int16_t count) {
+  SaveResult result;
+  auto failCreate = [&result] {
+    result.ok = false;
+    std::snprintf(result.message, sizeof result.message, "Could not create the grafitti wall file");
+  };
+  auto failWrite = [&result](int record) {
+    result.ok = false;
+    std::snprintf(result.message, sizeof result.message, "File IO error writing record '%d'",
+                  record);
+  };
   std::string target = wallFileName;
   std::string temporary = target + ".XXXXXX";
   int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
-    hostPrintf("Could not create the grafitti wall file");
-    return;
+    failCreate();
+    return result;
   }
   // The new file takes the permissions of the one it replaces (mkstemp makes
   // it private to its owner), or the usual ones for a file made anew.
@@ -120,34 +130,29 @@ void saveWall(const WallEntry entries[kMaxWallEntries], int16_t count) {
     ::fchmod(fd, 0666 & ~mask);
   }
 
-  bool ok = true;
-  for (int16_t i = 0; i < count && ok; ++i) {
-    if (!writeAll(fd, &entries[i], sizeof(WallEntry))) {
-      hostPrintf("File IO error writing record '%d'", i);
-      ok = false;
-    }
+  // The record not known to be on the disk when flushing or closing fails.
+  int last = count > 0 ? count - 1 : 0;
+  for (int16_t i = 0; i < count && result.ok; ++i) {
+    if (!writeAll(fd, &entries[i], sizeof(WallEntry))) failWrite(i);
   }
-  if (ok && ::fsync(fd) != 0) {
-    // The records did not reach the disk: the last one is the one not known
-    // to be written.
-    hostPrintf("File IO error writing record '%d'", count > 0 ? count - 1 : 0);
-    ok = false;
+  if (result.ok && ::fsync(fd) != 0) failWrite(last);
+  if (::close(fd) != 0 && result.ok) failWrite(last);
+  if (result.ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    failCreate();
   }
-  if (::close(fd) != 0 && ok) {
-    hostPrintf("File IO error writing record '%d'", count > 0 ? count - 1 : 0);
-    ok = false;
-  }
-  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    hostPrintf("Could not create the grafitti wall file");
-    ok = false;
-  }
-  if (!ok) {
+  if (!result.ok) {
     ::unlink(temporary.c_str());
-    return;
+    return result;
   }
   int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+  return result;
+}
+
+void saveWall(const WallEntry entries[kMaxWallEntries], int16_t count) {
+  SaveResult result = writeWallFile(entries, count);
+  if (!result.ok) hostPrintf("%s", result.message);
 }

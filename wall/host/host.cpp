@@ -42,6 +42,7 @@ __attribute__((format(printf, 1, 0))) std::string formatText(const char* format,
 }  // namespace
 
 void hostInstall(Host* host) { activeHost = host; }
+Host* hostInstalled() { return activeHost; }
 
 void hostPrintf(const char* format, ...) {
   va_list args;

@@ -74,6 +74,8 @@ class Host {
 
 // Puts a host behind the free functions (nullptr removes it).
 void hostInstall(Host* host);
+// The host behind them now.
+Host* hostInstalled();
 
 // printf formatting, written at the cursor in the current colour, colour codes applied.
 void hostPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,6 +2,7 @@
 // bytes and on the screen.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -267,9 +268,15 @@ TEST_F(WallFileTest, WriteFailureLeavesThePreviousWallWhole) {
   EXPECT_EQ(menuRow, kMenuRow() + "File IO error writing record '2'");
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
   // Nothing of the failed save is left beside it.
-  int files = 0;
-  for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(dir)) ++files;
-  EXPECT_EQ(files, 2);  // WALL.DAT and WALL.DEF; the activity file is gone after the visit
+  std::vector<std::string> names;
+  for (const auto& f : std::filesystem::directory_iterator(dir)) {
+    names.push_back(f.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{
+                "WALL.DAT", "WALL.DAT.LCK",
+                "WALL.DEF"}));  // WALL.DAT and WALL.DEF; the activity file is gone after the visit
 }
 
 }  // namespace

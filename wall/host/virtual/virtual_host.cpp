@@ -17,13 +17,16 @@ VirtualHost::VirtualHost() {
   user.flags = kUserFlagAnsi;
 }
 
-VirtualHost::~VirtualHost() { hostInstall(nullptr); }
+VirtualHost::~VirtualHost() {
+  if (hostInstalled() == this) hostInstall(nullptr);
+}
 
 void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& args) {
   currentUser = &user;
   nodeNumber = node;
   systemPath = systemDirectory.c_str();
   hostGateValue = gateValue;
+  Host* previous = hostInstalled();
   hostInstall(this);
 
   std::vector<std::unique_ptr<char[]>> storage;
@@ -45,7 +48,7 @@ void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& arg
   unread_ = pending_.size() - next_;
   pending_.clear();
   next_ = 0;
-  hostInstall(nullptr);
+  hostInstall(previous);
 }
 
 void VirtualHost::type(std::string_view keys) { pending_.append(keys); }

@@ -1,0 +1,192 @@
+// Several nodes on one wall at once, each a process of its own.
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "wall/tests/wall_fixture.h"
+#include "wall/wall_sync.h"
+
+namespace {
+
+class NodesTest : public WallTest {
+ protected:
+  void SetUp() override {
+    WallTest::SetUp();
+    writeTemplates({makeTemplate({0x0E})});
+  }
+  void TearDown() override {
+    whileWallLocked = nullptr;
+    wallLockWaitMilliseconds = 3000;
+    WallTest::TearDown();
+  }
+
+  // One visit that adds text; gives the first two wall rows after the redraw.
+  std::vector<std::string> addLine(const std::string& text, int node = 1) {
+    VirtualHost node_host;
+    node_host.systemDirectory = dir;
+    node_host.node = static_cast<int16_t>(node);
+    std::vector<std::string> after;
+    int waits = 0;
+    node_host.onWait = [&](const VirtualHost& h) {
+      if (++waits == 5) after = {h.rowText(4), h.rowText(6), h.text(1, 24, 80) + h.rowText(25)};
+    };
+    node_host.type("A");
+    node_host.typeLine(text);
+    node_host.type("\r\rQ");
+    node_host.run(moduleMain, {modulePath()});
+    return after;
+  }
+
+  static std::string lineOf(const std::string& row) { return row.size() > 5 ? row.substr(5) : ""; }
+};
+
+TEST_F(NodesTest, EightNodesAddingAtOnceLoseNoLine) {
+  constexpr int kNodes = 8;
+  constexpr int kVisits = 30;
+  writeWall({makeEntry("seed")});
+  std::vector<pid_t> children;
+  for (int p = 0; p < kNodes; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // Each line names the line the redraw showed below it: the one before it on the wall.
+      std::ofstream trace(dir + "/trace." + std::to_string(p));
+      for (int i = 0; i < kVisits; ++i) {
+        std::string text = "node " + std::to_string(p) + " line " + std::to_string(i);
+        auto rows = addLine(text, p + 1);
+        if (rows.size() != 3 || lineOf(rows[0]) != text) _exit(3);
+        trace << text << '\t' << lineOf(rows[1]) << '\n';
+      }
+      trace.close();
+      _exit(trace ? 0 : 4);
+    }
+    children.push_back(pid);
+  }
+  // While they write, the file always holds whole records.
+  int running = kNodes;
+  while (running > 0) {
+    std::string bytes = readFile(wallPath());
+    EXPECT_EQ(bytes.size() % sizeof(WallEntry), 0u);
+    EXPECT_LE(bytes.size(), 9 * sizeof(WallEntry));
+    running = 0;
+    for (pid_t pid : children) running += waitpid(pid, nullptr, WNOHANG) == 0 ? 1 : 0;
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+
+  std::map<std::string, std::string> before;
+  for (int p = 0; p < kNodes; ++p) {
+    std::ifstream trace(dir + "/trace." + std::to_string(p));
+    std::string line;
+    int lines = 0;
+    while (std::getline(trace, line)) {
+      auto tab = line.find('\t');
+      before[line.substr(0, tab)] = line.substr(tab + 1);
+      ++lines;
+    }
+    ASSERT_EQ(lines, kVisits) << "node " << p << " did not finish its visits";
+  }
+  // Following each line to the one before it from the newest on the wall
+  // passes every line added, once: no save wiped out another node's line.
+  auto wall = wallOnDisk();
+  ASSERT_EQ(wall.size(), 9u);
+  std::vector<std::string> chain;
+  std::set<std::string> seen;
+  for (std::string at = wall.back().text; at != "seed"; at = before[at]) {
+    ASSERT_TRUE(before.count(at)) << at;
+    ASSERT_TRUE(seen.insert(at).second) << "loop at " << at;
+    chain.push_back(at);
+  }
+  EXPECT_EQ(chain.size(), static_cast<std::size_t>(kNodes * kVisits));
+  // The file holds the nine newest, oldest first.
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(wall[8 - i].text, chain[i]);
+}
+
+TEST_F(NodesTest, DeleteKnowsTheEntryByItsRecordWhileAnotherNodeAdds) {
+  writeWall({makeEntry("one"), makeEntry("two"), makeEntry("three")});
+  VirtualHost deleter;
+  deleter.systemDirectory = dir;
+  std::vector<std::string> after;
+  int waits = 0;
+  deleter.onWait = [&](const VirtualHost& h) {
+    ++waits;
+    if (waits == 2) {
+      // The caller is typing the number; another node adds a line meanwhile.
+      pid_t pid = fork();
+      if (pid == 0) _exit(addLine("from node 2", 2).empty() ? 1 : 0);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_EQ(status, 0);
+    }
+    if (waits == 3) after = {h.rowText(4), h.rowText(6), h.rowText(8), h.rowText(10)};
+  };
+  deleter.type("D1\rQ");  // number 1 on this caller's screen: "three"
+  deleter.run(moduleMain, {modulePath()});
+  std::vector<std::string> texts;
+  for (const auto& e : wallOnDisk()) texts.emplace_back(e.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"one", "two", "from node 2"}));
+  EXPECT_EQ(after, (std::vector<std::string>{"  1. from node 2", "  2. two", "  3. one", ""}));
+}
+
+TEST_F(NodesTest, KilledLockHolderLeavesNoStaleLockAndAWholeFile) {
+  auto wall = std::vector<WallEntry>{makeEntry("old one"), makeEntry("old two")};
+  writeWall(wall);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    whileWallLocked = [] { raise(SIGSTOP); };
+    addLine("never saved", 2);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  // The stopped node holds the lock in the middle of its change.
+  int probe = open((wallPath() + ".LCK").c_str(), O_RDWR);
+  ASSERT_GE(probe, 0);
+  EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(flock(probe, LOCK_EX | LOCK_NB), 0) << "the kernel released the dead node's lock";
+  flock(probe, LOCK_UN);
+  close(probe);
+  EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
+
+  auto rows = addLine("saved");
+  EXPECT_EQ(rows[0], "  1. saved");
+  EXPECT_EQ(wallOnDisk().size(), 3u);
+}
+
+TEST_F(NodesTest, LockNotHadKeepsTheChangeOnScreenOnlyWithTheSaveMessage) {
+  auto wall = std::vector<WallEntry>{makeEntry("one"), makeEntry("two")};
+  writeWall(wall);
+  int holder = open((wallPath() + ".LCK").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  wallLockWaitMilliseconds = 100;
+
+  auto rows = addLine("kept on screen");
+  EXPECT_EQ(rows[0], "  1. kept on screen");
+  EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
+
+  std::string menuRow;
+  int waits = 0;
+  host.onWait = [&](const VirtualHost& h) {
+    if (++waits == 3) menuRow = h.text(1, 24, 80) + h.rowText(25);
+  };
+  host.type("D1\rQ");
+  visit();
+  EXPECT_EQ(menuRow.substr(75), "Could not create the grafitti wall file");
+  EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
+  close(holder);
+}
+
+}  // namespace
