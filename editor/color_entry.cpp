@@ -1,0 +1,102 @@
+#include "editor/color_entry.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/text_number.h"
+
+namespace {
+
+// The tokens of a line split at commas. A run of commas is one separator, and
+// commas at either end give nothing, so no token is empty; spaces belong to
+// the tokens.
+std::vector<std::string_view> tokensOf(std::string_view line) {
+  std::vector<std::string_view> tokens;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] == ',') {
+      ++at;
+      continue;
+    }
+    std::size_t end = line.find(',', at);
+    if (end == std::string_view::npos) end = line.size();
+    tokens.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return tokens;
+}
+
+bool isWhiteSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
+bool readColorList(Console& console, const char* programName, uint8_t* colors, int16_t count) {
+  // Input that ended before the line began is an empty line.
+  std::string line = console.readLine(kColorLineLimit).value_or(std::string());
+  std::vector<std::string_view> tokens = tokensOf(line);
+  if (tokens.empty()) {
+    console.printError("%s: parse error: no tokens", programName);
+    return false;
+  }
+  colors[0] = colorByteOf(tokens[0]);
+  for (int i = 1; i < count; ++i) {
+    if (static_cast<std::size_t>(i) >= tokens.size()) {
+      console.printError("%s: parse error at token %d", programName, i);
+      return false;
+    }
+    colors[i] = colorByteOf(tokens[static_cast<std::size_t>(i)]);
+  }
+  return true;
+}
+
+void echoColors(Console& console, const uint8_t* colors, int16_t count) {
+  for (int i = 0; i < count; ++i) {
+    console.setColor(colors[i]);
+    console.print("%d ", static_cast<unsigned>(colors[i]));
+  }
+  console.setColor(kPlainAttribute);
+}
+
+void previewTemplate(Console& console, const ColorTemplate* table, int16_t index) {
+  // "\r\n" written as a line of its own: the text, then the line's break.
+  console.write("\r\n");
+  console.write("\r\n");
+  const ColorTemplate& record = table[index];
+
+  if (record.count == 1) {
+    console.setColor(record.colors[0]);
+    console.write(kPreviewSample);
+    console.setColor(kPlainAttribute);
+    return;
+  }
+
+  // Words are runs of anything but white space; white space shows as one
+  // space in the colour of the character before it. The colour index runs on
+  // across words, or starts again at each word when the record says restart.
+  const int count = record.count;
+  int colour = 0;
+  bool inWord = false;
+  for (const char* p = kPreviewSample; *p != '\0'; ++p) {
+    if (isWhiteSpace(*p)) {
+      inWord = false;
+      console.write(" ");
+      continue;
+    }
+    if (!inWord) {
+      inWord = true;
+      if (record.restart != 0) colour = 0;
+    }
+    console.setColor(record.colors[colour]);
+    console.putChar(static_cast<uint8_t>(*p));
+    if (colour < count - 1) {
+      ++colour;
+    } else if (record.restart == 0) {
+      ++colour;
+    }
+    if (record.restart == 0 && colour == count) colour = 0;
+  }
+  console.setColor(kPlainAttribute);
+}

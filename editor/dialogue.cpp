@@ -1,0 +1,220 @@
+#include "editor/dialogue.h"
+
+#include <cstdio>
+#include <string>
+
+#include "editor/color_entry.h"
+#include "editor/text_number.h"
+#include "templates/color_template.h"
+
+namespace {
+
+// Who made it, in the banner; the wall module shows the same line.
+constexpr const char* kMakersNotice = "Made by the Murivex developers, 2026";
+constexpr const char* kVersionDate = "May 09 1995";
+
+// The CP437 line characters of the help table.
+#define VLINE "\xB3"
+#define HLINE "\xCD"
+#define CROSS "\xD8"
+
+struct HelpRow {
+  const char* name;
+  int foreground;
+  int background;  // -1: no background of that colour
+};
+
+constexpr HelpRow kHelpRows[] = {
+    {"BLACK", 0, 0},      {"BLUE", 1, 16},          {"GREEN", 2, 32},       {"CYAN", 3, 48},
+    {"RED", 4, 64},       {"MAGENTA", 5, 80},       {"BROWN", 6, 96},       {"LIGHTGRAY", 7, 112},
+    {"DARKGRAY", 8, -1},  {"LIGHTBLUE", 9, -1},     {"LIGHTGREEN", 10, -1}, {"LIGHTCYAN", 11, -1},
+    {"LIGHTRED", 12, -1}, {"LIGHTMAGENTA", 13, -1}, {"YELLOW", 14, -1},     {"WHITE", 15, -1},
+};
+
+// Closes the template file on every way out of the dialogue.
+class TemplateFile {
+ public:
+  TemplateFile() = default;
+  ~TemplateFile() { close(); }
+  TemplateFile(const TemplateFile&) = delete;
+  TemplateFile& operator=(const TemplateFile&) = delete;
+
+  bool create() {
+    file_ = std::fopen(kTemplateFileName, "wb");
+    // Each record reaches the file with its own write, so that a failing
+    // write is seen at the record that failed and saved records stay saved.
+    if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
+    return file_ != nullptr;
+  }
+  bool append(const ColorTemplate& record) {
+    return std::fwrite(&record, sizeof record, 1, file_) == 1;
+  }
+  void close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+int inputEnded(Console& console, const char* programName) {
+  console.printError("%s: input ended before the dialogue did\n", programName);
+  return kExitFailed;
+}
+
+}  // namespace
+
+void formProgramName(const char* argv0, char (&programName)[kProgramNameSize]) {
+  const char* name = argv0;
+  for (const char* p = argv0; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\') name = p + 1;
+  }
+  std::size_t i = 0;
+  for (; i + 1 < kProgramNameSize && name[i] != '\0'; ++i) {
+    char c = name[i];
+    programName[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  programName[i] = '\0';
+}
+
+std::optional<bool> askYesNo(Console& console) {
+  for (;;) {
+    std::optional<term::Key> key = console.readKey();
+    if (!key) return std::nullopt;
+    if (key->kind != term::KeyKind::kChar) continue;
+    if (key->ch == 'N' || key->ch == 'n') {
+      console.write("No");
+      return false;
+    }
+    if (key->ch == 'Y' || key->ch == 'y') {
+      console.write("Yes");
+      return true;
+    }
+  }
+}
+
+std::optional<int16_t> readNumber(Console& console, int16_t low, int16_t high) {
+  constexpr std::size_t kMaxKept = 4;
+  std::string kept;
+  for (;;) {
+    std::optional<term::Key> key = console.readKey();
+    if (!key) return std::nullopt;
+    bool isChar = key->kind == term::KeyKind::kChar;
+    if (key->kind == term::KeyKind::kLeft || (isChar && (key->ch == 0x08 || key->ch == 0x7F))) {
+      if (!kept.empty()) {
+        kept.pop_back();
+        console.write("\b \b");
+      }
+      continue;
+    }
+    if (!isChar) continue;
+    // Enter: CR as the key sends it, LF as the terminal hands it on.
+    if (key->ch == '\r' || key->ch == '\n') break;
+    if (kept.size() < kMaxKept) {
+      kept += static_cast<char>(key->ch);
+      console.putChar(key->ch);
+    }
+  }
+  return boundedNumber(kept, low, high);
+}
+
+void showColorHelp(Console& console) {
+  console.write("\r\n\n");
+  console.print("         %-13s" VLINE "Fore." VLINE "Back.\r\n", "Color");
+  console.write(
+      "        " HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE
+          CROSS HLINE HLINE HLINE HLINE HLINE CROSS HLINE HLINE HLINE HLINE HLINE HLINE "\r\n");
+  for (const HelpRow& row : kHelpRows) {
+    std::string background = row.background < 0 ? "No" : std::to_string(row.background);
+    console.print("         %-13s" VLINE "%3d  " VLINE "%4s  \r\n", row.name, row.foreground,
+                  background.c_str());
+  }
+  console.write("To create a color value: add the foreground and background\r\n");
+  console.write("colors. For example, White on Brown is 15 + 96 = 111. If you\r\n");
+  console.write("want blinking characters, add 128 to the result above.\r\n");
+}
+
+int runEditor(Console& console, const char* argv0) {
+  char programName[kProgramNameSize];
+  formProgramName(argv0, programName);
+  console.printError("%s v1.0  %s %s\n", programName, kMakersNotice, kVersionDate);
+
+  TemplateFile file;
+  if (!file.create()) {
+    console.printError("%s: couldn't create color definition file.", programName);
+    return kExitFailed;
+  }
+
+  // Every entry is built in the record after the saved ones; one that is not
+  // saved stays there, and the colour bytes behind the next entry's count
+  // keep what it left.
+  ColorTemplate table[kMaxTemplates] = {};
+  int savedCount = 0;
+  bool finished = false;
+
+  while (!finished) {
+    ColorTemplate& record = table[savedCount];
+    console.print("\r\n\nColor definition %d of %d possible.\r\n", savedCount + 1, kMaxTemplates);
+
+    console.print("Colors in this entry (%d-%d): ", kMinTemplateColors, kMaxTemplateColors);
+    std::optional<int16_t> count = readNumber(console, kMinTemplateColors, kMaxTemplateColors);
+    if (!count) return inputEnded(console, programName);
+    record.count = static_cast<int8_t>(*count);
+
+    console.write("\r\nRestart indexing on words? (y/n) ");
+    std::optional<bool> restart = askYesNo(console);
+    if (!restart) return inputEnded(console, programName);
+    record.restart = *restart ? 1 : 0;
+
+    console.write("\r\nDo you need help with color values? (y/n) ");
+    std::optional<bool> help = askYesNo(console);
+    if (!help) return inputEnded(console, programName);
+    if (*help) showColorHelp(console);
+
+    console.print("\r\nEnter %d %s:\r\n", record.count,
+                  record.count == 1 ? "value" : "values, comma-separated");
+    if (!readColorList(console, programName, record.colors, record.count)) return kExitFailed;
+
+    console.print("\r\nThis is what I got for entry %d:\r\n", savedCount + 1);
+    console.print("Colors: %d\r\n", record.count);
+    console.print("Restart: %s\r\n", record.restart != 0 ? "Yes" : "No");
+    console.write("Color values: ");
+    echoColors(console, record.colors, record.count);
+
+    console.write("\r\nSave this entry? (y/n) ");
+    std::optional<bool> save = askYesNo(console);
+    if (!save) return inputEnded(console, programName);
+    if (*save) {
+      if (!file.append(record)) {
+        console.printError("%s: error writing color definition.", programName);
+        file.close();
+        return kExitWriteFailed;
+      }
+      ++savedCount;
+      if (savedCount == kMaxTemplates) {
+        console.printError("\n%s: cannot save more colors. This was last.", programName);
+        file.close();
+        finished = true;
+      }
+    }
+
+    if (!finished) {
+      console.write("\r\nEnter another definition? (y/n) ");
+      std::optional<bool> another = askYesNo(console);
+      if (!another) return inputEnded(console, programName);
+      if (!*another) {
+        file.close();
+        finished = true;
+      }
+    }
+
+    console.write("\r\nDo you want to test the colors? (y/n) ");
+    std::optional<bool> test = askYesNo(console);
+    if (!test) return inputEnded(console, programName);
+    if (*test) {
+      for (int16_t i = 0; i < savedCount; ++i) previewTemplate(console, table, i);
+    }
+  }
+  return kExitDone;
+}

@@ -1,0 +1,215 @@
+#include "editor/stdio_console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "term/ansi.h"
+#include "term/cp437.h"
+
+namespace {
+
+// How long the rest of an escape sequence may take to arrive before the ESC
+// counts as a key of its own. Terminals send a sequence in one burst.
+constexpr int kSequenceGapMs = 100;
+
+// The terminal's modes, module-wide because the signal handlers need them.
+// gTerminalFd is -1 while nothing is to be restored.
+volatile sig_atomic_t gTerminalFd = -1;
+volatile sig_atomic_t gRawActive = 0;
+termios gOriginal;
+termios gRaw;
+
+constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
+                                 SIGALRM, SIGUSR1, SIGUSR2, SIGABRT, SIGSEGV,
+                                 SIGBUS,  SIGFPE,  SIGILL,  SIGXCPU, SIGXFSZ};
+
+void restoreTerminal() {
+  if (gTerminalFd >= 0) ::tcsetattr(gTerminalFd, TCSANOW, &gOriginal);
+}
+
+// Gives the terminal its mode back, then lets the signal do what it would
+// have done without us.
+void onFatalSignal(int signalNumber) {
+  int savedErrno = errno;
+  restoreTerminal();
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);  // delivered when the handler returns
+  errno = savedErrno;
+}
+
+void onSuspend(int) {
+  int savedErrno = errno;
+  restoreTerminal();
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(SIGTSTP);  // stops here until continued
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
+  ::signal(SIGTSTP, onSuspend);
+  if (gTerminalFd >= 0 && gRawActive) ::tcsetattr(gTerminalFd, TCSANOW, &gRaw);
+  errno = savedErrno;
+}
+
+void catchSignal(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  struct sigaction previous {};
+  ::sigaction(signalNumber, nullptr, &previous);
+  if (previous.sa_handler == SIG_IGN) return;  // ignored by whoever started us: stays so
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signalNumber, &action, nullptr);
+}
+
+void setRaw(bool raw) {
+  if (gTerminalFd < 0) return;
+  gRawActive = raw ? 1 : 0;
+  ::tcsetattr(gTerminalFd, TCSADRAIN, raw ? &gRaw : &gOriginal);
+}
+
+void writeAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere to show it; the dialogue goes on
+    }
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+StdioConsole::StdioConsole(bool utf8)
+    : utf8_(utf8), terminal_(::isatty(STDIN_FILENO) == 1), decoder_(utf8) {
+  if (!terminal_ || ::tcgetattr(STDIN_FILENO, &gOriginal) != 0) {
+    terminal_ = false;
+    return;
+  }
+  gRaw = gOriginal;
+  // CR still arrives as LF: what is typed ahead of the colour line then ends
+  // that line when the terminal goes back to line mode.
+  gRaw.c_iflag |= ICRNL;
+  gRaw.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | IXON | ISTRIP);
+  gRaw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  gRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  gRaw.c_cc[VMIN] = 1;
+  gRaw.c_cc[VTIME] = 0;
+  gTerminalFd = STDIN_FILENO;
+  for (int s : kFatalSignals) catchSignal(s, onFatalSignal);
+  catchSignal(SIGTSTP, onSuspend);
+  setRaw(true);
+}
+
+StdioConsole::~StdioConsole() {
+  flush();
+  if (terminal_) {
+    setRaw(false);
+    gTerminalFd = -1;
+  }
+}
+
+void StdioConsole::setColor(uint8_t attribute) {
+  term::appendSgr(out_, attribute_, attribute);
+  attribute_ = attribute;
+}
+
+void StdioConsole::write(std::string_view text) {
+  for (char c : text) {
+    auto byte = static_cast<uint8_t>(c);
+    if (utf8_ && byte >= 0x80) {
+      term::appendCp437AsUtf8(out_, byte);
+    } else {
+      out_ += c;
+    }
+  }
+}
+
+void StdioConsole::putChar(uint8_t ch) {
+  if (utf8_) {
+    term::appendCp437AsUtf8(out_, ch);
+  } else {
+    out_ += static_cast<char>(ch);
+  }
+}
+
+void StdioConsole::flush() {
+  writeAll(STDOUT_FILENO, out_.data(), out_.size());
+  out_.clear();
+}
+
+void StdioConsole::writeError(std::string_view text) {
+  flush();
+  writeAll(STDERR_FILENO, text.data(), text.size());
+}
+
+StdioConsole::Got StdioConsole::nextByte(uint8_t& byte, int quietMs) {
+  if (inStart_ == inEnd_) {
+    if (quietMs >= 0) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      int ready;
+      do {
+        ready = ::poll(&p, 1, quietMs);
+      } while (ready < 0 && errno == EINTR);
+      if (ready == 0) return Got::kQuiet;
+    }
+    // A terminal is read a byte at a time, so that nothing typed ahead is
+    // taken from it in raw mode that belongs to the line read in line mode.
+    std::size_t want = terminal_ ? 1 : sizeof in_;
+    ssize_t n;
+    do {
+      n = ::read(STDIN_FILENO, in_, want);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return Got::kEnd;
+    inStart_ = 0;
+    inEnd_ = static_cast<std::size_t>(n);
+  }
+  byte = in_[inStart_++];
+  return Got::kByte;
+}
+
+std::optional<term::Key> StdioConsole::readKey() {
+  flush();
+  for (;;) {
+    // Only a terminal's keys come with pauses between them; a script is read
+    // as it stands, a sequence cut off only by its end.
+    int quietMs = terminal_ && decoder_.pending() ? kSequenceGapMs : -1;
+    uint8_t byte = 0;
+    switch (nextByte(byte, quietMs)) {
+      case Got::kQuiet:
+        if (auto key = decoder_.flush()) return key;
+        continue;
+      case Got::kEnd:
+        decoder_.flush();
+        return std::nullopt;
+      case Got::kByte:
+        if (auto key = decoder_.feed(byte)) return key;
+        continue;
+    }
+  }
+}
+
+std::optional<std::string> StdioConsole::readLine(std::size_t limit) {
+  flush();
+  // The line is read as bytes, not keys: what an escape sequence had begun
+  // before it does not reach into it.
+  decoder_.flush();
+  setRaw(false);
+  std::string line;
+  bool any = false;
+  uint8_t byte = 0;
+  while (nextByte(byte, -1) == Got::kByte) {
+    any = true;
+    if (byte == '\n') break;
+    if (line.size() < limit) line += static_cast<char>(byte);
+  }
+  setRaw(true);
+  if (!any) return std::nullopt;
+  return line;
+}

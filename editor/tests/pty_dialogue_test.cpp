@@ -1,0 +1,124 @@
+// coloredit at a real (pseudo) terminal: raw keys, the echo of the values and
+// the preview in their colours as the terminal shows them, and the terminal's
+// modes given back when the program ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/pty_screen.h"
+
+namespace {
+
+class PtyDialogue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/coloredit-pty-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // The editor under a shell that, once it has ended, shows its status and
+  // the terminal's modes. A trapped interrupt leaves the shell running.
+  std::vector<std::string> editorThenModes() const {
+    return {"sh", "-c", "trap : INT; \"$0\"; echo \"status=$?\"; stty -a", COLOREDIT_PATH};
+  }
+  PtyScreen::Options options() const {
+    PtyScreen::Options o;
+    o.cwd = dir_;
+    return o;
+  }
+
+  static int rowWith(const PtyScreen& screen, const std::string& text) {
+    for (int row = 1; row <= 25; ++row) {
+      if (screen.rowText(row).find(text) != std::string::npos) return row;
+    }
+    return 0;
+  }
+
+  // The terminal is back in line mode with echo.
+  static void expectLineMode(const PtyScreen& screen) {
+    std::string modes = screen.screenText();
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+    EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
+    EXPECT_NE(modes.find("opost"), std::string::npos) << modes;
+    EXPECT_EQ(modes.find("-opost"), std::string::npos) << modes;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(PtyDialogue, KeysEchoAndPreviewAsTheOperatorSeesThem) {
+  PtyScreen screen(editorThenModes(), options());
+  ASSERT_TRUE(screen.waitForText("Colors in this entry (1-49):"));
+
+  // Backspace on 9, Left arrow on 4, then four characters kept and a fifth
+  // ignored: the count is 3.
+  screen.send(
+      "9\x7f"
+      "4\x1b[D"
+      "0003"
+      "7"
+      "\r");
+  ASSERT_TRUE(screen.waitForText("Restart indexing on words? (y/n)"));
+  EXPECT_NE(rowWith(screen, "Colors in this entry (1-49): 0003"), 0) << screen.screenText();
+  EXPECT_EQ(rowWith(screen, "00037"), 0);
+
+  screen.send("xy");
+  ASSERT_TRUE(screen.waitForText("(y/n) Yes"));
+  screen.send("y");
+  ASSERT_TRUE(screen.waitForText("Enter 3 values, comma-separated:"));
+  EXPECT_NE(rowWith(screen, "         Color        \u2502Fore.\u2502Back."), 0)
+      << screen.screenText();
+  EXPECT_NE(rowWith(screen, "        ══════════════╪═════╪══════"), 0);
+  EXPECT_NE(rowWith(screen, "         LIGHTGRAY    │  7  │ 112"), 0);
+
+  // The colour line in the terminal's own line mode: the system echoes it.
+  screen.send("15,96,255\r");
+  ASSERT_TRUE(screen.waitForText("Save this entry? (y/n)"));
+  EXPECT_NE(rowWith(screen, "15,96,255"), 0);
+  int echo = rowWith(screen, "Color values: 15 96 255");
+  ASSERT_NE(echo, 0) << screen.screenText();
+  const uint8_t echoColours[] = {15, 15, 15, 0x60, 0x60, 0x60, 0xFF, 0xFF, 0xFF, 0xFF};
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(screen.cell(15 + i, echo).attribute, echoColours[i]) << "column " << 15 + i;
+  }
+  EXPECT_EQ(screen.cell(1, echo).attribute, 0x07);
+
+  // Saved, another one, and the test: the preview shows while the next
+  // entry is asked for.
+  screen.send("yyy");
+  ASSERT_TRUE(screen.waitForText("Color definition 2 of 18 possible."));
+  int sample = rowWith(screen, "This is a sample text to test the color definitions!");
+  ASSERT_GT(sample, 1) << screen.screenText();
+  EXPECT_EQ(screen.rowText(sample - 1), "");
+  const std::string pattern =
+      "XYZZ Z XY Y X X XYZZZZ Z XYZZ Z XY Y XYZZ Z XYZ Z XYZZZ Z XYZZZZZZZZZZ";
+  int column = 1;
+  for (char p : pattern) {
+    if (p == ' ') continue;
+    uint8_t want = p == 'X' ? 15 : p == 'Y' ? 0x60 : 0xFF;
+    EXPECT_EQ(screen.cell(column, sample).attribute, want) << "column " << column;
+    ++column;
+  }
+
+  // A one-colour entry left unsaved ends the dialogue.
+  screen.send("1\rnn7\rnnn");
+  ASSERT_TRUE(screen.waitForText("status=0")) << screen.screenText();
+  ASSERT_TRUE(screen.waitForText("echoctl"));
+  expectLineMode(screen);
+  EXPECT_EQ(screen.waitExit(), 0);
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(dir_) / "COLOR.DEF"), 52u);
+}
+
+TEST_F(PtyDialogue, InterruptGivesTheTerminalBack) {
+  PtyScreen screen(editorThenModes(), options());
+  ASSERT_TRUE(screen.waitForText("Colors in this entry (1-49):"));
+  screen.send("\x03");
+  ASSERT_TRUE(screen.waitForText("status=130")) << screen.screenText();
+  ASSERT_TRUE(screen.waitForText("echoctl"));
+  expectLineMode(screen);
+}
+
+}  // namespace
