@@ -24,6 +24,12 @@ std::optional<Key> KeyDecoder::feed(uint8_t byte) {
       }
       return std::nullopt;
     case State::kCsi:
+      if (byte == 0x1B) {
+        // A cut-off sequence; the ESC starts the next one, whose bytes must
+        // not come out as typing.
+        state_ = State::kEscape;
+        return Key{KeyKind::kOther, 0};
+      }
       if (byte >= 0x20 && byte <= 0x3F) {  // parameters and intermediates
         csiHasParams_ = true;
         return std::nullopt;
@@ -32,6 +38,10 @@ std::optional<Key> KeyDecoder::feed(uint8_t byte) {
       if (byte == 'D' && !csiHasParams_) return Key{KeyKind::kLeft, 0};
       return Key{KeyKind::kOther, 0};  // the final byte (or a stray byte) ends it
     case State::kSs3:
+      if (byte == 0x1B) {
+        state_ = State::kEscape;
+        return Key{KeyKind::kOther, 0};
+      }
       state_ = State::kGround;
       if (byte == 'D') return Key{KeyKind::kLeft, 0};
       return Key{KeyKind::kOther, 0};

@@ -1,0 +1,229 @@
+#include "tests/e2e/pty_screen.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "term/ansi.h"
+#include "term/cp437.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int msLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+void writeAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        continue;
+      }
+      return;  // the child is gone; what it would have read does not matter
+    }
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// What the terminal answers (cursor reports and the like) goes back to the
+// child as a real terminal's would.
+void answerChild(const char* bytes, std::size_t length, void* user) {
+  writeAll(*static_cast<int*>(user), bytes, length);
+}
+
+}  // namespace
+
+PtyScreen::PtyScreen(const std::vector<std::string>& argv, const Options& options)
+    : columns_(options.columns), rows_(options.rows) {
+  if (argv.empty()) throw std::invalid_argument("PtyScreen: no program");
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0) throw std::runtime_error("PtyScreen: forkpty failed");
+  if (pid_ == 0) {
+    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) _exit(126);
+    ::setenv("TERM", "xterm", 1);
+    if (options.utf8) {
+      ::setenv("LANG", "C.UTF-8", 1);
+      ::setenv("LC_ALL", "C.UTF-8", 1);
+    } else {
+      ::unsetenv("LANG");
+      ::setenv("LC_ALL", "C", 1);
+    }
+    for (const auto& e : options.env) ::putenv(const_cast<char*>(e.c_str()));
+    ::execvp(args[0], args.data());
+    std::perror(args[0]);
+    _exit(127);
+  }
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, options.utf8 ? 1 : 0);
+  vterm_output_set_callback(vterm_, answerChild, &master_);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtyScreen::~PtyScreen() {
+  if (pid_ > 0 && !reaped_) {
+    ::kill(pid_, SIGKILL);
+    int status;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (master_ >= 0) ::close(master_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+void PtyScreen::send(std::string_view bytes) {
+  writeAll(master_, bytes.data(), bytes.size());
+}
+
+bool PtyScreen::pump(int timeoutMs) {
+  if (hungUp_) return false;
+  pollfd p{master_, POLLIN, 0};
+  int ready = ::poll(&p, 1, timeoutMs);
+  if (ready <= 0) return false;
+  char buffer[4096];
+  ssize_t n = ::read(master_, buffer, sizeof buffer);
+  if (n > 0) {
+    raw_.append(buffer, static_cast<std::size_t>(n));
+    vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  hungUp_ = true;  // EIO: every slave descriptor is closed
+  return false;
+}
+
+void PtyScreen::drain() {
+  while (pump(0)) {
+  }
+}
+
+bool PtyScreen::waitFor(const std::function<bool()>& done, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (done()) return true;
+    if (hungUp_ || msLeft(deadline) == 0) {
+      drain();
+      return done();
+    }
+    pump(msLeft(deadline));
+  }
+}
+
+bool PtyScreen::waitForText(std::string_view utf8Text, int timeoutMs) {
+  // Against the rows untrimmed, so that a text ending in blanks (a prompt) is found.
+  return waitFor(
+      [&] {
+        for (int row = 1; row <= rows_; ++row) {
+          if (rowCells(row).find(utf8Text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      timeoutMs);
+}
+
+std::string PtyScreen::rowText(int row) const {
+  std::string out = rowCells(row);
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
+}
+
+std::string PtyScreen::rowCells(int row) const {
+  std::string out;
+  for (int column = 0; column < columns_; ++column) {
+    VTermScreenCell c;
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &c);
+    if (c.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide character
+    if (c.chars[0] == 0) {
+      out += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
+      term::appendUtf8(out, c.chars[i]);
+    }
+  }
+  return out;
+}
+
+std::string PtyScreen::screenText() const {
+  std::string out;
+  for (int row = 1; row <= rows_; ++row) {
+    if (row > 1) out += '\n';
+    out += rowText(row);
+  }
+  return out;
+}
+
+PtyScreen::Cell PtyScreen::cell(int column, int row) const {
+  VTermScreenCell c;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
+  auto pcColour = [](const VTermColor& colour, bool isDefault, int fallback) {
+    if (isDefault || !VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return fallback;
+    int index = colour.indexed.idx;
+    return term::kAnsiToPc[index & 7] + (index >= 8 ? 8 : 0);
+  };
+  int fg = pcColour(c.fg, VTERM_COLOR_IS_DEFAULT_FG(&c.fg), 7);
+  if (c.attrs.bold && fg < 8) fg += 8;
+  int bg = pcColour(c.bg, VTERM_COLOR_IS_DEFAULT_BG(&c.bg), 0) & 7;
+  auto attribute = static_cast<uint8_t>(fg | (bg << 4) | (c.attrs.blink ? 0x80 : 0));
+  char32_t ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+  return Cell{ch, attribute};
+}
+
+int PtyScreen::cursorColumn() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.col + 1;
+}
+
+int PtyScreen::cursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.row + 1;
+}
+
+int PtyScreen::waitExit(int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!reaped_) {
+    int status;
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      reaped_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    if (r < 0 && errno != EINTR) return -1;
+    if (msLeft(deadline) == 0) return -1;
+    // Keep reading, so a child blocked on a full terminal can go on.
+    if (!pump(10) && hungUp_) ::usleep(1000);
+  }
+  drain();
+  return status_;
+}

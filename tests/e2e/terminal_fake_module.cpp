@@ -1,0 +1,103 @@
+// A stand-in module for the terminal host's end-to-end tests: it draws one
+// screen of every kind of output the wall uses, then serves keys.
+//
+//   A D R  - appended to the "keys:" row
+//   I      - reads a line with hostInput and shows it
+//   Q      - hostExit;  Enter - return from main;  S - std::exit(5)
+//   K      - dies of SIGTERM
+#include <csignal>
+#include <cstdlib>
+
+#include "wall/host/host.h"
+#include "wall/host/terminal/terminal_host.h"
+
+namespace {
+
+void drawScreen(int argc, char** argv) {
+  hostSetColor(0x1F);
+  hostPutString("\f");
+  hostPrintf("argc=%d", argc);  // still in 0x1F after the clear
+  for (int i = 0; i < argc && i < 6; ++i) {
+    hostGotoXY(1, static_cast<int16_t>(14 + i));
+    hostPrintf("arg%d=[%s]", i, argv[i]);
+  }
+  hostSetColor(0x07);
+  hostGotoXY(1, 2);
+  hostPrintf("%s|%u|%u|%d|%s|%d", currentUser->name, currentUser->level, currentUser->flags,
+             nodeNumber, systemPath, hostGateValue);
+
+  hostGotoXY(1, 3);
+  hostPrintf(
+      "\x01"
+      "B"
+      "\x03"
+      "Y"
+      "\x07"
+      "W");
+  hostSetColor(0x1C);
+  hostPrintf("R");
+  hostSetColor(0x8E);
+  hostPutChar('K');
+  hostSetColor(0x4F);
+  hostClearEol();
+
+  hostSetColor(0x07);
+  hostGotoXY(1, 4);
+  hostPrintf("%s", "\x1b[2J\x1b[6n");
+  hostPutChar('\x1b');
+  hostPutString("[H");
+
+  hostGotoXY(75, 5);
+  hostPrintf("ABCDEFGHIJ");
+  hostGotoXY(1, 7);
+  hostPrintf("\xC4\xC4\xB3");
+  hostGotoXY(78, 25);
+  hostPrintf("xyz");
+
+  hostLog(0, "visit of %s\x1b", currentUser->name);
+  hostGotoXY(1, 10);
+  hostPrintf("Key?");
+  hostGotoXY(1, 11);
+  hostPrintf("keys:");
+}
+
+void fakeModule(int argc, char** argv) {
+  drawScreen(argc, argv);
+  int shown = 0;
+  for (;;) {
+    char key = hostWaitKey("ADRQ\rIKS");
+    switch (key) {
+      case 'A':
+      case 'D':
+      case 'R':
+        hostGotoXY(static_cast<int16_t>(6 + shown++), 11);
+        hostPutChar(key);
+        break;
+      case 'I': {
+        char line[21];
+        hostGotoXY(1, 12);
+        hostSetColor(0x0A);
+        hostPrintf("Line: ");
+        hostInput(line, 20, kInputText);
+        hostGotoXY(1, 13);
+        hostPrintf("line=[%s]", line);
+        break;
+      }
+      case 'K':
+        std::raise(SIGTERM);
+        break;
+      default:
+        hostGotoXY(1, 9);
+        hostPrintf("bye");
+        if (key == 'Q') hostExit();
+        if (key == 'S') std::exit(5);
+        return;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return runTerminalHost(argc, argv, fakeModule);
+}

@@ -1,0 +1,266 @@
+// The terminal host at a real (pseudo-)terminal, driven through a stand-in
+// module that draws every kind of output and serves keys.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kModule = FAKE_MODULE;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// "YYYY-MM-DD HH:MM:SS  " and the text, one line.
+bool isStampedLine(const std::string& line, const std::string& text) {
+  const std::string stamp = "####-##-## ##:##:##  ";
+  if (line != line.substr(0, stamp.size()) + text + "\n") return false;
+  for (std::size_t i = 0; i < stamp.size(); ++i) {
+    bool digit = line[i] >= '0' && line[i] <= '9';
+    if (stamp[i] == '#' ? !digit : line[i] != stamp[i]) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> withModule(std::vector<std::string> args) {
+  args.insert(args.begin(), kModule);
+  return args;
+}
+
+class TerminalHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "terminal_host_e2eXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  PtyScreen::Options options(std::vector<std::string> env = {}) const {
+    PtyScreen::Options o;
+    o.cwd = dir_.string();
+    o.env = std::move(env);
+    return o;
+  }
+
+  // Starts the module and waits for its first screen.
+  void start(PtyScreen& screen) { ASSERT_TRUE(screen.waitForText("Key?")) << screen.screenText(); }
+
+  fs::path dir_;
+};
+
+TEST_F(TerminalHostTest, DrawsColoursGlyphsAndWrapsWithoutScrolling) {
+  PtyScreen screen(withModule({}), options());
+  start(screen);
+
+  // "\f" cleared to black; the colour set before it stays for the next text.
+  EXPECT_EQ(screen.rowText(1), "argc=1");
+  EXPECT_EQ(screen.cell(1, 1).attribute, 0x1F);
+  EXPECT_EQ(screen.cell(70, 20).attribute, 0x07);
+
+  // Host colour codes, hostSetColor, and a clear to the end in the background.
+  const uint8_t colours[] = {0x09, 0x0E, 0x0F, 0x1C, 0x8E};
+  for (int column = 1; column <= 5; ++column) {
+    EXPECT_EQ(screen.cell(column, 3).attribute, colours[column - 1]) << column;
+  }
+  EXPECT_EQ(screen.rowText(3), "BYWRK");
+  EXPECT_EQ(screen.cell(6, 3).attribute & 0x70, 0x40);
+  EXPECT_EQ(screen.cell(80, 3).attribute & 0x70, 0x40);
+  EXPECT_EQ(screen.cell(40, 4).attribute & 0x70, 0x00);
+
+  // Escape sequences in a text are shown, not obeyed: row 1 was not cleared,
+  // and the terminal was never asked for the cursor position.
+  EXPECT_EQ(screen.rowText(4), "\u2190[2J\u2190[6n\u2190[H");
+  EXPECT_EQ(screen.rawOutput().find("\x1b[6n"), std::string::npos);
+
+  // Column 80 goes on at the next row; row 25 keeps its last cell unwritten.
+  EXPECT_EQ(screen.rowText(5), std::string(74, ' ') + "ABCDEF");
+  EXPECT_EQ(screen.rowText(6), "GHIJ");
+  EXPECT_EQ(screen.rowText(7), "\u2500\u2500\u2502");
+  EXPECT_EQ(screen.rowText(25), std::string(77, ' ') + "xy");
+
+  screen.send("q");
+  EXPECT_EQ(screen.waitExit(), 0);
+}
+
+TEST_F(TerminalHostTest, TakesRawKeysAndSwallowsEscapeSequences) {
+  PtyScreen screen(withModule({}), options());
+  start(screen);
+  // No Enter needed: a key counts as it is typed; lower case as upper.
+  screen.send("a");
+  ASSERT_TRUE(screen.waitForText("keys:A"));
+  // The Up arrow (ESC [ A) must not count as an "A"; keys off the set do nothing.
+  screen.send("x\x1b[Ar");
+  ASSERT_TRUE(screen.waitForText("keys:AR")) << screen.rowText(11);
+  screen.send("\x1bOBD");  // SS3 Down
+  ASSERT_TRUE(screen.waitForText("keys:ARD")) << screen.rowText(11);
+  // A lone Escape key, then (well after it) a key of the set.
+  screen.send("\x1b");
+  usleep(300 * 1000);
+  screen.send("r");
+  ASSERT_TRUE(screen.waitForText("keys:ARDR")) << screen.rowText(11);
+  screen.send("Q");
+  EXPECT_EQ(screen.waitExit(), 0);
+  EXPECT_EQ(screen.rowText(11), "keys:ARDR");
+}
+
+TEST_F(TerminalHostTest, EchoesAndErasesTypedLines) {
+  PtyScreen screen(withModule({}), options());
+  start(screen);
+  screen.send("i");
+  ASSERT_TRUE(screen.waitForText("Line:"));
+  screen.send("abc\x7f\x08");
+  ASSERT_TRUE(screen.waitFor([&] { return screen.rowText(12) == "Line: a"; }))
+      << screen.rowText(12);
+  EXPECT_EQ(screen.cursorColumn(), 8);
+  EXPECT_EQ(screen.cell(7, 12).attribute, 0x0A);  // echoed in the current colour
+  // UTF-8 typing comes in as CP437; a character CP437 lacks (the euro) is refused.
+  screen.send("\xc3\xa9\xe2\x82\xac\r");
+  ASSERT_TRUE(screen.waitForText("line=[a\u00e9]")) << screen.screenText();
+  EXPECT_EQ(screen.rowText(12), "Line: a\u00e9");
+  screen.send("q");
+  EXPECT_EQ(screen.waitExit(), 0);
+}
+
+struct SettingsCase {
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  std::vector<std::string>
+      rows;  // row 1 (argc), row 2 (name|level|flags|node|path|speed), rows 14 on (argv)
+};
+
+TEST_F(TerminalHostTest, FillsTheHostDataFromSettingsAndPassesTheRestOn) {
+  const std::string thirtySix(36, 'n');
+  const SettingsCase cases[] = {
+      {{"--user=Bob", "--", "40000", "/L"},
+       {},
+       {"argc=3", "Bob|65535|2|1|.|115200", "arg0=[" + kModule + "]", "arg1=[40000]", "arg2=[/L]"}},
+      {{"40000", "/L"},
+       {"USER=carol"},
+       {"argc=3", "carol|65535|2|1|.|115200", "arg0=[" + kModule + "]", "arg1=[40000]",
+        "arg2=[/L]"}},
+      {{"--speed=9600", "--user=" + thirtySix, "--", "--x"},
+       {},
+       {"argc=2", thirtySix.substr(0, 35) + "|65535|2|1|.|9600", "arg0=[" + kModule + "]",
+        "arg1=[--x]"}},
+      {{}, {"USER="}, {"argc=1", "Sysop|65535|2|1|.|115200"}},
+  };
+  for (const auto& c : cases) {
+    PtyScreen screen(withModule(c.args), options(c.env));
+    start(screen);
+    std::vector<std::string> seen{screen.rowText(1), screen.rowText(2)};
+    for (std::size_t i = 2; i < c.rows.size(); ++i) {
+      seen.push_back(screen.rowText(static_cast<int>(14 + i - 2)));
+    }
+    EXPECT_EQ(seen, c.rows);
+    screen.send("q");
+    EXPECT_EQ(screen.waitExit(), 0);
+  }
+}
+
+TEST_F(TerminalHostTest, RefusesAnUnknownSettingBeforeTouchingTheTerminal) {
+  PtyScreen screen(withModule({"--colour=red", "40000"}), options());
+  EXPECT_EQ(screen.waitExit(), 2);
+  EXPECT_EQ(screen.rawOutput(), "wallmodule: unknown host setting '--colour=red'\r\n");
+}
+
+TEST_F(TerminalHostTest, WritesStampedLogLinesWithoutControlBytes) {
+  struct {
+    std::vector<std::string> args;
+    fs::path log;
+  } cases[] = {
+      {{"--user=Bob"}, dir_ / "murivex.log"},
+      {{"--user=Bob", "--log=" + (dir_ / "other.log").string()}, dir_ / "other.log"},
+  };
+  for (const auto& c : cases) {
+    PtyScreen screen(withModule(c.args), options());
+    start(screen);
+    screen.send("q");
+    ASSERT_EQ(screen.waitExit(), 0);
+    EXPECT_TRUE(isStampedLine(readFile(c.log), "visit of Bob?")) << readFile(c.log);
+    fs::remove(c.log);
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(TerminalHostTest, SpeaksTheTerminalsCharacterSet) {
+  struct {
+    bool utf8Locale;
+    std::vector<std::string> args;
+    std::string rule;    // row 7 as sent
+    std::string escape;  // the ESC of row 4 as sent
+  } cases[] = {
+      {true, {}, "\u2500\u2500\u2502", "\u2190[2J"},
+      {false, {}, "\xC4\xC4\xB3", "?[2J"},
+      {false, {"--charset=utf8"}, "\u2500\u2500\u2502", "\u2190[2J"},
+      {true, {"--charset=cp437"}, "\xC4\xC4\xB3", "?[2J"},
+  };
+  for (const auto& c : cases) {
+    PtyScreen::Options o = options();
+    o.utf8 = c.utf8Locale;
+    PtyScreen screen(withModule(c.args), o);
+    ASSERT_TRUE(
+        screen.waitFor([&] { return screen.rawOutput().find("Key?") != std::string::npos; }));
+    EXPECT_NE(screen.rawOutput().find(c.rule), std::string::npos) << c.rule;
+    EXPECT_NE(screen.rawOutput().find(c.escape), std::string::npos) << c.escape;
+    screen.send("q");
+    EXPECT_EQ(screen.waitExit(), 0);
+  }
+}
+
+// The module runs under a shell that records the terminal's settings before
+// and after it, as the caller's shell would find them.
+TEST_F(TerminalHostTest, GivesTheTerminalBackOnEveryWayOut) {
+  const char* script = "stty -g > before; \"$0\"; echo $? > status; stty -g > after";
+  struct {
+    const char* key;
+    const char* way;
+    std::string status;
+    bool flushed;  // "bye", written just before the end, reached the screen
+  } cases[] = {
+      {"q", "hostExit", "0\n", true},
+      {"\r", "return from main", "0\n", true},
+      {"s", "std::exit", "5\n", true},
+      {"k", "SIGTERM", "143\n", false},
+  };
+  for (const auto& c : cases) {
+    PtyScreen screen({"sh", "-c", script, kModule}, options());
+    start(screen);
+    screen.send(c.key);
+    ASSERT_EQ(screen.waitExit(), 0) << c.way;
+    EXPECT_EQ(readFile(dir_ / "status"), c.status) << c.way;
+    EXPECT_EQ(readFile(dir_ / "after"), readFile(dir_ / "before")) << c.way;
+    EXPECT_FALSE(readFile(dir_ / "before").empty());
+    EXPECT_NE(screen.rawOutput().rfind("\x1b[0m\x1b[?25h"), std::string::npos) << c.way;
+    if (c.flushed) {
+      EXPECT_EQ(screen.rowText(9), "bye") << c.way;
+    }
+  }
+}
+
+TEST_F(TerminalHostTest, ReadsKeysFromAPipeAndEndsAtItsEnd) {
+  const char* script =
+      "stty -g > before; printf 'ai\\033[Axy\\r' | \"$0\"; echo $? > status; stty -g > after";
+  PtyScreen screen({"sh", "-c", script, kModule}, options());
+  ASSERT_EQ(screen.waitExit(), 0);
+  EXPECT_EQ(readFile(dir_ / "status"), "0\n");
+  EXPECT_EQ(readFile(dir_ / "after"), readFile(dir_ / "before"));
+  EXPECT_EQ(screen.rowText(11), "keys:A");
+  EXPECT_EQ(screen.rowText(13), "line=[xy]");
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The wall module run for real: the program in a pseudo-terminal, its screen as
+// a terminal emulator shows it, its files on the disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_screen.h"
+
+namespace {
+
+// The records are written byte by byte here, as another program would.
+std::string templateRecord(std::vector<uint8_t> colours, uint8_t restart) {
+  std::string r(52, '\0');
+  r[0] = static_cast<char>(colours.size());
+  r[1] = static_cast<char>(restart);
+  for (std::size_t i = 0; i < colours.size(); ++i) r[2 + i] = static_cast<char>(colours[i]);
+  return r;
+}
+
+std::string wallRecord(const std::string& text, const std::string& author, uint32_t when,
+                       int8_t templateIndex) {
+  std::string r(112, '\0');
+  r.replace(0, text.size(), text);
+  r.replace(71, author.size(), author);
+  for (int i = 0; i < 4; ++i) r[107 + i] = static_cast<char>(when >> (8 * i));
+  r[111] = static_cast<char>(templateIndex);
+  return r;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class WallE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/murivex-e2e-XXXXXX";
+    dir = mkdtemp(pattern);
+    std::filesystem::create_symlink(WALLMODULE, dir + "/WALL");
+    std::ofstream(dir + "/WALL.DEF", std::ios::binary)
+        << templateRecord({0x0E}, 0) << templateRecord({0x0C, 0x0A}, 0)
+        << templateRecord({0x1F, 0x1B, 0x13}, 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  void writeWall(const std::string& bytes) {
+    std::ofstream(dir + "/WALL.DAT", std::ios::binary) << bytes;
+  }
+
+  std::unique_ptr<PtyScreen> start(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), dir + "/WALL");
+    PtyScreen::Options options;
+    options.cwd = dir;
+    options.env = {"USER=e2e caller", "TZ=UTC"};
+    return std::make_unique<PtyScreen>(args, options);
+  }
+
+  std::string dir;
+};
+
+TEST_F(WallE2eTest, CallerAddsDeletesRedrawsAndLeaves) {
+  writeWall(wallRecord("first line on the wall", "Alice", 825671100, 0));
+  auto screen = start();
+  ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
+  EXPECT_EQ(screen->rowText(1), "Murivex v1.0  Made by the Murivex developers, 2026");
+  std::string rule;
+  for (int i = 0; i < 77; ++i) rule += "\u2500";
+  EXPECT_EQ(screen->rowText(2), rule);
+  EXPECT_EQ(screen->rowText(4), "  1. first line on the wall");
+  EXPECT_EQ(screen->cell(6, 4).attribute, 0x0E);
+  EXPECT_EQ(screen->rowText(5), std::string(51, ' ') + "Alice at 09:05 on 03/01/96");
+  EXPECT_EQ(screen->cell(60, 5).attribute, 0x08);
+  EXPECT_EQ(screen->cell(3, 24).attribute, 0x0E);  // the A of the menu
+  // The activity file exists while the caller is on the wall.
+  EXPECT_EQ(readFile(dir + "/USERDOES.1"), std::string("Murivex v1.01") + std::string(9, '\0'));
+
+  // Add a line in the second template, chosen from the chooser's samples.
+  screen->send("a");
+  ASSERT_TRUE(screen->waitForText("Line:"));
+  screen->send("hello wide world\r");
+  ASSERT_TRUE(screen->waitForText("Signature ("));
+  screen->send("Bob\r");
+  ASSERT_TRUE(screen->waitForText("Select a color template:"));
+  EXPECT_EQ(screen->rowText(5), "  2. This is how the just-entered-text will look like...");
+  EXPECT_EQ(screen->cell(6, 5).attribute, 0x0C);
+  EXPECT_EQ(screen->cell(7, 5).attribute, 0x0A);
+  EXPECT_EQ(screen->cell(6, 6).attribute, 0x1F);  // the third: white on blue
+  screen->send("2\r");
+  ASSERT_TRUE(screen->waitForText("1. hello wide world"));
+  ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
+  EXPECT_EQ(screen->rowText(6), "  2. first line on the wall");
+  EXPECT_EQ(screen->cell(6, 4).attribute, 0x0C);  // h
+  EXPECT_EQ(screen->cell(7, 4).attribute, 0x0A);  // e
+  EXPECT_EQ(screen->cell(8, 4).attribute, 0x0C);  // l
+
+  // Delete the older line; the caller is the sysop at 65535.
+  screen->send("D");
+  ASSERT_TRUE(screen->waitForText("Which one do you want to delete:"));
+  screen->send("2\r");
+  ASSERT_TRUE(screen->waitFor([&] { return screen->rowText(6).empty(); }));
+  ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
+  EXPECT_EQ(screen->rowText(4), "  1. hello wide world");
+
+  // Redraw, then leave through the farewell.
+  screen->send("r");
+  ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
+  EXPECT_EQ(screen->rowText(4), "  1. hello wide world");
+  screen->send("\r");
+  EXPECT_EQ(screen->waitExit(10000), 0);
+  EXPECT_EQ(screen->rowText(12), std::string(18, ' ') + "Thank you for using Murivex v1.01");
+  EXPECT_EQ(screen->cell(19, 12).attribute, 0x08);
+  EXPECT_EQ(screen->rowText(23), std::string(7, ' ') + "Made by the Murivex developers, 2026");
+  EXPECT_EQ(screen->cell(20, 23).attribute, 0x08);
+
+  std::string wall = readFile(dir + "/WALL.DAT");
+  ASSERT_EQ(wall.size(), 112u);
+  EXPECT_EQ(wall.substr(0, 17), std::string("hello wide world\0", 17));
+  EXPECT_EQ(wall.substr(71, 4), std::string("Bob\0", 4));
+  EXPECT_EQ(wall[111], 1);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/USERDOES.1"));
+  std::string log = readFile(dir + "/murivex.log");
+  EXPECT_NE(log.find("e2e caller entered Murivex"), std::string::npos) << log;
+  EXPECT_NE(log.find("e2e caller left Murivex"), std::string::npos) << log;
+}
+
+TEST_F(WallE2eTest, EscapeSequencesInAStoredLineShowAsGlyphs) {
+  // A wall file edited by hand: a clear-screen, a cursor move and a status request.
+  writeWall(wallRecord("\x1b[2J\x1b[1;1Hgot you\x1b[6n", "\x1b]0;title\x07", 825671100, 1));
+  auto screen = start();
+  ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
+  EXPECT_EQ(screen->rowText(4), "  1. \u2190[2J\u2190[1;1Hgot you\u2190[6n");
+  EXPECT_EQ(screen->rowText(1), "Murivex v1.0  Made by the Murivex developers, 2026");
+  // The BEL at its end is the host colour code 7: a colour change, not a byte.
+  EXPECT_NE(screen->rowText(5).find("\u2190]0;title at 09:05"), std::string::npos)
+      << screen->rowText(5);
+  // Nothing of it reached the terminal as a control byte.
+  EXPECT_EQ(screen->rawOutput().find("\x1b[1;1Hgot"), std::string::npos);
+  EXPECT_EQ(screen->rawOutput().find("\x1b[6n"), std::string::npos);
+  screen->send("q");
+  EXPECT_EQ(screen->waitExit(10000), 0);
+}
+
+}  // namespace

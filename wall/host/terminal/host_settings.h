@@ -1,0 +1,33 @@
+// The terminal host's own settings, taken from the front of the command line.
+//
+// The host and the module share one command line: the host's settings come
+// first, as --name=value, and end at the first argument that is not one or at
+// a lone "--" (dropped); the rest is the module's, untouched. So a module
+// argument that itself begins with "--" is written after "--".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class HostCharset { kByLocale, kUtf8, kCp437 };
+
+struct HostSettings {
+  std::string user;                              // --user: the caller's name; empty when not given
+  HostCharset charset = HostCharset::kByLocale;  // --charset=utf8|cp437
+  int32_t speed = 115200;                        // --speed: bits per second, above 0
+  std::string logPath;  // --log: the log file; empty for murivex.log in the system directory
+};
+
+struct HostCommandLine {
+  HostSettings settings;
+  // argv[0], then the module's arguments, then a null pointer: ready to be the
+  // module's argv (pointing into the original argv).
+  std::vector<char*> moduleArgv;
+  // The argument that is no known, well-formed setting; empty when all were.
+  std::string badSetting;
+  bool ok() const { return badSetting.empty(); }
+  int moduleArgc() const { return static_cast<int>(moduleArgv.size()) - 1; }
+};
+
+HostCommandLine parseHostCommandLine(int argc, char** argv);

@@ -1,0 +1,168 @@
+#include "wall/host/terminal/terminal_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// The bytes one sequence of calls sends, on a screen whose state is unknown.
+std::string bytesOf(bool utf8, const std::function<void(TerminalScreen&)>& draw) {
+  TerminalScreen screen(utf8);
+  draw(screen);
+  return screen.pending();
+}
+
+// The bytes of `draw` alone, once the colour and the cursor are settled.
+std::string cellsOf(bool utf8, const std::function<void(TerminalScreen&)>& draw) {
+  TerminalScreen screen(utf8);
+  screen.gotoXY(1, 1);
+  screen.putChar('x');
+  screen.pending().clear();
+  draw(screen);
+  return screen.pending();
+}
+
+struct ByteCase {
+  const char* name;
+  std::function<void(TerminalScreen&)> draw;
+  std::string expected;
+};
+
+TEST(TerminalScreenTest, SendsColourAndMovesOnlyWhenTheTerminalNeedsThem) {
+  const ByteCase cases[] = {
+      {"the first cell resets the unknown colour", [](TerminalScreen& s) { s.print("ab", 2); },
+       "\x1b[0mab"},
+      {"colours set and set back before any cell cost nothing",
+       [](TerminalScreen& s) {
+         s.setColor(0x0E);
+         s.setColor(0x07);
+         s.print("a", 1);
+         s.setColor(0x4F);
+       },
+       "\x1b[0ma"},
+      {"colour codes switch to the host colours, each sent once",
+       [](TerminalScreen& s) { s.print("\x03Y\x03y\x07W", 6); }, "\x1b[0;1;33mYy\x1b[37mW"},
+      {"a move to where the cursor stands is skipped",
+       [](TerminalScreen& s) {
+         s.gotoXY(5, 3);
+         s.gotoXY(5, 3);
+         s.putChar('a');
+         s.gotoXY(6, 3);
+         s.gotoXY(1, 4);
+       },
+       "\x1b[3;5H\x1b[0ma\x1b[4H"},
+      {"a clear to the end of the row takes the current background",
+       [](TerminalScreen& s) {
+         s.clearScreen();
+         s.setColor(0x4F);
+         s.clearEol();
+       },
+       "\x1b[0m\x1b[2J\x1b[H\x1b[1;41m\x1b[K"},
+      {"a screen clear is black and the current colour comes back with the next cell",
+       [](TerminalScreen& s) {
+         s.setColor(0x1F);
+         s.putString("a\fb");
+       },
+       "\x1b[0;1;44ma\x1b[0m\x1b[2J\x1b[H\x1b[1;44mb"},
+      {"text goes on at the next row by an explicit move",
+       [](TerminalScreen& s) {
+         s.gotoXY(79, 2);
+         s.print("abc", 3);
+       },
+       "\x1b[2;79H\x1b[0mab\x1b[3Hc"},
+      {"the last cell of the bottom row is never written",
+       [](TerminalScreen& s) {
+         s.gotoXY(78, 25);
+         s.print("abcd", 4);
+         s.putChar('e');
+       },
+       "\x1b[25;78H\x1b[0mab"},
+      {"past the end of a row nothing is left to clear",
+       [](TerminalScreen& s) {
+         s.gotoXY(80, 1);
+         s.putChar('x');
+         s.clearEol();
+       },
+       "\x1b[1;80H\x1b[0mx"},
+      {"the end leaves default colours and a visible cursor",
+       [](TerminalScreen& s) {
+         s.setColor(0x8E);
+         s.putChar('x');
+         s.finish();
+       },
+       "\x1b[0;1;5;33mx\x1b[0m\x1b[?25h"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bytesOf(true, c.draw), c.expected) << c.name;
+  }
+}
+
+TEST(TerminalScreenTest, TracksTheCursorThroughTabsWrapsAndErasing) {
+  TerminalScreen s(true);
+  s.gotoXY(3, 1);
+  s.print("\tX", 2);  // spaces up to column 8, X on column 9
+  EXPECT_EQ(s.column(), 10);
+  EXPECT_EQ(s.pending(), "\x1b[1;3H\x1b[0m      X");
+
+  s.gotoXY(80, 5);
+  s.putChar('a');
+  s.putChar('b');  // on column 1 of row 6
+  s.pending().clear();
+  s.eraseBack();
+  EXPECT_EQ(s.pending(), "\b \b");
+  EXPECT_EQ(s.column(), 1);
+  s.pending().clear();
+  s.eraseBack();  // back over the wrap onto column 80 of row 5
+  EXPECT_EQ(s.pending(), "\x1b[5;80H \x1b[5;80H");
+  EXPECT_EQ(s.column(), 80);
+  EXPECT_EQ(s.row(), 5);
+}
+
+struct GlyphCase {
+  bool utf8;
+  std::function<void(TerminalScreen&)> draw;
+  std::string expected;
+};
+
+TEST(TerminalScreenTest, ShowsControlBytesOfTextsAsGlyphs) {
+  const GlyphCase cases[] = {
+      {true, [](TerminalScreen& s) { s.print("\x1b[6n", 4); }, "\xe2\x86\x90[6n"},
+      {true, [](TerminalScreen& s) { s.putString("\x1b[2J\r\n"); },
+       "\xe2\x86\x90[2J\xe2\x99\xaa\xe2\x97\x99"},
+      {true, [](TerminalScreen& s) { s.putChar('\x03'); }, "\xe2\x99\xa5"},  // no colour code
+      {true, [](TerminalScreen& s) { s.putChar('\f'); }, "\xe2\x99\x80"},
+      {true, [](TerminalScreen& s) { s.print("\xc4\xb3\x9b\x7f", 4); },
+       "\xe2\x94\x80\xe2\x94\x82\xc2\xa2\xe2\x8c\x82"},
+      {false, [](TerminalScreen& s) { s.print("\x1b[2J\xc4\xb3", 6); }, "?[2J\xc4\xb3"},
+      {false, [](TerminalScreen& s) { s.putString("\b\x7f\x9b"); }, "??\x9b"},
+      {false, [](TerminalScreen& s) { s.putChar('\x03'); }, "?"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cellsOf(c.utf8, c.draw), c.expected);
+  }
+}
+
+TEST(TerminalScreenTest, NoByteOfATextLeavesAsAControlCharacter) {
+  for (bool utf8 : {true, false}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string out = cellsOf(utf8, [byte](TerminalScreen& s) {
+        s.putChar(static_cast<uint8_t>(byte));
+        char text[2] = {static_cast<char>(byte), '\0'};
+        if (byte != '\f' && byte != 0) s.putString(text);
+      });
+      ASSERT_FALSE(out.empty());
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        auto b = static_cast<uint8_t>(out[i]);
+        ASSERT_TRUE(b >= 0x20 && b != 0x7F) << "byte " << byte << " utf8 " << utf8;
+        // Nor as a C1 control (U+0080-U+009F) on a UTF-8 terminal.
+        if (utf8 && b == 0xC2 && i + 1 < out.size()) {
+          ASSERT_GE(static_cast<uint8_t>(out[i + 1]), 0xA0) << "byte " << byte;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
