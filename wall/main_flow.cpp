@@ -100,19 +100,25 @@ void moduleMain(int argc, char** argv) {
   hostPutString("\f");
   showWall(wallEntries, wallCount);
 
-  for (;;) {
-    int key = static_cast<signed char>(hostWaitKey("ADRQ\r"));
-    if (key == '\r' || key == 'Q') break;
-    if (key == 'A') {
-      addEntry(wallEntries, wallCount);
-    } else if (key == 'D') {
-      deleteEntry(wallEntries, wallCount, options.deleteLevel);
-    } else if (key == 'R') {
-      showWall(wallEntries, wallCount);
+  // Only Enter and Q end the loop, or the caller's going away.
+  bool callerGone = false;
+  try {
+    for (;;) {
+      int key = static_cast<signed char>(hostWaitKey("ADRQ\r"));
+      if (key == '\r' || key == 'Q') break;
+      if (key == 'A') {
+        addEntry(wallEntries, wallCount);
+      } else if (key == 'D') {
+        deleteEntry(wallEntries, wallCount, options.deleteLevel);
+      } else if (key == 'R') {
+        showWall(wallEntries, wallCount);
+      }
     }
+  } catch (const HostCallerGone&) {
+    callerGone = true;
   }
 
   if (!options.noLog) hostLog(0, "%s left Murivex", callerName().c_str());
   if (!options.noActivity) removeActivity();
-  showClosingScreen();
+  if (!callerGone) showClosingScreen();
 }

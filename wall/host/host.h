@@ -53,6 +53,14 @@ extern int32_t hostGateValue;
 inline constexpr int kInputText = 0;    // printable characters
 inline constexpr int kInputNumber = 3;  // digits only
 
+// Thrown out of hostWaitKey and hostInput once the caller is gone: the line
+// dropped, the input ended, the caller sat idle past the limit or ran out of
+// time. The module then leaves as on Q (departure line, activity file removed)
+// but shows no closing screen, since nobody is there to see it; what the
+// caller was typing is dropped, so nothing half-entered is ever saved. The
+// host has logged why.
+struct HostCallerGone {};
+
 // One host: the table of calls behind the free functions. Each method's
 // contract is the one of the free function of the same name.
 class Host {
@@ -94,12 +102,13 @@ void hostGotoXY(int16_t column, int16_t row);
 void hostClearEol();
 // Waits for a key of the set and returns the set's character. The lower-case
 // form of a letter in the set counts as that letter. Cursor and function keys
-// are swallowed whole.
+// are swallowed whole. Throws HostCallerGone when the caller is gone.
 char hostWaitKey(const char* keys);
 // Reads a line of at most limit characters into buffer (limit + 1 bytes),
 // echoing what it accepts; Backspace (0x08 or 0x7F) takes back the last
 // character; Enter ends it. Mode kInputText accepts printable CP437
-// characters, kInputNumber digits only. Empty when nothing was typed.
+// characters, kInputNumber digits only. Empty when nothing was typed. Throws
+// HostCallerGone when the caller is gone.
 void hostInput(char* buffer, uint16_t limit, int mode);
 // One line added to the host's log; level is always 0.
 void hostLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -127,6 +127,39 @@ TEST_F(MainFlowTest, OptionsSwitchOffTheLogAndTheActivityFile) {
   }
 }
 
+TEST_F(MainFlowTest, CallerGoneAtAnyPromptLeavesWithoutSavingHalfAnEntry) {
+  struct Case {
+    std::string prompt;
+    std::string typed;
+  } cases[] = {
+      {"menu", ""},
+      {"line", "A"},
+      {"line, half typed", "Ahalf a li"},
+      {"signature", "Aa whole line\r"},
+      {"template choice", "Aa whole line\rme\r"},
+      {"delete number", "D"},
+  };
+  auto wall = std::vector<WallEntry>{makeEntry("one"), makeEntry("two")};
+  for (const auto& c : cases) {
+    writeWall(wall);
+    VirtualHost fresh;
+    fresh.systemDirectory = dir;
+    bool activityDuringVisit = false;
+    fresh.onWait = [&](const VirtualHost&) {
+      activityDuringVisit = std::filesystem::exists(activityFile());
+    };
+    fresh.type(c.typed);
+    fresh.hangUp();
+    fresh.run(moduleMain, {modulePath()});
+    EXPECT_FALSE(fresh.scriptRanOut()) << c.prompt;
+    EXPECT_EQ(fresh.logLines().back(), "Test Caller left Murivex") << c.prompt;
+    EXPECT_TRUE(activityDuringVisit) << c.prompt;
+    EXPECT_FALSE(std::filesystem::exists(activityFile())) << c.prompt;
+    EXPECT_EQ(readFile(wallPath()), bytesOf(wall)) << c.prompt;
+    EXPECT_TRUE(fresh.pauses().empty()) << "no closing screen for nobody: " << c.prompt;
+  }
+}
+
 TEST_F(MainFlowTest, NameWithoutTerminatorIsCutAtItsField) {
   std::memset(host.user.name, 'n', sizeof host.user.name);
   host.type("Q");

@@ -48,10 +48,13 @@ void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& arg
   unread_ = pending_.size() - next_;
   pending_.clear();
   next_ = 0;
+  hangUpAt_ = std::string::npos;
   hostInstall(previous);
 }
 
 void VirtualHost::type(std::string_view keys) { pending_.append(keys); }
+
+void VirtualHost::hangUp() { hangUpAt_ = pending_.size(); }
 
 void VirtualHost::typeLine(std::string_view line) {
   type(line);
@@ -126,6 +129,7 @@ void VirtualHost::clearEol() {
 }
 
 term::Key VirtualHost::nextKey() {
+  if (next_ >= hangUpAt_) throw HostCallerGone{};
   term::KeyDecoder decoder(false);
   while (next_ < pending_.size()) {
     if (auto key = decoder.feed(static_cast<uint8_t>(pending_[next_++]))) return *key;

@@ -49,6 +49,9 @@ class VirtualHost : public Host {
   void type(std::string_view keys);
   // A line and Enter.
   void typeLine(std::string_view line);
+  // The caller is gone once the keys typed so far are read: the next wait
+  // throws HostCallerGone, as a hung-up line does.
+  void hangUp();
 
   // ---- what the caller sees -------------------------------------------------
   const Cell& cell(int column, int row) const;
@@ -94,6 +97,7 @@ class VirtualHost : public Host {
   int clears_ = 0;
   std::string pending_;
   std::size_t next_ = 0;
+  std::size_t hangUpAt_ = std::string::npos;
   std::vector<std::string> log_;
   std::vector<int32_t> pauses_;
   bool exited_ = false;
