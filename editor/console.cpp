@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string formatted(const char* format, va_list args) {
+__attribute__((format(printf, 1, 0))) std::string formatted(const char* format, va_list args) {
   va_list again;
   va_copy(again, args);
   char small[256];

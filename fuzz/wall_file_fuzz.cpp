@@ -1,0 +1,100 @@
+// The wall file loader, then the wall drawn from what it loaded. Properties:
+// every whole record up to nine is loaded and nothing else; each line shows
+// its own field and nothing behind it; the terminal gets no byte of a record
+// as a control character; saving and loading again gives the same records.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "fuzz/encoder_host.h"
+#include "fuzz/fuzz_check.h"
+#include "wall/color_templates.h"
+#include "wall/host/virtual/virtual_host.h"
+#include "wall/screens.h"
+#include "wall/wall_entry.h"
+
+namespace {
+
+std::string scratchDirectory() {
+  static std::string dir = [] {
+    char pattern[] = "/tmp/murivex-fuzz-XXXXXX";
+    return std::string(mkdtemp(pattern));
+  }();
+  return dir;
+}
+
+int16_t loadFrom(const std::string& path, WallEntry entries[kMaxWallEntries]) {
+  std::FILE* f = std::fopen(path.c_str(), "a+b");
+  FUZZ_REQUIRE(f != nullptr, "open %s", path.c_str());
+  return loadWall(f, entries);
+}
+
+bool plainText(const char* field, std::size_t width) {
+  for (std::size_t i = 0; i < width && field[i] != '\0'; ++i) {
+    auto c = static_cast<uint8_t>(field[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  std::string path = scratchDirectory() + "/WALL.DAT";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  templateCount = 2;
+  templateTable[0] = ColorTemplate{1, 0, {0x0E}};
+  templateTable[1] = ColorTemplate{3, 1, {0x1F, 0x2E, 0x4C}};
+
+  WallEntry entries[kMaxWallEntries] = {};
+  int16_t count = 0;
+  VirtualHost screen;
+  hostInstall(&screen);
+  count = loadFrom(path, entries);
+  std::size_t whole = size / sizeof(WallEntry);
+  FUZZ_REQUIRE(count == (whole == 0 ? 1 : (whole > 9 ? 9 : static_cast<int16_t>(whole))),
+               "loaded %d of %zu bytes", count, size);
+  for (int16_t i = 0; i < count && whole > 0; ++i) {
+    FUZZ_REQUIRE(std::memcmp(&entries[i], data + i * sizeof(WallEntry), sizeof(WallEntry)) == 0,
+                 "record %d loaded differently", i);
+  }
+
+  showWall(entries, count);
+  // A line whose tabs widen it past the row runs on into the rows below, as on
+  // a terminal; the rows can be compared where no line does.
+  bool allPlain = true;
+  for (int16_t i = 0; i < count; ++i) allPlain = allPlain && plainText(entries[i].text, 71);
+  for (int k = 1; k <= count && allPlain; ++k) {
+    const WallEntry& e = entries[count - k];
+    std::string field(e.text, strnlen(e.text, sizeof e.text));
+    std::string shown = screen.rowText(2 * k + 2);
+    shown = shown.size() > 5 ? shown.substr(5) : "";
+    field.erase(field.find_last_not_of(' ') + 1);
+    FUZZ_REQUIRE(shown == field, "entry %d shows '%s'", k, shown.c_str());
+  }
+
+  for (bool utf8 : {true, false}) {
+    EncoderHost terminal(utf8);
+    hostInstall(&terminal);
+    showWall(entries, count);
+    std::string why;
+    FUZZ_REQUIRE(onlyHostSequences(terminal.bytes(), utf8, &why), "%s", why.c_str());
+  }
+
+  hostInstall(&screen);
+  std::snprintf(wallFileName, sizeof wallFileName, "%s", path.c_str());
+  saveWall(entries, count);
+  WallEntry again[kMaxWallEntries] = {};
+  int16_t againCount = loadFrom(path, again);
+  FUZZ_REQUIRE(againCount == count, "reloaded %d of %d", againCount, count);
+  FUZZ_REQUIRE(std::memcmp(again, entries, sizeof(WallEntry) * count) == 0, "reloaded differently");
+  hostInstall(nullptr);
+  return 0;
+}
