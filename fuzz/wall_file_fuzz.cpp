@@ -67,10 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   showWall(entries, count);
-  // A line whose tabs widen it past the row runs on into the rows below, as on
+  // A line or signature whose tabs widen it past the row runs on into the rows below, as on
   // a terminal; the rows can be compared where no line does.
   bool allPlain = true;
-  for (int16_t i = 0; i < count; ++i) allPlain = allPlain && plainText(entries[i].text, 71);
+  for (int16_t i = 0; i < count; ++i) {
+    allPlain = allPlain && plainText(entries[i].text, 71) && plainText(entries[i].author, 36);
+  }
   for (int k = 1; k <= count && allPlain; ++k) {
     const WallEntry& e = entries[count - k];
     std::string field(e.text, strnlen(e.text, sizeof e.text));
