@@ -1,10 +1,17 @@
-// ANSI output for the PC text-mode colour byte, in the set every BBS terminal knows.
+// ANSI output for the PC text-mode colour byte and the cursor, in the set every
+// BBS terminal knows.
 //
 // A colour attribute is the PC text-mode byte: bits 0-3 the foreground 0-15,
 // bits 4-6 the background 0-7, bit 7 blinking. ANSI.SYS-class terminals
 // (SyncTERM, NetRunner) and xterm-like ones alike understand SGR 0 (reset),
 // 1 (bold: the bright half of the foreground), 5 (blink), 30-37 and 40-47, so
-// nothing else is ever sent.
+// nothing else is ever sent. The cursor is moved with CR, LF, BS and CSI A, B,
+// C, D and H only, which ANSI.SYS has too.
+//
+// Every sequence here is the shortest of its kind, because on a 2400 bps line
+// each byte is a caller's 4 ms: the length functions tell what the append
+// functions would send, so that a caller can weigh one way of painting against
+// another before it sends anything.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +28,46 @@ inline constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // What the terminal shows after SGR 0.
 inline constexpr uint8_t kResetAttribute = 0x07;
 
+// The background colour 0-7 of an attribute.
+inline constexpr int backgroundOf(uint8_t attribute) {
+  return (attribute >> 4) & 7;
+}
+
 // Appends the shortest SGR sequence that takes a terminal showing attribute
 // `from` to attribute `to`; nothing when they are equal. A `from` of -1 means
 // the terminal's state is unknown: the sequence then starts with a reset.
 void appendSgr(std::string& out, int from, uint8_t to);
+// The length of what appendSgr appends.
+int sgrLength(int from, uint8_t to);
 
-// Appends a cursor move to column, row (1-based).
+// For a cell that shows nothing but its background (a space, or what a clear
+// to the end of the row leaves): appends the shortest SGR that gives a
+// terminal showing `from` the background of `want`, and returns the attribute
+// it then shows. Among equally short ways it takes the one from which `want`
+// itself is cheapest to reach, since the text that follows is mostly in it.
+uint8_t appendBackground(std::string& out, uint8_t from, uint8_t want);
+
+// The screen the moves are made on: 80 x 25, positions 1-based.
+inline constexpr int kMoveColumns = 80;
+inline constexpr int kMoveRows = 25;
+
+// Appends a cursor position (CUP) with the parameters a terminal defaults
+// left out: "ESC[H" for 1,1, "ESC[5H" for column 1 of row 5.
 void appendCursorTo(std::string& out, int column, int row);
+int cursorToLength(int column, int row);
+
+// Appends the cheapest move between two known positions that writes nothing:
+// CUP, or an up or down step (LFs or CUU/CUD) with a sideways one (CR, BSs,
+// CUF/CUB). Never a move that could scroll: an LF goes out only on a row above
+// the target, so never on row 25.
+void appendCursorMove(std::string& out, int fromColumn, int fromRow, int toColumn, int toRow);
+int cursorMoveLength(int fromColumn, int fromRow, int toColumn, int toRow);
+
+// The up-or-down part of a move alone (LFs, CUU or CUD), and the sideways part
+// alone on one row (CR, BSs, CUF, CUB, or CR and CUF).
+void appendRowStep(std::string& out, int fromRow, int toRow);
+int rowStepLength(int fromRow, int toRow);
+void appendColumnStep(std::string& out, int fromColumn, int toColumn);
+int columnStepLength(int fromColumn, int toColumn);
 
 }  // namespace term

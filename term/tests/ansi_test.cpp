@@ -84,15 +84,129 @@ TEST(AnsiTest, SendsOnlyWhatChangesAndResetsOnlyWhenItMust) {
   }
 }
 
-TEST(AnsiTest, MovesTheCursorWithTheShortestCup) {
+TEST(AnsiTest, SizesEverySequenceAsItIsSent) {
+  for (int from = -1; from < 256; ++from) {
+    for (int to = 0; to < 256; ++to) {
+      std::string out;
+      appendSgr(out, from, static_cast<uint8_t>(to));
+      ASSERT_EQ(sgrLength(from, static_cast<uint8_t>(to)), static_cast<int>(out.size()));
+    }
+  }
+}
+
+TEST(AnsiTest, GivesABlankCellItsBackgroundInTheFewestBytes) {
   const struct {
-    int column, row;
+    uint8_t from, want;
     const char* expected;
-  } cases[] = {{1, 1, "\x1b[H"}, {1, 5, "\x1b[5H"}, {12, 3, "\x1b[3;12H"}, {80, 25, "\x1b[25;80H"}};
+    uint8_t shown;
+  } cases[] = {
+      {0x1E, 0x1F, "", 0x1E},             // the background is there: nothing
+      {0x0E, 0x1E, "\x1b[44m", 0x1E},     // only the background changes
+      {0x9E, 0x07, "\x1b[0m", 0x07},      // black: the bare reset is shorter than 40
+      {0x1E, 0x0E, "\x1b[40m", 0x0E},     // ... unless the text after it needs the rest
+      {0x0E, 0x1F, "\x1b[37;44m", 0x1F},  // the colour wanted whole, when that is cheaper later
+  };
   for (const auto& c : cases) {
     std::string out;
-    appendCursorTo(out, c.column, c.row);
-    EXPECT_EQ(out, c.expected);
+    uint8_t shown = appendBackground(out, c.from, c.want);
+    EXPECT_EQ(out, c.expected) << int{c.from} << " -> " << int{c.want};
+    EXPECT_EQ(shown, c.shown) << int{c.from} << " -> " << int{c.want};
+  }
+  for (int from = 0; from < 256; ++from) {
+    for (int want = 0; want < 256; ++want) {
+      std::string out;
+      uint8_t shown = appendBackground(out, static_cast<uint8_t>(from), static_cast<uint8_t>(want));
+      ASSERT_EQ(play(lookOf(static_cast<uint8_t>(from)), out), lookOf(shown));
+      ASSERT_EQ(backgroundOf(shown), backgroundOf(static_cast<uint8_t>(want)));
+      ASSERT_LE(out.size(), static_cast<std::size_t>(sgrLength(from, static_cast<uint8_t>(want))));
+    }
+  }
+}
+
+// Where a cursor move leaves the cursor of an 80 x 25 terminal; fails on a
+// move that would scroll, run into an edge, or use a sequence ANSI.SYS lacks.
+struct Position {
+  int column, row;
+  bool operator==(const Position&) const = default;
+};
+
+Position travel(Position at, const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '\r') {
+      at.column = 1;
+    } else if (c == '\n') {
+      EXPECT_LT(at.row, 25) << "LF on the bottom row scrolls";
+      ++at.row;
+    } else if (c == '\b') {
+      EXPECT_GT(at.column, 1) << "BS at the left edge";
+      --at.column;
+    } else {
+      EXPECT_EQ(bytes.compare(i, 2, "\x1b["), 0) << bytes;
+      std::size_t end = bytes.find_first_of("ABCDH", i + 2);
+      EXPECT_NE(end, std::string::npos) << bytes;
+      if (end == std::string::npos) return at;
+      std::string params = bytes.substr(i + 2, end - i - 2);
+      std::size_t semi = params.find(';');
+      int first = semi == 0 || params.empty() ? 1 : std::stoi(params.substr(0, semi));
+      int second = semi == std::string::npos ? 1 : std::stoi(params.substr(semi + 1));
+      switch (bytes[end]) {
+        case 'A':
+          at.row -= first;
+          break;
+        case 'B':
+          at.row += first;
+          break;
+        case 'C':
+          at.column += first;
+          break;
+        case 'D':
+          at.column -= first;
+          break;
+        default:
+          at = {second, first};
+      }
+      EXPECT_TRUE(at.column >= 1 && at.column <= 80 && at.row >= 1 && at.row <= 25) << bytes;
+      i = end;
+    }
+  }
+  return at;
+}
+
+TEST(AnsiTest, MovesTheCursorTheCheapestWayThatNeverScrolls) {
+  const struct {
+    Position from, to;
+    const char* expected;
+  } cases[] = {
+      {{7, 3}, {7, 3}, ""},           {{40, 3}, {1, 3}, "\r"},         {{7, 3}, {7, 4}, "\n"},
+      {{77, 24}, {1, 25}, "\n\r"},    {{78, 5}, {2, 6}, "\n\r\x1b[C"}, {{10, 3}, {8, 3}, "\b\b"},
+      {{30, 3}, {20, 3}, "\x1b[10D"}, {{20, 3}, {30, 3}, "\x1b[10C"},  {{5, 9}, {5, 2}, "\x1b[7A"},
+      {{5, 2}, {5, 12}, "\x1b[10B"},  {{60, 20}, {2, 2}, "\x1b[2;2H"}, {{60, 20}, {1, 1}, "\x1b[H"},
+      {{60, 20}, {1, 5}, "\x1b[5H"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    appendCursorMove(out, c.from.column, c.from.row, c.to.column, c.to.row);
+    EXPECT_EQ(out, c.expected) << c.from.column << "," << c.from.row;
+  }
+  const int columns[] = {1, 2, 3, 9, 10, 11, 40, 78, 79, 80};
+  const int rows[] = {1, 2, 3, 12, 23, 24, 25};
+  for (int fc : columns) {
+    for (int fr : rows) {
+      for (int tc : columns) {
+        for (int tr : rows) {
+          std::string out;
+          appendCursorMove(out, fc, fr, tc, tr);
+          ASSERT_EQ(travel({fc, fr}, out), (Position{tc, tr})) << out;
+          ASSERT_EQ(static_cast<int>(out.size()), cursorMoveLength(fc, fr, tc, tr));
+          ASSERT_LE(out.size(), static_cast<std::size_t>(cursorToLength(tc, tr)));
+          std::string cup;
+          appendCursorTo(cup, tc, tr);
+          ASSERT_EQ(travel({fc, fr}, cup), (Position{tc, tr})) << cup;
+          ASSERT_EQ(static_cast<int>(cup.size()), cursorToLength(tc, tr));
+        }
+      }
+    }
   }
 }
 

@@ -100,7 +100,14 @@ PtyScreen::~PtyScreen() {
 }
 
 void PtyScreen::send(std::string_view bytes) {
-  writeAll(master_, bytes.data(), bytes.size());
+  if (master_ >= 0) writeAll(master_, bytes.data(), bytes.size());
+}
+
+void PtyScreen::hangUp() {
+  drain();
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+  hungUp_ = true;
 }
 
 bool PtyScreen::pump(int timeoutMs) {

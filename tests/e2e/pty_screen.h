@@ -35,6 +35,9 @@ class PtyScreen {
 
   // Bytes as typed keys.
   void send(std::string_view bytes);
+  // Hangs up the line: the terminal's side of the pseudo-terminal is closed,
+  // as when a caller's connection drops. Nothing more is read or sent.
+  void hangUp();
   // Takes in output until done() holds or the time is up; done() is asked
   // after every batch. False on timeout.
   bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
@@ -62,6 +65,7 @@ class PtyScreen {
   // Waits for the child to end, taking in its output meanwhile. Its exit
   // status (128 + signal number when a signal ended it), or -1 on timeout.
   int waitExit(int timeoutMs = 5000);
+  pid_t pid() const { return pid_; }
   // Every byte the child wrote to the terminal.
   const std::string& rawOutput() const { return raw_; }
 

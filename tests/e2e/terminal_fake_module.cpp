@@ -4,7 +4,9 @@
 //   A D R  - appended to the "keys:" row
 //   I      - reads a line with hostInput and shows it
 //   Q      - hostExit;  Enter - return from main;  S - std::exit(5)
-//   K      - dies of SIGTERM
+//   K      - raises SIGTERM (the caller is gone: the next wait throws)
+//   F      - dies of SIGINT
+// When the caller is gone it logs "module saw the caller go" and returns.
 #include <csignal>
 #include <cstdlib>
 
@@ -61,11 +63,10 @@ void drawScreen(int argc, char** argv) {
   hostPrintf("keys:");
 }
 
-void fakeModule(int argc, char** argv) {
-  drawScreen(argc, argv);
+void serveKeys() {
   int shown = 0;
   for (;;) {
-    char key = hostWaitKey("ADRQ\rIKS");
+    char key = hostWaitKey("ADRQ\rIKSF");
     switch (key) {
       case 'A':
       case 'D':
@@ -86,6 +87,9 @@ void fakeModule(int argc, char** argv) {
       case 'K':
         std::raise(SIGTERM);
         break;
+      case 'F':
+        std::raise(SIGINT);
+        break;
       default:
         hostGotoXY(1, 9);
         hostPrintf("bye");
@@ -93,6 +97,15 @@ void fakeModule(int argc, char** argv) {
         if (key == 'S') std::exit(5);
         return;
     }
+  }
+}
+
+void fakeModule(int argc, char** argv) {
+  drawScreen(argc, argv);
+  try {
+    serveKeys();
+  } catch (const HostCallerGone&) {
+    hostLog(0, "module saw the caller go");
   }
 }
 

@@ -25,13 +25,29 @@ std::string readFile(const fs::path& path) {
   return content.str();
 }
 
-// "YYYY-MM-DD HH:MM:SS  " and the text, one line.
-bool isStampedLine(const std::string& line, const std::string& text) {
-  const std::string stamp = "####-##-## ##:##:##  ";
-  if (line != line.substr(0, stamp.size()) + text + "\n") return false;
-  for (std::size_t i = 0; i < stamp.size(); ++i) {
+// The line matches the pattern, '#' standing for any digit and '*' for any
+// letter.
+bool matches(const std::string& line, const std::string& pattern) {
+  if (line.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
     bool digit = line[i] >= '0' && line[i] <= '9';
-    if (stamp[i] == '#' ? !digit : line[i] != stamp[i]) return false;
+    bool letter = (line[i] >= 'A' && line[i] <= 'Z') || (line[i] >= 'a' && line[i] <= 'z');
+    if (pattern[i] == '#' ? !digit : pattern[i] == '*' ? !letter : line[i] != pattern[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A visit's log: the dated separator, then one "> HH:MM:SS  text" line for each text.
+bool isVisitLog(const std::string& log, const std::vector<std::string>& texts) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (log.empty() || log.back() != '\n' || lines.size() != texts.size() + 1) return false;
+  if (!matches(lines[0], "----------  *** ## *** ####, Murivex, node 1")) return false;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (!matches(lines[i + 1], "> ##:##:##  " + texts[i])) return false;
   }
   return true;
 }
@@ -108,14 +124,19 @@ TEST_F(TerminalHostTest, TakesRawKeysAndSwallowsEscapeSequences) {
   ASSERT_TRUE(screen.waitForText("keys:AR")) << screen.rowText(11);
   screen.send("\x1bOBD");  // SS3 Down
   ASSERT_TRUE(screen.waitForText("keys:ARD")) << screen.rowText(11);
+  // An arrow key that a slow line splits after its ESC is still one key.
+  screen.send("\x1b");
+  usleep(150 * 1000);
+  screen.send("[Ar");
+  ASSERT_TRUE(screen.waitForText("keys:ARDR")) << screen.rowText(11);
   // A lone Escape key, then (well after it) a key of the set.
   screen.send("\x1b");
-  usleep(300 * 1000);
+  usleep(1000 * 1000);
   screen.send("r");
-  ASSERT_TRUE(screen.waitForText("keys:ARDR")) << screen.rowText(11);
+  ASSERT_TRUE(screen.waitForText("keys:ARDRR")) << screen.rowText(11);
   screen.send("Q");
   EXPECT_EQ(screen.waitExit(), 0);
-  EXPECT_EQ(screen.rowText(11), "keys:ARDR");
+  EXPECT_EQ(screen.rowText(11), "keys:ARDRR");
 }
 
 TEST_F(TerminalHostTest, EchoesAndErasesTypedLines) {
@@ -191,7 +212,7 @@ TEST_F(TerminalHostTest, WritesStampedLogLinesWithoutControlBytes) {
     start(screen);
     screen.send("q");
     ASSERT_EQ(screen.waitExit(), 0);
-    EXPECT_TRUE(isStampedLine(readFile(c.log), "visit of Bob?")) << readFile(c.log);
+    EXPECT_TRUE(isVisitLog(readFile(c.log), {"visit of Bob?"})) << readFile(c.log);
     fs::remove(c.log);
   }
   EXPECT_TRUE(fs::is_empty(dir_));
@@ -232,10 +253,9 @@ TEST_F(TerminalHostTest, GivesTheTerminalBackOnEveryWayOut) {
     std::string status;
     bool flushed;  // "bye", written just before the end, reached the screen
   } cases[] = {
-      {"q", "hostExit", "0\n", true},
-      {"\r", "return from main", "0\n", true},
-      {"s", "std::exit", "5\n", true},
-      {"k", "SIGTERM", "143\n", false},
+      {"q", "hostExit", "0\n", true},  {"\r", "return from main", "0\n", true},
+      {"s", "std::exit", "5\n", true}, {"k", "SIGTERM, the caller gone", "0\n", false},
+      {"f", "SIGINT", "130\n", false},
   };
   for (const auto& c : cases) {
     PtyScreen screen({"sh", "-c", script, kModule}, options());
@@ -255,12 +275,17 @@ TEST_F(TerminalHostTest, GivesTheTerminalBackOnEveryWayOut) {
 TEST_F(TerminalHostTest, ReadsKeysFromAPipeAndEndsAtItsEnd) {
   const char* script =
       "stty -g > before; printf 'ai\\033[Axy\\r' | \"$0\"; echo $? > status; stty -g > after";
-  PtyScreen screen({"sh", "-c", script, kModule}, options());
+  PtyScreen screen({"sh", "-c", script, kModule}, options({"USER=Pat"}));
   ASSERT_EQ(screen.waitExit(), 0);
   EXPECT_EQ(readFile(dir_ / "status"), "0\n");
   EXPECT_EQ(readFile(dir_ / "after"), readFile(dir_ / "before"));
   EXPECT_EQ(screen.rowText(11), "keys:A");
   EXPECT_EQ(screen.rowText(13), "line=[xy]");
+  // The end of the pipe is the caller gone: the next wait threw.
+  EXPECT_TRUE(
+      isVisitLog(readFile(dir_ / "murivex.log"),
+                 {"visit of Pat?", "caller lost: end of input", "module saw the caller go"}))
+      << readFile(dir_ / "murivex.log");
 }
 
 }  // namespace

@@ -29,10 +29,14 @@ void walkPrintText(const char* text, std::size_t length, OnColor onColor, OnCell
     if (isHostColorCode(byte)) {
       onColor(kHostColorAttributes[byte]);
     } else if (byte == '\t') {
-      int start = column();
-      do {
+      // Spaces up to the tab stop; a cell the host drops (the bottom row's
+      // last column) ends the tab, since the cursor no longer moves.
+      for (;;) {
+        int before = column();
         onCell(uint8_t{' '});
-      } while (column() != start && (column() - 1) % 8 != 0 && column() <= kScreenColumns);
+        int after = column();
+        if (after == before || (after - 1) % 8 == 0 || after > kScreenColumns) break;
+      }
     } else {
       onCell(byte);
     }

@@ -5,9 +5,10 @@
 
 #include <cerrno>
 
-std::string formatLogLine(const std::tm& when, std::string_view text) {
-  char stamp[32];
-  std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S  ", &when);
+namespace {
+
+// The stamp, then the text with its control bytes made harmless, then the line end.
+std::string stampedLine(const char* stamp, std::size_t length, std::string_view text) {
   std::string line(stamp, length);
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
@@ -15,6 +16,20 @@ std::string formatLogLine(const std::tm& when, std::string_view text) {
   }
   line += '\n';
   return line;
+}
+
+}  // namespace
+
+std::string formatLogLine(const std::tm& when, std::string_view text) {
+  char stamp[16];
+  return stampedLine(stamp, std::strftime(stamp, sizeof stamp, "> %H:%M:%S  ", &when), text);
+}
+
+std::string formatSessionLine(const std::tm& when, std::string_view title) {
+  // The C locale's day and month names: the program never takes LC_TIME.
+  char stamp[48];
+  return stampedLine(stamp, std::strftime(stamp, sizeof stamp, "----------  %a %d %b %Y, ", &when),
+                     title);
 }
 
 bool appendLogLine(const std::string& path, const std::string& line) {
@@ -36,4 +51,14 @@ bool appendLogLine(const std::string& path, const std::string& line) {
   }
   ::close(fd);
   return ok;
+}
+
+void HostLog::write(std::string_view text) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  std::string lines = opened_ ? std::string() : formatSessionLine(local, title_);
+  lines += formatLogLine(local, text);
+  // Separator and first line in one write, so that they stay together.
+  if (appendLogLine(path_, lines)) opened_ = true;
 }

@@ -1,17 +1,36 @@
-// The terminal host's log: a text file of one line per hostLog call, each
-// stamped with the local time, that the sysop reads with any pager.
+// The terminal host's log, kept the way door kits have always kept theirs: a
+// text file per node that the sysop reads with any pager, each visit opened by
+// a dated separator line and every event one "> HH:MM:SS  text" line under it.
 #pragma once
 
 #include <ctime>
 #include <string>
 #include <string_view>
 
-// "YYYY-MM-DD HH:MM:SS  text\n". Control bytes of the text (below 0x20, and
-// 0x7F) become '?': a caller's name or line must not put a raw control byte
-// into a file that is read at a terminal.
+// "> HH:MM:SS  text\n". Control bytes of the text (below 0x20, and 0x7F)
+// become '?': a caller's name or line must not put a raw control byte into a
+// file that is read at a terminal.
 std::string formatLogLine(const std::tm& when, std::string_view text);
 
-// Appends the line to the file (created with mode 0644), opened for this line
-// alone so that nodes sharing the log do not overwrite each other. False when
-// it could not be written.
+// "----------  Wed 23 Dec 2026, title\n": the line that opens a visit.
+std::string formatSessionLine(const std::tm& when, std::string_view title);
+
+// Appends the bytes to the file (created with mode 0644), opened for this
+// write alone so that nodes sharing a log do not overwrite each other. False
+// when they could not be written.
 bool appendLogLine(const std::string& path, const std::string& line);
+
+// One visit's log: the separator goes in with the visit's first line, so that
+// a visit that logs nothing leaves nothing.
+class HostLog {
+ public:
+  HostLog(std::string path, std::string title) : path_(std::move(path)), title_(std::move(title)) {}
+  // One line stamped with the local time now.
+  void write(std::string_view text);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string title_;
+  bool opened_ = false;
+};

@@ -19,6 +19,19 @@ bool parseSpeed(std::string_view text, int32_t& speed) {
   return true;
 }
 
+// A decimal number from 0 to maximum.
+bool parseCount(std::string_view text, int32_t maximum, int32_t& count) {
+  if (text.empty() || text.size() > 10) return false;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > maximum) return false;
+  count = static_cast<int32_t>(value);
+  return true;
+}
+
 // Takes one "--name=value" into settings; false when it is none of ours.
 bool takeSetting(std::string_view arg, HostSettings& settings) {
   std::size_t equals = arg.find('=');
@@ -37,7 +50,39 @@ bool takeSetting(std::string_view arg, HostSettings& settings) {
       return false;
     }
   } else if (name == "speed") {
+    settings.speedGiven = true;
     return parseSpeed(value, settings.speed);
+  } else if (name == "throttle") {
+    return parseSpeed(value, settings.throttle);
+  } else if (name == "dropfile") {
+    if (value.empty()) return false;
+    settings.dropFile = value;
+  } else if (name == "name-from") {
+    if (value == "alias") {
+      settings.nameFrom = HostNameFrom::kAlias;
+    } else if (value == "real") {
+      settings.nameFrom = HostNameFrom::kReal;
+    } else {
+      return false;
+    }
+  } else if (name == "io") {
+    if (value == "auto") {
+      settings.io = HostIo::kAuto;
+    } else if (value == "stdio") {
+      settings.io = HostIo::kStdio;
+    } else if (value == "telnet") {
+      settings.io = HostIo::kTelnet;
+    } else {
+      return false;
+    }
+  } else if (name == "idle") {
+    // A day at most: a longer limit is no limit, and 0 says that.
+    return parseCount(value, 86400, settings.idleSeconds);
+  } else if (name == "node") {
+    return parseCount(value, std::numeric_limits<int16_t>::max(), settings.node);
+  } else if (name == "logdir") {
+    if (value.empty()) return false;
+    settings.logDir = value;
   } else if (name == "log") {
     if (value.empty()) return false;
     settings.logPath = value;

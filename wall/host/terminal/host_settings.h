@@ -11,12 +11,25 @@
 #include <vector>
 
 enum class HostCharset { kByLocale, kUtf8, kCp437 };
+// Where the caller is: standard input and output, or the telnet socket of DOOR32.SYS.
+enum class HostIo { kAuto, kStdio, kTelnet };
+enum class HostNameFrom { kAlias, kReal };
 
 struct HostSettings {
   std::string user;                              // --user: the caller's name; empty when not given
   HostCharset charset = HostCharset::kByLocale;  // --charset=utf8|cp437
   int32_t speed = 115200;                        // --speed: bits per second, above 0
-  std::string logPath;  // --log: the log file; empty for murivex.log in the system directory
+  std::string logPath;      // --log: the log file; empty for murivex.log in the system directory
+  bool speedGiven = false;  // --speed was given: it overrides the drop file's baud rate
+  int32_t throttle = 0;     // --throttle: output paced at these bits per second; 0 not paced
+
+  // The door's settings (see door_setup.h).
+  std::string dropFile;                          // --dropfile: the drop file, or its directory
+  HostNameFrom nameFrom = HostNameFrom::kAlias;  // --name-from=alias|real
+  HostIo io = HostIo::kAuto;                     // --io=auto|stdio|telnet
+  int32_t idleSeconds = -1;                      // --idle: 0 no limit; -1 not given
+  int32_t node = -1;                             // --node: 0..32767; -1 not given
+  std::string logDir;  // --logdir: the directory of the per-node log murivex<node>.log
 };
 
 struct HostCommandLine {

@@ -3,34 +3,47 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 #include "term/keys.h"
 #include "wall/host/host.h"
 #include "wall/host/host_kit.h"
+#include "wall/host/terminal/caller_watch.h"
+#include "wall/host/terminal/door_setup.h"
 #include "wall/host/terminal/host_log.h"
 #include "wall/host/terminal/host_settings.h"
 #include "wall/host/terminal/terminal_screen.h"
+#include "wall/host/terminal/transport.h"
 
 namespace {
 
 // The signals after which the terminal is given back before the process dies.
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT};
+// SIGHUP and SIGTERM are not among them: they mean the caller is gone, and the
+// visit ends the way leaving does (see transport.h).
+constexpr int kFatalSignals[] = {SIGINT, SIGQUIT, SIGSEGV, SIGABRT};
 constexpr std::size_t kSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 
 // How long a lone ESC waits for the rest of a sequence before it counts as the
-// Escape key: a terminal sends a key's sequence in one go.
-constexpr int kEscapeWaitMs = 50;
+// Escape key. A terminal sends a key's sequence in one go, but a caller's line
+// may split it; since the wall gives Escape no meaning, waiting long costs
+// nothing, while an arrow key cut in two would type its last letter (ESC [ A
+// would become the A command).
+constexpr int kEscapeWaitMs = 400;
 
 // What the signal handler needs to give the terminal back, in plain data.
 struct TerminalRestore {
@@ -65,16 +78,34 @@ bool localeIsUtf8() {
   return utf8;
 }
 
+CallerWatch::Ms steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// "5 minutes", "1 second": a limit as the caller reads it.
+std::string spokenDuration(CallerWatch::Ms ms) {
+  bool minutes = ms >= 60000 && ms % 60000 == 0;
+  long long n = minutes ? ms / 60000 : (ms + 999) / 1000;
+  return std::to_string(n) + (minutes ? " minute" : " second") + (n == 1 ? "" : "s");
+}
+
 class TerminalHost;
 TerminalHost* activeTerminal = nullptr;  // for the exit handler
 
 class TerminalHost final : public Host {
  public:
-  TerminalHost(int inFd, int outFd, bool utf8, std::string logPath)
-      : inFd_(inFd), outFd_(outFd), screen_(utf8), decoder_(utf8), logPath_(std::move(logPath)) {}
+  TerminalHost(Transport& line, bool utf8, HostLog& log, CallerWatch watch)
+      : line_(line), screen_(utf8), decoder_(utf8), log_(log), watch_(watch) {}
   ~TerminalHost() override { end(); }
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
+
+  // Paces the output at that many bits per second (0: as fast as the line
+  // takes it), so that a sysop at the console sees the wall as a caller at
+  // that speed does.
+  void throttle(int32_t bitsPerSecond) { throttleBps_ = bitsPerSecond; }
 
   // Takes the terminal: raw keys without echo, and the hooks that give it back
   // on every way out.
@@ -97,18 +128,27 @@ class TerminalHost final : public Host {
 
  private:
   void flush();
+  // Writes to the line, paced when throttled; false once the caller is gone.
+  bool send(const std::string& bytes);
   term::Key nextKey();
+  // The caller is gone: logged once; every wait from now on throws
+  // HostCallerGone, pauses return at once and output is dropped.
+  void loseCaller(const std::string& why);
+  // A one-line notice on the bottom row, which the wall never draws on; the
+  // cursor and the colour go back to where the module had them.
+  void showNotice(const std::string& text);
 
-  int inFd_;
-  int outFd_;
+  Transport& line_;
   TerminalScreen screen_;
   term::KeyDecoder decoder_;
-  std::string logPath_;
+  HostLog& log_;
+  CallerWatch watch_;
   bool begun_ = false;
-  bool outputLost_ = false;
-  uint8_t inBuffer_[256];
-  std::size_t inLength_ = 0;
-  std::size_t inNext_ = 0;
+  bool gone_ = false;
+  int32_t throttleBps_ = 0;
+  std::chrono::steady_clock::time_point lineFree_{};  // when a paced line has sent all so far
+  std::string typed_;  // what the caller typed and the decoder has not had yet
+  std::size_t typedNext_ = 0;
   struct sigaction previousActions_[kSignalCount] {};
   struct sigaction previousPipe_ {};
 };
@@ -126,9 +166,10 @@ void TerminalHost::begin() {
   activeTerminal = this;
   begun_ = true;
 
-  restoreState.inFd = inFd_;
-  restoreState.outFd = outFd_;
-  restoreState.haveTermios = ::isatty(inFd_) == 1 && ::tcgetattr(inFd_, &restoreState.saved) == 0;
+  restoreState.inFd = line_.inFd();
+  restoreState.outFd = line_.outFd();
+  restoreState.haveTermios =
+      ::isatty(line_.inFd()) == 1 && ::tcgetattr(line_.inFd(), &restoreState.saved) == 0;
 
   struct sigaction action {};
   action.sa_handler = onFatalSignal;
@@ -142,6 +183,7 @@ void TerminalHost::begin() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &previousPipe_);
+  catchHangupSignals();
   restoreState.armed = 1;
 
   if (restoreState.haveTermios) {
@@ -152,72 +194,135 @@ void TerminalHost::begin() {
     ::cfmakeraw(&raw);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    ::tcsetattr(inFd_, TCSANOW, &raw);
+    ::tcsetattr(line_.inFd(), TCSANOW, &raw);
   }
+  line_.begin();
 }
 
 void TerminalHost::end() {
   if (!begun_) return;
   begun_ = false;
-  screen_.finish();
-  flush();
+  // What the module drew after the caller was gone had nobody to see it; a
+  // caller still on the line (sent off idle or out of time) gets the terminal
+  // back clean all the same.
+  if (gone_) {
+    screen_.pending().clear();
+    screen_.finish();
+    line_.farewell(screen_.pending());
+    screen_.pending().clear();
+  } else {
+    screen_.finish();
+    flush();
+  }
   restoreState.armed = 0;
-  if (restoreState.haveTermios) ::tcsetattr(inFd_, TCSANOW, &restoreState.saved);
+  if (restoreState.haveTermios) ::tcsetattr(line_.inFd(), TCSANOW, &restoreState.saved);
   for (std::size_t i = 0; i < kSignalCount; ++i) {
     ::sigaction(kFatalSignals[i], &previousActions_[i], nullptr);
   }
   ::sigaction(SIGPIPE, &previousPipe_, nullptr);
+  releaseHangupSignals();
   if (activeTerminal == this) activeTerminal = nullptr;
 }
 
 void TerminalHost::flush() {
   std::string& out = screen_.pending();
-  const char* data = out.data();
-  std::size_t left = outputLost_ ? 0 : out.size();
-  while (left > 0) {
-    ssize_t n = ::write(outFd_, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{outFd_, POLLOUT, 0};
-        ::poll(&p, 1, -1);
-        continue;
-      }
-      outputLost_ = true;  // the caller is gone; what is left has no reader
-      break;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (!gone_ && !out.empty() && !send(out)) loseCaller(line_.goneReason());
   out.clear();
+}
+
+bool TerminalHost::send(const std::string& bytes) {
+  if (throttleBps_ <= 0) return line_.write(bytes);
+  // A slice of about a hundredth of a second of the line at a time, each
+  // written when a line of that speed (10 bits a byte) has carried the ones
+  // before it.
+  using Clock = std::chrono::steady_clock;
+  std::size_t slice = std::max<std::size_t>(1, static_cast<std::size_t>(throttleBps_) / 1000);
+  for (std::size_t at = 0; at < bytes.size(); at += slice) {
+    std::string_view part = std::string_view(bytes).substr(at, slice);
+    Clock::time_point now = Clock::now();
+    if (lineFree_ > now) std::this_thread::sleep_for(lineFree_ - now);
+    if (!line_.write(part)) return false;
+    lineFree_ =
+        std::max(lineFree_, now) + std::chrono::microseconds(static_cast<long long>(part.size()) *
+                                                             10'000'000LL / throttleBps_);
+  }
+  return true;
+}
+
+void TerminalHost::loseCaller(const std::string& why) {
+  if (gone_) return;
+  gone_ = true;
+  log_.write("caller lost: " + why);
+}
+
+void TerminalHost::showNotice(const std::string& text) {
+  int column = screen_.column();
+  int row = screen_.row();
+  uint8_t colour = screen_.color();
+  screen_.gotoXY(1, kScreenRows);
+  screen_.setColor(0x0E);
+  screen_.print(text.data(), text.size());
+  screen_.clearEol();
+  screen_.gotoXY(column, row);
+  screen_.setColor(colour);
 }
 
 term::Key TerminalHost::nextKey() {
   for (;;) {
-    while (inNext_ < inLength_) {
-      if (auto key = decoder_.feed(inBuffer_[inNext_++])) return *key;
+    if (gone_) throw HostCallerGone{};
+    while (typedNext_ < typed_.size()) {
+      if (auto key = decoder_.feed(static_cast<uint8_t>(typed_[typedNext_++]))) return *key;
+    }
+    typed_.clear();
+    typedNext_ = 0;
+
+    CallerWatch::Due due = watch_.due(steadyMs());
+    switch (due.event) {
+      case CallerWatch::Event::kIdleWarning:
+        showNotice("Still there? The wall closes in " + spokenDuration(watch_.warningLead()) +
+                   " unless you press a key.");
+        watch_.warned();
+        continue;
+      case CallerWatch::Event::kIdleOut:
+        showNotice("No key for " + spokenDuration(watch_.idleLimit()) +
+                   ": the wall is closed. Goodbye!");
+        flush();
+        loseCaller("idle for " + spokenDuration(watch_.idleLimit()));
+        continue;
+      case CallerWatch::Event::kTimeUp:
+        showNotice("Your time is up: the wall is closed. Goodbye!");
+        flush();
+        loseCaller("out of time");
+        continue;
+      case CallerWatch::Event::kNone:
+        break;
     }
     flush();
+    if (gone_) continue;
+
+    // Wait for the caller until the next thing is due; a sequence begun waits
+    // a moment only for its rest.
+    constexpr CallerWatch::Ms kLongestWait = 3600 * 1000;
+    CallerWatch::Ms wait = due.wait < 0 ? -1 : std::min(due.wait, kLongestWait);
     if (decoder_.pending()) {
-      pollfd p{inFd_, POLLIN, 0};
-      int ready = ::poll(&p, 1, kEscapeWaitMs);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready == 0) {
-        if (auto key = decoder_.flush()) return *key;
-        continue;
+      wait = wait < 0 ? kEscapeWaitMs : std::min<CallerWatch::Ms>(wait, kEscapeWaitMs);
+    }
+    switch (line_.read(typed_, static_cast<int>(wait))) {
+      case Transport::Read::kGone:
+        loseCaller(line_.goneReason());
+        break;
+      case Transport::Read::kTimeout:
+        if (decoder_.pending()) {
+          if (auto key = decoder_.flush()) return *key;
+        }
+        break;
+      case Transport::Read::kData: {
+        bool warned = watch_.warningShown();
+        watch_.keyTyped(steadyMs());
+        if (warned) showNotice("");
+        break;
       }
     }
-    ssize_t n = ::read(inFd_, inBuffer_, sizeof inBuffer_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd p{inFd_, POLLIN, 0};
-      ::poll(&p, 1, -1);
-      continue;
-    }
-    // End of input or a broken line: the caller is gone and the visit ends.
-    if (n <= 0) exit();
-    inLength_ = static_cast<std::size_t>(n);
-    inNext_ = 0;
   }
 }
 
@@ -256,23 +361,47 @@ void TerminalHost::input(char* buffer, uint16_t limit, int mode) {
 }
 
 void TerminalHost::log(int /*level*/, const char* line) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  appendLogLine(logPath_, formatLogLine(local, line));
+  log_.write(line);
 }
 
 void TerminalHost::pause(int32_t milliseconds) {
   flush();
-  if (milliseconds <= 0) return;
-  timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  // The pause listens on the line: a caller who hangs up meanwhile ends it at
+  // once, and keys typed meanwhile wait for the next prompt.
+  CallerWatch::Ms end = steadyMs() + milliseconds;
+  for (CallerWatch::Ms left = milliseconds; left > 0 && !gone_; left = end - steadyMs()) {
+    Transport::Read read = line_.read(typed_, static_cast<int>(left));
+    if (read == Transport::Read::kGone) loseCaller(line_.goneReason());
+    if (read == Transport::Read::kData) watch_.keyTyped(steadyMs());
   }
 }
 
 void TerminalHost::exit() {
   end();
   std::exit(0);
+}
+
+// A visit that cannot start: one line to the caller (on the telnet socket when
+// the drop file named one, else on standard output), and to the sysop on
+// standard error, unless that is the caller's screen too, and in the log.
+int refuseVisit(const CallerSetupResult& setup) {
+  ::signal(SIGPIPE, SIG_IGN);  // a caller already gone must not end it before the sysop hears
+  std::string toCaller = "Murivex cannot start: " + setup.error + "\r\n";
+  if (setup.socket >= 0) {
+    Transport line(setup.socket, setup.socket, true);
+    line.write(toCaller);
+  } else {
+    Transport line(STDIN_FILENO, STDOUT_FILENO, false);
+    line.write(toCaller);
+  }
+  struct stat out {};
+  struct stat err {};
+  bool errIsOut = setup.socket < 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+                  ::fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev &&
+                  out.st_ino == err.st_ino;
+  if (!errIsOut) std::fprintf(stderr, "wallmodule: %s\n", setup.error.c_str());
+  HostLog(setup.logPath, "Murivex").write("cannot start: " + setup.error);
+  return 1;
 }
 
 }  // namespace
@@ -283,30 +412,35 @@ int runTerminalHost(int argc, char** argv, ModuleMain moduleMain) {
     std::fprintf(stderr, "wallmodule: unknown host setting '%s'\n", line.badSetting.c_str());
     return 2;
   }
-  const HostSettings& settings = line.settings;
+  CallerSetupResult setup =
+      setUpCaller(line.settings, [](const char* name) { return std::getenv(name); });
+  if (!setup.caller) return refuseVisit(setup);
+  const CallerSetup& caller = *setup.caller;
 
-  // The local caller: the sysop at the console, with every right.
   UserRecord user{};
-  std::string name = settings.user;
-  if (name.empty()) {
-    const char* login = std::getenv("USER");
-    name = login != nullptr && *login != '\0' ? login : "Sysop";
-  }
-  std::strncpy(user.name, name.c_str(), sizeof user.name - 1);
-  user.level = 65535;
-  user.flags = kUserFlagAnsi;
+  std::strncpy(user.name, caller.name.c_str(), sizeof user.name - 1);
+  user.level = caller.level;
+  user.flags = caller.ansi ? kUserFlagAnsi : 0;
   currentUser = &user;
-  nodeNumber = 1;
+  nodeNumber = caller.node;
   systemPath = ".";
-  hostGateValue = settings.speed;
+  hostGateValue = caller.speed;
 
-  bool utf8 = settings.charset == HostCharset::kByLocale ? localeIsUtf8()
-                                                         : settings.charset == HostCharset::kUtf8;
-  std::string logPath =
-      settings.logPath.empty() ? std::string(systemPath) + "/murivex.log" : settings.logPath;
+  bool utf8 = caller.charset == HostCharset::kByLocale ? localeIsUtf8()
+                                                       : caller.charset == HostCharset::kUtf8;
+  HostLog log(caller.logPath, "Murivex, node " + std::to_string(caller.node));
+  if (caller.door) log.write(caller.summary);
 
   {
-    TerminalHost host(STDIN_FILENO, STDOUT_FILENO, utf8, logPath);
+    Transport transport(caller.socket >= 0 ? caller.socket : STDIN_FILENO,
+                        caller.socket >= 0 ? caller.socket : STDOUT_FILENO, caller.telnet);
+    CallerWatch watch(
+        steadyMs(),
+        caller.idleSeconds > 0 ? caller.idleSeconds * CallerWatch::Ms{1000} : CallerWatch::kNoLimit,
+        caller.minutesLeft >= 0 ? caller.minutesLeft * CallerWatch::Ms{60000}
+                                : CallerWatch::kNoLimit);
+    TerminalHost host(transport, utf8, log, watch);
+    host.throttle(line.settings.throttle);
     host.begin();
     hostInstall(&host);
     moduleMain(line.moduleArgc(), line.moduleArgv.data());

@@ -4,9 +4,43 @@
 #include "term/cp437.h"
 #include "wall/host/host_kit.h"
 
-void TerminalScreen::syncColor() {
-  term::appendSgr(out_, shown_, color_);
-  shown_ = color_;
+namespace {
+
+// How a route begins.
+enum Lead {
+  kStay,          // the cursor is there already
+  kMove,          // a plain move
+  kStepRows,      // up or down, then the cells from the cursor's column written again
+  kStepRowsHome,  // up or down and CR, then the cells from column 1 written again
+  kRowStart,      // CUP to column 1 of the row, then the cells from there written again
+};
+
+// A space shows its background and nothing else.
+bool sameLook(uint8_t ch, uint8_t shownAttribute, uint8_t attribute) {
+  if (ch == ' ') return term::backgroundOf(shownAttribute) == term::backgroundOf(attribute);
+  return shownAttribute == attribute;
+}
+
+}  // namespace
+
+bool TerminalScreen::shows(int column, int row, uint8_t ch, uint8_t attribute) const {
+  const Cell& cell = cellAt(column, row);
+  return cell.known && cell.ch == ch && sameLook(ch, cell.attribute, attribute);
+}
+
+int TerminalScreen::textLength(uint8_t ch) const {
+  if (!utf8_ || (ch >= 0x20 && ch < 0x7F)) return 1;
+  std::string bytes;
+  term::appendCp437AsUtf8(bytes, ch);
+  return static_cast<int>(bytes.size());
+}
+
+void TerminalScreen::appendText(uint8_t ch) {
+  if (utf8_) {
+    term::appendCp437AsUtf8(out_, ch);
+  } else {
+    out_ += (ch < 0x20 || ch == 0x7F) ? '?' : static_cast<char>(ch);
+  }
 }
 
 void TerminalScreen::print(const char* text, std::size_t length) {
@@ -28,30 +62,131 @@ void TerminalScreen::putString(const char* text) {
 bool TerminalScreen::putChar(uint8_t ch) {
   if (column_ > kScreenColumns) {
     if (row_ == kScreenRows) return false;
-    // On to the next row by an explicit move: after column 80 an xterm holds
-    // the cursor there waiting to wrap, others have wrapped already.
-    gotoXY(1, row_ + 1);
+    // On to the next row. The terminal gets there by an explicit move: after
+    // column 80 an xterm holds the cursor there waiting to wrap, others have
+    // wrapped already, and some do not wrap at all.
+    column_ = 1;
+    ++row_;
+    placed_ = true;
   }
   // The last cell of the bottom row stays unwritten: a terminal that wraps at
   // once would scroll the whole screen.
   if (row_ == kScreenRows && column_ == kScreenColumns) return false;
-  syncColor();
-  if (utf8_) {
-    term::appendCp437AsUtf8(out_, ch);
-  } else {
-    out_ += (ch < 0x20 || ch == 0x7F) ? '?' : static_cast<char>(ch);
-  }
+  if (!placed_ || !shows(column_, row_, ch, color_)) writeCell(ch);
   ++column_;
   return true;
 }
 
+void TerminalScreen::writeCell(uint8_t ch) {
+  // The colour this cell needs: all of it, or for a space its background.
+  std::string sgr;
+  uint8_t next = color_;
+  if (ch == ' ' && shown_ >= 0) {
+    next = term::appendBackground(sgr, static_cast<uint8_t>(shown_), color_);
+  } else {
+    term::appendSgr(sgr, shown_, color_);
+  }
+  if (!placed_) {
+    // Where the terminal's cursor stands, whatever that is.
+    out_ += sgr;
+    shown_ = next;
+    appendText(ch);
+    return;
+  }
+  // The colour goes out before the move when the move can then write cells
+  // again in it more cheaply.
+  Route plain = route(column_, row_, shown_);
+  Route coloured = sgr.empty() ? plain : route(column_, row_, next);
+  if (coloured.length < plain.length) {
+    out_ += sgr;
+    shown_ = next;
+    travel(coloured, column_, row_);
+  } else {
+    travel(plain, column_, row_);
+    out_ += sgr;
+    shown_ = next;
+  }
+  appendText(ch);
+  cellAt(column_, row_) = Cell{ch, next, true};
+  if (column_ == kScreenColumns) {
+    cursorKnown_ = false;
+    wrapRow_ = row_;
+  } else {
+    cursorColumn_ = column_ + 1;
+  }
+}
+
+int TerminalScreen::rewriteLength(int from, int to, int row, int attribute) const {
+  if (attribute < 0) return -1;
+  int length = 0;
+  for (int column = from; column < to; ++column) {
+    const Cell& cell = cellAt(column, row);
+    if (!cell.known || !sameLook(cell.ch, static_cast<uint8_t>(attribute), cell.attribute)) {
+      return -1;
+    }
+    length += textLength(cell.ch);
+  }
+  return length;
+}
+
+TerminalScreen::Route TerminalScreen::route(int column, int row, int attribute) const {
+  if (cursorKnown_ && cursorColumn_ == column && cursorRow_ == row) return Route{0, kStay, column};
+  Route best{cursorKnown_ ? term::cursorMoveLength(cursorColumn_, cursorRow_, column, row)
+                          : term::cursorToLength(column, row),
+             kMove, column};
+  auto consider = [&](int lead, int leadLength, int from) {
+    int rewrite = rewriteLength(from, column, row, attribute);
+    if (rewrite >= 0 && leadLength + rewrite < best.length) {
+      best = Route{leadLength + rewrite, lead, from};
+    }
+  };
+  if (cursorKnown_) {
+    int rows = term::rowStepLength(cursorRow_, row);
+    if (cursorColumn_ < column) consider(kStepRows, rows, cursorColumn_);
+    if (cursorColumn_ != 1 && column > 1) consider(kStepRowsHome, rows + 1, 1);
+  }
+  if (column > 1) consider(kRowStart, term::cursorToLength(1, row), 1);
+  return best;
+}
+
+void TerminalScreen::travel(const Route& way, int column, int row) {
+  switch (way.lead) {
+    case kStay:
+      return;
+    case kMove:
+      if (cursorKnown_) {
+        term::appendCursorMove(out_, cursorColumn_, cursorRow_, column, row);
+      } else {
+        term::appendCursorTo(out_, column, row);
+      }
+      break;
+    case kStepRows:
+      term::appendRowStep(out_, cursorRow_, row);
+      break;
+    case kStepRowsHome:
+      term::appendRowStep(out_, cursorRow_, row);
+      out_ += '\r';
+      break;
+    case kRowStart:
+      term::appendCursorTo(out_, 1, row);
+      break;
+  }
+  if (way.lead != kMove) {
+    for (int c = way.from; c < column; ++c) {
+      Cell& cell = cellAt(c, row);
+      appendText(cell.ch);
+      cell.attribute = static_cast<uint8_t>(shown_);
+    }
+  }
+  cursorKnown_ = true;
+  cursorColumn_ = column;
+  cursorRow_ = row;
+  wrapRow_ = 0;
+}
+
 void TerminalScreen::gotoXY(int column, int row) {
-  column = column < 1 ? 1 : (column > kScreenColumns ? kScreenColumns : column);
-  row = row < 1 ? 1 : (row > kScreenRows ? kScreenRows : row);
-  if (placed_ && column == column_ && row == row_) return;
-  term::appendCursorTo(out_, column, row);
-  column_ = column;
-  row_ = row;
+  column_ = column < 1 ? 1 : (column > kScreenColumns ? kScreenColumns : column);
+  row_ = row < 1 ? 1 : (row > kScreenRows ? kScreenRows : row);
   placed_ = true;
 }
 
@@ -59,36 +194,112 @@ void TerminalScreen::clearEol() {
   // Past the end nothing of the row is left to clear, and an xterm, still on
   // column 80, would clear the last cell written.
   if (column_ > kScreenColumns) return;
-  syncColor();
+  if (!placed_) {
+    if (shown_ >= 0) {
+      shown_ = term::appendBackground(out_, static_cast<uint8_t>(shown_), color_);
+    } else {
+      term::appendSgr(out_, shown_, color_);
+      shown_ = color_;
+    }
+    out_ += "\x1b[K";
+    return;
+  }
+  int last = 0;  // the last cell that does not show a blank in this background yet
+  for (int c = column_; c <= kScreenColumns; ++c) {
+    if (!shows(c, row_, ' ', color_)) last = c;
+  }
+  if (last == 0) return;
+  // A cell or two are cheaper written as spaces than cleared.
+  if (last - column_ + 1 < 3 && !(row_ == kScreenRows && last == kScreenColumns)) {
+    int start = column_;
+    while (column_ <= last) putChar(' ');
+    column_ = start;
+    return;
+  }
+  std::string sgr;
+  uint8_t next = color_;
+  if (shown_ >= 0) {
+    next = term::appendBackground(sgr, static_cast<uint8_t>(shown_), color_);
+  } else {
+    term::appendSgr(sgr, shown_, color_);
+  }
+  Route plain = route(column_, row_, shown_);
+  Route coloured = sgr.empty() ? plain : route(column_, row_, next);
+  if (coloured.length < plain.length) {
+    out_ += sgr;
+    shown_ = next;
+    travel(coloured, column_, row_);
+  } else {
+    travel(plain, column_, row_);
+    out_ += sgr;
+    shown_ = next;
+  }
   out_ += "\x1b[K";
+  for (int c = column_; c <= kScreenColumns; ++c) cellAt(c, row_) = Cell{' ', next, true};
 }
 
 void TerminalScreen::clearScreen() {
+  // Always sent whole: a clear is how a garbled screen is repaired.
   out_ += "\x1b[0m\x1b[2J\x1b[H";
   shown_ = term::kResetAttribute;
+  for (auto& row : cells_) {
+    for (auto& cell : row) cell = Cell{' ', term::kResetAttribute, true};
+  }
   column_ = 1;
   row_ = 1;
   placed_ = true;
+  cursorKnown_ = true;
+  cursorColumn_ = 1;
+  cursorRow_ = 1;
+  wrapRow_ = 0;
 }
 
 void TerminalScreen::eraseBack() {
-  if (column_ > 1 && column_ <= kScreenColumns) {
+  if (!placed_) {
+    // Nothing is known of where the line stands: step back and blank the cell.
+    if (column_ <= 1 || column_ > kScreenColumns) return;
     out_ += '\b';
-    syncColor();
-    out_ += " \b";
+    writeCell(' ');
+    out_ += '\b';
     --column_;
     return;
   }
-  // The cell behind the cursor is the last of a row: past the end of this
-  // one, or of the row above when the line went on at column 1.
-  int row = column_ > kScreenColumns ? row_ : row_ - 1;
-  if (row < 1) return;
-  gotoXY(kScreenColumns, row);
-  putChar(' ');
-  gotoXY(kScreenColumns, row);
+  // The cell behind the cursor: on this row, or the last of the row above
+  // when the line went on at column 1.
+  int column = column_ - 1;
+  int row = row_;
+  if (column_ == 1) {
+    if (row_ == 1) return;
+    column = kScreenColumns;
+    --row;
+  }
+  if (column > kScreenColumns) column = kScreenColumns;
+  column_ = column;
+  row_ = row;
+  if (!shows(column, row, ' ', color_)) writeCell(' ');
+}
+
+void TerminalScreen::settleCursor() {
+  if (!placed_) return;
+  if (column_ > kScreenColumns) {
+    // Behind the end of the row: where the terminal stands after writing
+    // column 80, or else on column 80.
+    if (!cursorKnown_ && wrapRow_ == row_) return;
+    if (!(cursorKnown_ && cursorColumn_ == kScreenColumns && cursorRow_ == row_)) {
+      travel(route(kScreenColumns, row_, shown_), kScreenColumns, row_);
+    }
+    return;
+  }
+  travel(route(column_, row_, shown_), column_, row_);
+}
+
+std::string& TerminalScreen::pending() {
+  settleCursor();
+  return out_;
 }
 
 void TerminalScreen::finish() {
+  settleCursor();
   out_ += "\x1b[0m\x1b[?25h";
   shown_ = term::kResetAttribute;
 }

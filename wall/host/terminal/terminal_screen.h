@@ -1,12 +1,28 @@
-// What the terminal host sends for each output call: the bytes that bring an
-// ANSI terminal's screen to what the module drew.
+// What the terminal host sends for each output call: the fewest bytes that
+// bring an ANSI terminal's screen to what the module drew.
 //
-// The screen keeps what the terminal shows as far as the output depends on it:
-// the cursor (so a move to where it stands costs nothing, text past column 80
-// goes on at the next row by an explicit move, and the last cell of row 25 is
-// never written, so the screen never scrolls), and the colour attribute last
-// sent (so SGR goes out only when a cell or a clear needs another colour). It writes
-// into a buffer that the host flushes to the terminal; it never reads.
+// A caller on a 2400 bps line gets about 240 bytes a second, and the wall's
+// templates change colour on nearly every character, so the encoder keeps a
+// copy of what the terminal shows and sends only what changes it:
+// - The cells: every cell the terminal shows, once it is known (after a clear,
+//   or once written). A cell that already shows what the module writes is not
+//   sent again; a space shows only its background, so its colour and blink
+//   are no matter. A clear always goes out whole, so that a redraw repairs a
+//   screen garbled by line noise.
+// - The colour: the SGR state the terminal writes with. A colour is sent only
+//   when a cell whose look depends on it is written, as the shortest sequence
+//   of the ANSI.SYS set from what the terminal shows (term/ansi.h); a space
+//   or a clear to the end of the row needs only the background.
+// - The cursor: where the terminal's cursor really stands. The module's
+//   cursor moves freely; the terminal's follows only when a cell is written or
+//   the output is handed to the terminal (pending()), by the cheapest way
+//   there: none, a plain move (CR, LF, BS, CUU/CUD/CUF/CUB, CUP), or writing
+//   again cells that already show right in the current colour. Text past
+//   column 80 goes on at the next row by an explicit move, after writing
+//   column 80 only a CUP counts (a terminal stands behind it or has wrapped,
+//   which one is not known), and the last cell of row 25 is never written, so
+//   the screen never scrolls.
+// It writes into a buffer that the host flushes to the terminal; it never reads.
 //
 // No byte of a text reaches the terminal as a control character: on a UTF-8
 // terminal every byte goes out as the character the PC showed for it, control
@@ -42,21 +58,61 @@ class TerminalScreen {
   // Leaves the terminal in its default colour with the cursor shown.
   void finish();
 
-  // The bytes not yet written to the terminal; the host empties it.
-  std::string& pending() { return out_; }
+  // The bytes not yet written to the terminal, ending with the terminal's
+  // cursor brought to where the module's stands; the host empties it.
+  std::string& pending();
 
   int column() const { return column_; }  // 81: past the end of the row
   int row() const { return row_; }
   uint8_t color() const { return color_; }
 
  private:
-  void syncColor();
+  // One cell as the terminal shows it: its byte and the attribute it was
+  // written in. Unknown until a clear or a write.
+  struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attribute = 0x07;
+    bool known = false;
+  };
+  // A way to bring the terminal's cursor to a cell: its length in bytes, how
+  // it begins (lead) and, when it writes cells again, from which column.
+  struct Route {
+    int length;
+    int lead;
+    int from;
+  };
+
+  Cell& cellAt(int column, int row) { return cells_[row - 1][column - 1]; }
+  const Cell& cellAt(int column, int row) const { return cells_[row - 1][column - 1]; }
+  bool shows(int column, int row, uint8_t ch, uint8_t attribute) const;
+  int textLength(uint8_t ch) const;
+  void appendText(uint8_t ch);
+
+  // Writes ch at the module's cursor in the current colour.
+  void writeCell(uint8_t ch);
+  // The cheapest route to column, row when cells written again on the way
+  // show in `attribute`; and taking it, in the colour the terminal shows now.
+  Route route(int column, int row, int attribute) const;
+  int rewriteLength(int from, int to, int row, int attribute) const;
+  void travel(const Route& way, int column, int row);
+  // The terminal's cursor to the module's.
+  void settleCursor();
 
   bool utf8_;
   std::string out_;
+  Cell cells_[25][80];
+  // The module's cursor.
   int column_ = 1;
   int row_ = 1;
-  bool placed_ = false;  // the terminal's cursor is known to stand at column_, row_
-  int shown_ = -1;       // the attribute the terminal writes with; -1 unknown
+  // False until the module first places the cursor or clears: until then text
+  // goes wherever the terminal's cursor stands.
+  bool placed_ = false;
+  // The terminal's cursor, when known. After column 80 is written it is not:
+  // wrapRow_ then tells the row behind whose end it stands.
+  bool cursorKnown_ = false;
+  int cursorColumn_ = 1;
+  int cursorRow_ = 1;
+  int wrapRow_ = 0;
+  int shown_ = -1;  // the attribute the terminal writes with; -1 unknown
   uint8_t color_ = 0x07;
 };

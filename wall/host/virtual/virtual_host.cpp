@@ -52,9 +52,13 @@ void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& arg
   hostInstall(previous);
 }
 
-void VirtualHost::type(std::string_view keys) { pending_.append(keys); }
+void VirtualHost::type(std::string_view keys) {
+  pending_.append(keys);
+}
 
-void VirtualHost::hangUp() { hangUpAt_ = pending_.size(); }
+void VirtualHost::hangUp() {
+  hangUpAt_ = pending_.size();
+}
 
 void VirtualHost::typeLine(std::string_view line) {
   type(line);
@@ -115,9 +119,13 @@ void VirtualHost::putString(const char* text) {
   }
 }
 
-void VirtualHost::putChar(char c) { writeCell(static_cast<uint8_t>(c)); }
+void VirtualHost::putChar(char c) {
+  writeCell(static_cast<uint8_t>(c));
+}
 
-void VirtualHost::setColor(uint8_t attribute) { color_ = attribute; }
+void VirtualHost::setColor(uint8_t attribute) {
+  color_ = attribute;
+}
 
 void VirtualHost::gotoXY(int16_t column, int16_t row) {
   column_ = column < 1 ? 1 : (column > kScreenColumns ? kScreenColumns : column);
@@ -159,9 +167,17 @@ void VirtualHost::input(char* buffer, uint16_t limit, int mode) {
         writeCell(line.echoed());
         break;
       case LineInput::Action::kErase:
-        if (column_ > 1) --column_;
-        writeCell(' ');
-        if (column_ > 1) --column_;
+        // The cell left of the cursor, across a wrap to the row above, becomes
+        // a blank and the cursor stands on it, as the terminal host does.
+        if (column_ > 1) {
+          --column_;
+        } else if (row_ > 1) {
+          --row_;
+          column_ = kScreenColumns;
+        } else {
+          break;
+        }
+        cells_[row_ - 1][column_ - 1] = Cell{' ', color_};
         break;
       case LineInput::Action::kDone:
         return;
@@ -169,11 +185,15 @@ void VirtualHost::input(char* buffer, uint16_t limit, int mode) {
   }
 }
 
-void VirtualHost::log(int /*level*/, const char* line) { log_.emplace_back(line); }
+void VirtualHost::log(int /*level*/, const char* line) {
+  log_.emplace_back(line);
+}
 
 void VirtualHost::pause(int32_t milliseconds) {
   if (onPause) onPause(*this, milliseconds);
   pauses_.push_back(milliseconds);
 }
 
-void VirtualHost::exit() { throw ModuleEnded{}; }
+void VirtualHost::exit() {
+  throw ModuleEnded{};
+}

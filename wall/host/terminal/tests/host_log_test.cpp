@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -15,11 +17,45 @@ TEST(HostLogTest, StampsTheLineAndTurnsControlBytesIntoQuestionMarks) {
   when.tm_year = 2024 - 1900;
   when.tm_mon = 2;
   when.tm_mday = 5;
+  when.tm_wday = 2;
   when.tm_hour = 7;
   when.tm_min = 8;
   when.tm_sec = 9;
-  EXPECT_EQ(formatLogLine(when, "Bob\x1b[2J\x7f\r\nend \xc4"),
-            "2024-03-05 07:08:09  Bob?[2J???end \xc4\n");
+  EXPECT_EQ(formatLogLine(when, "Bob\x1b[2J\x7f\r\nend \xc4"), "> 07:08:09  Bob?[2J???end \xc4\n");
+  EXPECT_EQ(formatSessionLine(when, "Murivex, node 3\x1b"),
+            "----------  Tue 05 Mar 2024, Murivex, node 3?\n");
+}
+
+TEST(HostLogTest, AVisitOpensWithItsSeparatorOnlyOnceItLogsALine) {
+  char dir[] = "/tmp/host_log_testXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/murivex3.log";
+  { HostLog silent(path, "Murivex, node 3"); }
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+
+  for (const char* name : {"Ann", "Bob"}) {
+    HostLog log(path, "Murivex, node 3");
+    log.write(std::string(name) + " entered Murivex");
+    log.write(std::string(name) + " left Murivex");
+  }
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 6u);
+  const char* texts[] = {"Ann entered Murivex", "Ann left Murivex", "Bob entered Murivex",
+                         "Bob left Murivex"};
+  for (int visit = 0; visit < 2; ++visit) {
+    const std::string& separator = lines[visit * 3];
+    EXPECT_EQ(separator.substr(0, 12), "----------  ");
+    EXPECT_TRUE(separator.ends_with(", Murivex, node 3")) << separator;
+    for (int i = 1; i <= 2; ++i) {
+      const std::string& line = lines[visit * 3 + i];
+      EXPECT_EQ(line.substr(0, 2), "> ");
+      EXPECT_EQ(line.substr(12), texts[visit * 2 + i - 1]);
+    }
+  }
+  unlink(path.c_str());
+  rmdir(dir);
 }
 
 TEST(HostLogTest, AppendsLineByLineToAFileOfMode0644) {

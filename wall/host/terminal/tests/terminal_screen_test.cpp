@@ -31,6 +31,7 @@ struct ByteCase {
 };
 
 TEST(TerminalScreenTest, SendsColourAndMovesOnlyWhenTheTerminalNeedsThem) {
+  const std::string clear = "\x1b[0m\x1b[2J\x1b[H";
   const ByteCase cases[] = {
       {"the first cell resets the unknown colour", [](TerminalScreen& s) { s.print("ab", 2); },
        "\x1b[0mab"},
@@ -44,41 +45,94 @@ TEST(TerminalScreenTest, SendsColourAndMovesOnlyWhenTheTerminalNeedsThem) {
        "\x1b[0ma"},
       {"colour codes switch to the host colours, each sent once",
        [](TerminalScreen& s) { s.print("\x03Y\x03y\x07W", 6); }, "\x1b[0;1;33mYy\x1b[37mW"},
-      {"a move to where the cursor stands is skipped",
+      {"moves go out only with a cell or the output, the cheapest way from the real cursor",
        [](TerminalScreen& s) {
          s.gotoXY(5, 3);
          s.gotoXY(5, 3);
          s.putChar('a');
          s.gotoXY(6, 3);
+         s.gotoXY(40, 9);
          s.gotoXY(1, 4);
        },
-       "\x1b[3;5H\x1b[0ma\x1b[4H"},
+       "\x1b[3;5H\x1b[0ma\n\r"},
+      {"a space needs only its background: no colour, no reset for bright or blink",
+       [](TerminalScreen& s) {
+         s.clearScreen();
+         s.setColor(0x8E);
+         s.print("ab", 2);
+         s.gotoXY(1, 1);
+         s.setColor(0x0C);
+         s.putChar(' ');
+         s.setColor(0x07);
+         s.putChar(' ');
+       },
+       clear + "\x1b[1;5;33mab\r  "},
+      {"spaces on a cleared screen are blank already; the blanks before text are cheaper "
+       "written than skipped",
+       [](TerminalScreen& s) {
+         s.clearScreen();
+         s.gotoXY(70, 2);
+         s.print("z   ", 4);
+         s.gotoXY(2, 3);
+         s.print(" 1", 2);
+       },
+       clear + "\n\x1b[69Cz\n\r  1"},
+      {"cells that already show what is written are not sent again",
+       [](TerminalScreen& s) {
+         s.clearScreen();
+         s.setColor(0x1F);
+         s.print("abc", 3);
+         s.gotoXY(1, 1);
+         s.print("abc", 3);
+         s.setColor(0x0F);
+         s.gotoXY(2, 1);
+         s.putChar('b');
+       },
+       clear + "\x1b[1;44mabc\b\b\x1b[40mb"},
+      {"a clear always goes out whole, also on a clear screen",
+       [](TerminalScreen& s) { s.putString("\f\f"); }, clear + clear},
       {"a clear to the end of the row takes the current background",
        [](TerminalScreen& s) {
          s.clearScreen();
          s.setColor(0x4F);
          s.clearEol();
        },
-       "\x1b[0m\x1b[2J\x1b[H\x1b[1;41m\x1b[K"},
+       clear + "\x1b[1;41m\x1b[K"},
+      {"a row blank in that background already needs no clear; a cell or two are written",
+       [](TerminalScreen& s) {
+         s.clearScreen();
+         s.setColor(0x0E);
+         s.gotoXY(1, 5);
+         s.print("ab", 2);
+         s.gotoXY(1, 4);
+         s.clearEol();
+         s.gotoXY(1, 5);
+         s.setColor(0x07);
+         s.clearEol();
+         s.gotoXY(1, 5);
+       },
+       clear + "\n\n\n\n\x1b[1;33mab\r  \r"},
       {"a screen clear is black and the current colour comes back with the next cell",
        [](TerminalScreen& s) {
          s.setColor(0x1F);
          s.putString("a\fb");
        },
-       "\x1b[0;1;44ma\x1b[0m\x1b[2J\x1b[H\x1b[1;44mb"},
+       "\x1b[0;1;44ma" + clear + "\x1b[1;44mb"},
       {"text goes on at the next row by an explicit move",
        [](TerminalScreen& s) {
          s.gotoXY(79, 2);
          s.print("abc", 3);
        },
        "\x1b[2;79H\x1b[0mab\x1b[3Hc"},
-      {"the last cell of the bottom row is never written",
+      {"the last cell of the bottom row is never written, nor an LF sent on that row",
        [](TerminalScreen& s) {
+         s.clearScreen();
          s.gotoXY(78, 25);
          s.print("abcd", 4);
          s.putChar('e');
+         s.gotoXY(78, 24);
        },
-       "\x1b[25;78H\x1b[0mab"},
+       clear + "\x1b[25;78Hab\x1b[A\b\b"},
       {"past the end of a row nothing is left to clear",
        [](TerminalScreen& s) {
          s.gotoXY(80, 1);

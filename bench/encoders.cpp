@@ -1,0 +1,117 @@
+#include "bench/encoders.h"
+
+#include "term/ansi.h"
+#include "term/cp437.h"
+#include "wall/host/host_kit.h"
+#include "wall/host/terminal/terminal_screen.h"
+
+namespace {
+
+class TerminalEncoder final : public Encoder {
+ public:
+  explicit TerminalEncoder(bool utf8) : screen_(utf8) {}
+  void print(const char* text, std::size_t length) override { screen_.print(text, length); }
+  void putString(const char* text) override { screen_.putString(text); }
+  bool putChar(uint8_t ch) override { return screen_.putChar(ch); }
+  void setColor(uint8_t attribute) override { screen_.setColor(attribute); }
+  void gotoXY(int column, int row) override { screen_.gotoXY(column, row); }
+  void clearEol() override { screen_.clearEol(); }
+  void eraseBack() override { screen_.eraseBack(); }
+  std::string take() override {
+    std::string bytes = std::move(screen_.pending());
+    screen_.pending().clear();
+    return bytes;
+  }
+
+ private:
+  TerminalScreen screen_;
+};
+
+// Sends every call as it comes: simple enough to be right by reading it.
+class NaiveEncoder final : public Encoder {
+ public:
+  explicit NaiveEncoder(bool utf8) : utf8_(utf8) {}
+  void print(const char* text, std::size_t length) override {
+    walkPrintText(
+        text, length, [this](uint8_t attribute) { setColor(attribute); },
+        [this](uint8_t ch) { putChar(ch); }, [this] { return column_; });
+  }
+  void putString(const char* text) override {
+    for (const char* p = text; *p != '\0'; ++p) {
+      if (*p == '\f') {
+        out_ += "\x1b[0m\x1b[2J\x1b[H";
+        column_ = 1;
+        row_ = 1;
+        setColor(color_);
+      } else {
+        putChar(static_cast<uint8_t>(*p));
+      }
+    }
+  }
+  bool putChar(uint8_t ch) override {
+    if (column_ > kScreenColumns) {
+      if (row_ == kScreenRows) return false;
+      gotoXY(1, row_ + 1);
+    }
+    if (row_ == kScreenRows && column_ == kScreenColumns) return false;
+    if (utf8_) {
+      term::appendCp437AsUtf8(out_, ch);
+    } else {
+      out_ += (ch < 0x20 || ch == 0x7F) ? '?' : static_cast<char>(ch);
+    }
+    ++column_;
+    return true;
+  }
+  void setColor(uint8_t attribute) override {
+    color_ = attribute;
+    out_ += "\x1b[0;";
+    if (attribute & 0x08) out_ += "1;";
+    if (attribute & 0x80) out_ += "5;";
+    out_ += '3';
+    out_ += static_cast<char>('0' + term::kPcToAnsi[attribute & 7]);
+    out_ += ";4";
+    out_ += static_cast<char>('0' + term::kPcToAnsi[(attribute >> 4) & 7]);
+    out_ += 'm';
+  }
+  void gotoXY(int column, int row) override {
+    column_ = column < 1 ? 1 : (column > kScreenColumns ? kScreenColumns : column);
+    row_ = row < 1 ? 1 : (row > kScreenRows ? kScreenRows : row);
+    out_ += "\x1b[" + std::to_string(row_) + ';' + std::to_string(column_) + 'H';
+  }
+  void clearEol() override {
+    if (column_ <= kScreenColumns) out_ += "\x1b[K";
+  }
+  void eraseBack() override {
+    if (column_ > 1 && column_ <= kScreenColumns) {
+      out_ += "\b \b";
+      --column_;
+      return;
+    }
+    int row = column_ > kScreenColumns ? row_ : row_ - 1;
+    if (row < 1) return;
+    gotoXY(kScreenColumns, row);
+    putChar(' ');
+    gotoXY(kScreenColumns, row);
+  }
+  std::string take() override {
+    std::string bytes = std::move(out_);
+    out_.clear();
+    return bytes;
+  }
+
+ private:
+  bool utf8_;
+  std::string out_;
+  int column_ = 1;
+  int row_ = 1;
+  uint8_t color_ = 0x07;
+};
+
+}  // namespace
+
+std::unique_ptr<Encoder> terminalEncoder(bool utf8) {
+  return std::make_unique<TerminalEncoder>(utf8);
+}
+std::unique_ptr<Encoder> naiveEncoder(bool utf8) {
+  return std::make_unique<NaiveEncoder>(utf8);
+}

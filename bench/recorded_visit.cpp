@@ -1,0 +1,133 @@
+#include "bench/recorded_visit.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "term/keys.h"
+#include "wall/host/host.h"
+#include "wall/host/host_kit.h"
+#include "wall/main_flow.h"
+
+namespace {
+
+struct ModuleEnded {};
+
+class RecordingHost final : public Host {
+ public:
+  explicit RecordingHost(std::string keys) : keys_(std::move(keys)) {}
+  std::vector<HostCall> calls;
+
+  void print(const char* text, std::size_t length) override {
+    calls.push_back({HostCall::Kind::kPrint, std::string(text, length)});
+  }
+  void putString(const char* text) override { calls.push_back({HostCall::Kind::kPutString, text}); }
+  void putChar(char c) override {
+    calls.push_back({HostCall::Kind::kPutChar, {}, static_cast<uint8_t>(c)});
+  }
+  void setColor(uint8_t attribute) override {
+    calls.push_back({HostCall::Kind::kSetColor, {}, attribute});
+  }
+  void gotoXY(int16_t column, int16_t row) override {
+    calls.push_back({HostCall::Kind::kGotoXY, {}, column, row});
+  }
+  void clearEol() override { calls.push_back({HostCall::Kind::kClearEol, {}}); }
+  char waitKey(const char* keys) override {
+    calls.push_back({HostCall::Kind::kWaitKey, {}});
+    for (;;) {
+      term::Key key = nextKey(nullptr);
+      if (key.kind != term::KeyKind::kChar) continue;
+      int match = matchWaitKey(keys, key.ch);
+      if (match >= 0) return static_cast<char>(match);
+    }
+  }
+  void input(char* buffer, uint16_t limit, int mode) override {
+    LineInput line(buffer, limit, mode);
+    std::string typed;
+    while (line.feed(nextKey(&typed)) != LineInput::Action::kDone) {
+    }
+    calls.push_back({HostCall::Kind::kInput, typed, limit, mode});
+  }
+  void log(int, const char*) override {}
+  void pause(int32_t milliseconds) override {
+    calls.push_back({HostCall::Kind::kPause, {}, milliseconds});
+  }
+  [[noreturn]] void exit() override { throw ModuleEnded{}; }
+
+ private:
+  // The next key of the script; the caller is gone once it has run out.
+  term::Key nextKey(std::string* typed) {
+    term::KeyDecoder decoder(false);
+    while (next_ < keys_.size()) {
+      char byte = keys_[next_++];
+      if (typed != nullptr) *typed += byte;
+      if (auto key = decoder.feed(static_cast<uint8_t>(byte))) return *key;
+    }
+    if (auto key = decoder.flush()) return *key;
+    throw HostCallerGone{};
+  }
+
+  std::string keys_;
+  std::size_t next_ = 0;
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+std::vector<HostCall> recordVisit(const VisitSetup& setup) {
+  char pattern[] = "/tmp/murivex-replay-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no scratch directory");
+  std::filesystem::path dir = pattern;
+  writeFile(dir / "WALL.DEF", setup.templateFile);
+  writeFile(dir / "WALL.DAT", setup.wallFile);
+
+  UserRecord user{};
+  std::strcpy(user.name, "Replay Caller");
+  user.level = 65535;
+  user.flags = kUserFlagAnsi;
+  std::string system = dir.string();
+  currentUser = &user;
+  nodeNumber = 1;
+  systemPath = system.c_str();
+  hostGateValue = setup.speed;
+
+  RecordingHost host(setup.keys);
+  Host* previous = hostInstalled();
+  hostInstall(&host);
+  std::string module = (dir / "WALL").string();
+  std::vector<char*> argv = {module.data(), nullptr};
+  try {
+    moduleMain(1, argv.data());
+  } catch (const ModuleEnded&) {
+  }
+  hostInstall(previous);
+  currentUser = nullptr;
+  systemPath = "";
+  std::filesystem::remove_all(dir);
+  return std::move(host.calls);
+}
+
+std::string templateRecord(const std::vector<uint8_t>& colours, bool restart) {
+  std::string r(52, '\0');
+  r[0] = static_cast<char>(colours.size());
+  r[1] = restart ? 1 : 0;
+  for (std::size_t i = 0; i < colours.size() && i < 50; ++i)
+    r[2 + i] = static_cast<char>(colours[i]);
+  return r;
+}
+
+std::string wallRecord(const std::string& text, const std::string& author, uint32_t when,
+                       int8_t templateIndex) {
+  std::string r(112, '\0');
+  r.replace(0, text.size(), text);
+  r.replace(71, author.size(), author);
+  for (int i = 0; i < 4; ++i)
+    r[107 + static_cast<std::size_t>(i)] = static_cast<char>(when >> (8 * i));
+  r[111] = static_cast<char>(templateIndex);
+  return r;
+}

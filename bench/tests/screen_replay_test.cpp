@@ -1,0 +1,198 @@
+// The terminal host's encoder at its smallest shows, on a terminal emulator,
+// exactly the screens the module drew: every cell's character, and its colour
+// (a blank only its background, since a blank shows nothing else), and the
+// cursor, at every moment the host hands its output over. The reference is
+// the virtual-screen host; a naive encoder (full SGR for every colour, CUP for
+// every move) is run beside it as a second witness.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/encoders.h"
+#include "bench/fewest_bytes.h"
+#include "bench/heavy_screens.h"
+#include "bench/recorded_visit.h"
+#include "bench/replay.h"
+#include "bench/vterm_grid.h"
+
+namespace {
+
+std::size_t bytesOf(const std::vector<std::string>& frames, FrameRange range) {
+  std::size_t total = 0;
+  for (std::size_t f = range.first; f <= range.last; ++f) total += frames[f].size();
+  return total;
+}
+
+// Plays the frames of both encoders into terminals and holds them to the
+// virtual screen after each frame; false at the first difference.
+::testing::AssertionResult showsTheSame(const std::vector<HostCall>& calls, bool utf8) {
+  std::vector<FrameTruth> truth = truthFrames(calls);
+  auto terminal = terminalEncoder(utf8);
+  auto naive = naiveEncoder(utf8);
+  std::vector<std::string> ours = encodeFrames(calls, *terminal);
+  std::vector<std::string> theirs = encodeFrames(calls, *naive);
+  if (ours.size() != truth.size() || theirs.size() != truth.size()) {
+    return ::testing::AssertionFailure() << "frames differ in number";
+  }
+  VTermGrid a(utf8);
+  VTermGrid b(utf8);
+  for (std::size_t f = 0; f < truth.size(); ++f) {
+    a.write(ours[f]);
+    b.write(theirs[f]);
+    std::string d = firstDifference(a, b);
+    if (!d.empty())
+      return ::testing::AssertionFailure() << "frame " << f << ": naive differs, " << d;
+    if (!truth[f].screen) continue;
+    const ScreenImage& want = *truth[f].screen;
+    d = firstDifference(a, want, utf8);
+    if (!d.empty()) return ::testing::AssertionFailure() << "frame " << f << ": " << d;
+    if (want.cursorColumn <= 80 &&
+        (a.cursorColumn() != want.cursorColumn || a.cursorRow() != want.cursorRow)) {
+      return ::testing::AssertionFailure()
+             << "frame " << f << ": cursor at " << a.cursorColumn() << "," << a.cursorRow()
+             << " for " << want.cursorColumn << "," << want.cursorRow;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ScreenReplayTest, TheHeavyScreensShowWhatTheModuleDrew) {
+  for (const HeavyScreen& screen : heavyScreens()) {
+    std::vector<HostCall> calls = recordVisit(screen.visit);
+    for (bool utf8 : {true, false}) {
+      EXPECT_TRUE(showsTheSame(calls, utf8)) << screen.name << (utf8 ? " utf8" : " cp437");
+    }
+  }
+}
+
+// The fewest-bytes painting is a real painting (the screens come out right),
+// so the benchmark's ratio to it is honest. On a screen of one frame the
+// encoder cannot beat it, which an exact search must guarantee; an animation
+// can, where the module writes a cell twice in one frame (see fewest_bytes.h).
+TEST(ScreenReplayTest, TheFewestBytesFigurePaintsTheScreensAndIsNeverBeaten) {
+  for (const HeavyScreen& screen : heavyScreens()) {
+    std::vector<HostCall> calls = recordVisit(screen.visit);
+    std::vector<FrameTruth> truth = truthFrames(calls);
+    FrameRange range = screenFrames(truth, screen.screenIndex);
+    for (bool utf8 : {true, false}) {
+      FewestPainting fewest = fewestPainting(truth, range, utf8);
+      VTermGrid grid(utf8);
+      grid.write("\x1b[5;1;31;42mnoise\x1b[12;40H");  // whatever came before the clear
+      for (std::size_t f = range.first; f <= range.last; ++f) {
+        grid.write(fewest.frames[f - range.first]);
+        const ScreenImage& want = *truth[f].screen;
+        ASSERT_EQ(firstDifference(grid, want, utf8), "") << screen.name << " frame " << f;
+        ASSERT_EQ(grid.cursorColumn(), want.cursorColumn) << screen.name << " frame " << f;
+        ASSERT_EQ(grid.cursorRow(), want.cursorRow) << screen.name << " frame " << f;
+      }
+      auto terminal = terminalEncoder(utf8);
+      auto naive = naiveEncoder(utf8);
+      std::size_t ours = bytesOf(encodeFrames(calls, *terminal), range);
+      std::size_t theirs = bytesOf(encodeFrames(calls, *naive), range);
+      if (range.first == range.last) {
+        EXPECT_LE(fewest.bytes(), ours) << screen.name;
+      }
+      EXPECT_LT(ours, theirs) << screen.name;
+    }
+  }
+}
+
+// R must repair a screen that line noise garbled: the redraw's clear goes out
+// whole and nothing after it relies on what the terminal showed before.
+TEST(ScreenReplayTest, ARedrawRepairsAScreenGarbledByLineNoise) {
+  HeavyScreen screen = heavyScreens()[2];  // backgrounds and blink
+  std::vector<HostCall> calls = recordVisit(screen.visit);
+  std::vector<FrameTruth> truth = truthFrames(calls);
+  FrameRange redraw = screenFrames(truth, 1);
+  for (bool utf8 : {true, false}) {
+    auto terminal = terminalEncoder(utf8);
+    std::vector<std::string> frames = encodeFrames(calls, *terminal);
+    VTermGrid grid(utf8);
+    std::mt19937 noise(7);
+    for (std::size_t f = 0; f <= redraw.last; ++f) {
+      if (f == redraw.first) {
+        // Colours, blink and stray text all over the screen, the cursor astray.
+        for (int i = 0; i < 200; ++i) {
+          grid.write("\x1b[" + std::to_string(1 + noise() % 25) + ";" +
+                     std::to_string(1 + noise() % 80) + "H\x1b[1;5;3" +
+                     std::to_string(noise() % 8) + ";4" + std::to_string(noise() % 8) + "m" +
+                     std::string(1, static_cast<char>('a' + noise() % 26)));
+        }
+      }
+      grid.write(frames[f]);
+    }
+    EXPECT_EQ(firstDifference(grid, *truth[redraw.last].screen, utf8), "");
+  }
+}
+
+// A line typed at the prompt: every echo and Backspace, frame by frame, the
+// same as the naive encoder shows; the finished line as the virtual screen
+// shows it; the prompt cleared over the menu.
+TEST(ScreenReplayTest, TypedLinesEchoAndEraseAsTheModuleSeesThem) {
+  VisitSetup visit = heavyScreens()[0].visit;
+  visit.keys =
+      "AHello\x7f\x7f"
+      "p, my wall!\x08\x08?\rBobb\x7f\r12\x7f\x7f"
+      "3\rQ";
+  std::vector<HostCall> calls = recordVisit(visit);
+  for (bool utf8 : {true, false}) EXPECT_TRUE(showsTheSame(calls, utf8));
+}
+
+// Any sequence of output calls, the edges of the screen and every attribute
+// included: the encoder shows what the virtual screen shows.
+TEST(ScreenReplayTest, AnyOutputShowsWhatTheVirtualScreenShows) {
+  std::mt19937 random(2024);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const int edges[] = {0, 1, 2, 40, 78, 79, 80, 81};
+  const int rows[] = {0, 1, 2, 12, 23, 24, 25, 26};
+  for (bool utf8 : {true, false}) {
+    for (int run = 0; run < 150; ++run) {
+      std::vector<HostCall> calls;
+      if (pick(4) != 0) calls.push_back({HostCall::Kind::kPutString, "\f"});
+      for (int i = 0; i < 80; ++i) {
+        switch (pick(9)) {
+          case 0:
+          case 1: {
+            std::string text;
+            for (int n = pick(14); n > 0; --n) {
+              // No tab: on row 25 one that reaches column 80 never ends (host kit).
+              const char choices[] =
+                  " \x01\x03\x04\x07"
+                  "ab\xc4\x1b.";
+              text += choices[pick(static_cast<int>(sizeof choices) - 1)];
+            }
+            calls.push_back({HostCall::Kind::kPrint, text});
+            break;
+          }
+          case 2: {
+            int byte = pick(256);
+            if (!utf8 && byte >= 0x80 && byte < 0xA0) byte = ' ';  // C1 to the emulator
+            calls.push_back({HostCall::Kind::kPutChar, {}, pick(3) == 0 ? ' ' : byte});
+            break;
+          }
+          case 3:
+          case 4:
+            calls.push_back({HostCall::Kind::kSetColor, {}, pick(256)});
+            break;
+          case 5:
+            calls.push_back({HostCall::Kind::kGotoXY, {}, edges[pick(8)], rows[pick(8)]});
+            break;
+          case 6:
+            calls.push_back({HostCall::Kind::kGotoXY, {}, 1 + pick(80), 1 + pick(25)});
+            break;
+          case 7:
+            calls.push_back({HostCall::Kind::kClearEol, {}});
+            break;
+          default:
+            calls.push_back(pick(6) == 0 ? HostCall{HostCall::Kind::kPutString, "\f"}
+                                         : HostCall{HostCall::Kind::kWaitKey, {}});
+        }
+      }
+      ASSERT_TRUE(showsTheSame(calls, utf8)) << "run " << run << (utf8 ? " utf8" : " cp437");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// The real wallmodule at a pseudo-terminal, its output paced by --throttle:
+// the screens its terminal emulator shows are the virtual screen's, cell by
+// cell, for the same files and keys.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/heavy_screens.h"
+#include "bench/replay.h"
+#include "bench/vterm_grid.h"
+#include "tests/e2e/pty_screen.h"
+
+namespace {
+
+std::string firstDifference(const PtyScreen& screen, const ScreenImage& want) {
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      PtyScreen::Cell c = screen.cell(column, row);
+      std::string d =
+          lookDifference(VTermGrid::Cell{c.ch, c.attribute}, want.at(column, row), true);
+      if (!d.empty()) return std::to_string(column) + "," + std::to_string(row) + ": " + d;
+    }
+  }
+  return "";
+}
+
+TEST(WallPtyTest, AThrottledVisitShowsTheScreensTheModuleDrew) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  VisitSetup visit = heavyScreens()[2].visit;  // backgrounds and blink
+  visit.keys = "Q";
+  std::vector<FrameTruth> truth = truthFrames(recordVisit(visit));
+  const ScreenImage& wall = *truth.front().screen;
+  const ScreenImage& farewell = *truth.back().screen;
+
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "murivex-wall-pty-test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "WALL.DEF", std::ios::binary) << visit.templateFile;
+  std::ofstream(dir / "WALL.DAT", std::ios::binary) << visit.wallFile;
+  std::filesystem::create_symlink(WALLMODULE, dir / "WALL");
+  {
+    PtyScreen::Options options;
+    options.cwd = dir.string();
+    options.env = {"TZ=UTC", "USER=pty caller"};
+    PtyScreen screen({(dir / "WALL").string(), "--throttle=1000000"}, options);
+    ASSERT_TRUE(screen.waitForText("[Q/Enter] Quit")) << screen.screenText();
+    ASSERT_TRUE(screen.waitFor([&] { return firstDifference(screen, wall).empty(); }))
+        << firstDifference(screen, wall);
+    EXPECT_EQ(screen.cursorColumn(), wall.cursorColumn);
+    EXPECT_EQ(screen.cursorRow(), wall.cursorRow);
+    screen.send("q");
+    EXPECT_EQ(screen.waitExit(10000), 0);
+    EXPECT_EQ(firstDifference(screen, farewell), "");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// A terminal emulator's screen (libvterm, 80 x 25) fed with bytes directly:
+// what a caller's terminal shows for an encoder's output, cell by cell.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bench/replay.h"
+
+struct VTerm;
+struct VTermScreen;
+
+class VTermGrid {
+ public:
+  // utf8: the bytes are UTF-8; else each byte is one character, shown as the
+  // Latin-1 character of its value (so a cell tells the byte; bytes
+  // 0x80-0x9F would be C1 controls to the emulator, and no screen tested
+  // holds them).
+  explicit VTermGrid(bool utf8);
+  ~VTermGrid();
+  VTermGrid(const VTermGrid&) = delete;
+  VTermGrid& operator=(const VTermGrid&) = delete;
+
+  void write(const std::string& bytes);
+
+  // A cell: its character and its look as a PC attribute (bold on colours
+  // 0-7 is the bright half; the default colours count as 7 on 0).
+  struct Cell {
+    char32_t ch;
+    uint8_t attribute;
+  };
+  Cell cell(int column, int row) const;  // 1-based
+  int cursorColumn() const;
+  int cursorRow() const;
+
+ private:
+  bool utf8_;
+  VTerm* vterm_;
+  VTermScreen* screen_;
+};
+
+// What a caller sees of a cell is its character and, unless it is a blank,
+// its whole colour (foreground with its bright half, background, blink); a
+// blank shows its background and nothing else. Empty when the grid's cell
+// shows what the image's does (a CP437 byte as the terminal host sends it:
+// its glyph on UTF-8, the byte itself or '?' for a control byte on CP437),
+// else what differs.
+std::string lookDifference(const VTermGrid::Cell& seen, const ScreenImage::Cell& wanted, bool utf8);
+// The first cell where two terminals show different things, as text; empty if none.
+std::string firstDifference(const VTermGrid& a, const VTermGrid& b);
+// The first cell where a terminal does not show the image; empty if none.
+std::string firstDifference(const VTermGrid& seen, const ScreenImage& wanted, bool utf8);

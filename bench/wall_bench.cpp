@@ -1,0 +1,194 @@
+// wall_bench: how many bytes the terminal host sends for the wall's heaviest
+// screens, and how long one scripted visit takes to show its first screen.
+//
+// Per screen, on a CP437 line (the figures for UTF-8 follow): the bytes the
+// terminal host's encoder sends, the seconds they take at 2400, 9600 and
+// 33600 bps (10 bits a byte), and the ratios to a naive encoder (full SGR for
+// every colour set, CUP for every cursor placement), to the fewest bytes that
+// paint the same frames in reading order (bench/fewest_bytes.h), and to
+// ncurses painting the same cells on TERM=ansi. Then one visit of the real
+// wallmodule in a pseudo-terminal: time to its first screen, unthrottled and
+// throttled, and the process's peak memory.
+//
+// Usage: wall_bench [--no-visit]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/encoders.h"
+#include "bench/fewest_bytes.h"
+#include "bench/heavy_screens.h"
+#include "bench/replay.h"
+#ifdef MURIVEX_NCURSES
+#include "bench/ncurses_paint.h"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::size_t bytesOf(const std::vector<std::string>& frames, FrameRange range) {
+  std::size_t total = 0;
+  for (std::size_t f = range.first; f <= range.last; ++f) total += frames[f].size();
+  return total;
+}
+
+double seconds(std::size_t bytes, int bps) {
+  return static_cast<double>(bytes) * 10.0 / bps;
+}
+
+struct Figures {
+  std::size_t ours, naive, fewest;
+  long ncurses;
+};
+
+Figures measure(const HeavyScreen& screen, bool utf8) {
+  std::vector<HostCall> calls = recordVisit(screen.visit);
+  std::vector<FrameTruth> truth = truthFrames(calls);
+  FrameRange range = screenFrames(truth, screen.screenIndex);
+  auto terminal = terminalEncoder(utf8);
+  auto naive = naiveEncoder(utf8);
+  Figures f{bytesOf(encodeFrames(calls, *terminal), range),
+            bytesOf(encodeFrames(calls, *naive), range), fewestPainting(truth, range, utf8).bytes(),
+            -1};
+#ifdef MURIVEX_NCURSES
+  if (!utf8) f.ncurses = ncursesBytes(truth, range, "ansi");
+#endif
+  return f;
+}
+
+// One visit of wallmodule at a pseudo-terminal: start, wait for the wall's
+// menu, leave with Q, wait for the end.
+struct Visit {
+  double firstScreenSeconds = -1;
+  double wholeSeconds = -1;
+  std::size_t firstScreenBytes = 0;
+  long peakKiB = -1;
+};
+
+// The process's peak resident memory so far (VmHWM: the program's own, from
+// its exec on), or -1.
+long readPeakKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+Visit visit(const std::string& throttle) {
+  Visit result;
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "murivex-bench-visit";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const HeavyScreen wall = heavyScreens().front();
+  std::ofstream(dir / "WALL.DEF", std::ios::binary) << wall.visit.templateFile;
+  std::ofstream(dir / "WALL.DAT", std::ios::binary) << wall.visit.wallFile;
+  std::filesystem::create_symlink(WALLMODULE, dir / "WALL");
+
+  std::string program = (dir / "WALL").string();
+  std::vector<std::string> args = {program, "--charset=cp437"};
+  if (!throttle.empty()) args.push_back("--throttle=" + throttle);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  Clock::time_point start = Clock::now();
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return result;
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) _exit(126);
+    ::setenv("USER", "bench", 1);
+    ::setenv("LC_ALL", "C", 1);
+    ::execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  std::string seen;
+  bool quitSent = false;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 30000) <= 0) break;
+    // Read while the program runs; it only grows, so the last reading is the peak.
+    if (long kib = readPeakKiB(pid); kib > 0) result.peakKiB = kib;
+    char buffer[4096];
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO: the program is gone
+    seen.append(buffer, static_cast<std::size_t>(n));
+    if (!quitSent && seen.find("Quit") != std::string::npos) {
+      result.firstScreenSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+      result.firstScreenBytes = seen.size();
+      ssize_t w = ::write(master, "q", 1);
+      (void)w;
+      quitSent = true;
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.wholeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ::close(master);
+  std::filesystem::remove_all(dir);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool withVisit = !(argc > 1 && std::strcmp(argv[1], "--no-visit") == 0);
+  std::vector<HeavyScreen> screens = heavyScreens();
+
+  std::printf("Bytes per screen on a CP437 line; seconds at 10 bits a byte.\n");
+  std::printf("%-26s %6s %8s %8s %8s | %6s %5s | %6s %5s | %7s %5s\n", "screen", "bytes", "2400",
+              "9600", "33600", "naive", "x", "fewest", "x", "ncurses", "x");
+  for (const HeavyScreen& screen : screens) {
+    Figures f = measure(screen, false);
+    std::printf("%-26s %6zu %7.2fs %7.2fs %7.2fs | %6zu %5.2f | %6zu %5.3f | ", screen.name.c_str(),
+                f.ours, seconds(f.ours, 2400), seconds(f.ours, 9600), seconds(f.ours, 33600),
+                f.naive, static_cast<double>(f.ours) / static_cast<double>(f.naive), f.fewest,
+                static_cast<double>(f.ours) / static_cast<double>(f.fewest));
+    if (f.ncurses > 0) {
+      std::printf("%7ld %5.2f\n", f.ncurses,
+                  static_cast<double>(f.ours) / static_cast<double>(f.ncurses));
+    } else {
+      std::printf("%7s %5s\n", "-", "-");
+    }
+  }
+  std::printf("\nThe same on a UTF-8 line (every CP437 glyph its UTF-8 form).\n");
+  std::printf("%-26s %6s %6s %5s %6s %5s\n", "screen", "bytes", "naive", "x", "fewest", "x");
+  for (const HeavyScreen& screen : screens) {
+    Figures f = measure(screen, true);
+    std::printf("%-26s %6zu %6zu %5.2f %6zu %5.3f\n", screen.name.c_str(), f.ours, f.naive,
+                static_cast<double>(f.ours) / static_cast<double>(f.naive), f.fewest,
+                static_cast<double>(f.ours) / static_cast<double>(f.fewest));
+  }
+
+  if (!withVisit) return 0;
+  std::printf("\nOne visit of wallmodule in a pseudo-terminal (%s: arrival, Q, closing screen).\n",
+              screens.front().name.c_str());
+  for (const char* throttle : {"", "9600"}) {
+    Visit v = visit(throttle);
+    if (v.firstScreenSeconds < 0) {
+      std::printf("  the visit did not show its wall\n");
+      return 1;
+    }
+    std::printf(
+        "  %-22s first screen after %7.3f s (%zu bytes), visit %6.3f s, peak memory %ld KiB\n",
+        *throttle ? "--throttle=9600:" : "unthrottled:", v.firstScreenSeconds, v.firstScreenBytes,
+        v.wholeSeconds, v.peakKiB);
+  }
+  return 0;
+}

@@ -1,0 +1,75 @@
+// The telnet line: whatever a peer sends, negotiation and subnegotiation
+// included, is read as typing; whatever the door writes reaches the peer as
+// telnet data. Properties: no CR LF or CR NUL pair survives into the typing
+// (one Enter each); data the door writes arrives with every 0xFF doubled and
+// nothing else changed; the end of the peer's input is news of a caller gone.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "wall/host/terminal/transport.h"
+
+namespace {
+
+std::string drain(int fd) {
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n <= 0) return out;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::string doubledIacs(const std::string& data) {
+  std::string out;
+  for (char c : data) {
+    out += c;
+    if (c == '\xff') out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
+  {
+    Transport line(pair[0], pair[0], true);
+    line.begin();
+    drain(pair[1]);
+
+    // The door's output: the input bytes themselves, as if they were a screen.
+    std::string screen(reinterpret_cast<const char*>(data), size > 512 ? 512 : size);
+    FUZZ_REQUIRE(line.write(screen), "a write to a live peer");
+    std::string sent = drain(pair[1]);
+    std::string expected = doubledIacs(screen);
+    FUZZ_REQUIRE(sent == expected, "sent %zu bytes for %zu", sent.size(), expected.size());
+
+    // The peer's typing: the bytes, then the end of its input.
+    std::size_t at = 0;
+    while (at < size) {
+      ssize_t n = send(pair[1], data + at, size - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    shutdown(pair[1], SHUT_WR);
+    std::string typed;
+    for (int reads = 0; reads < 10000; ++reads) {
+      Transport::Read r = line.read(typed, 100);
+      drain(pair[1]);  // the door's answers to negotiation
+      if (r == Transport::Read::kGone) break;
+      FUZZ_REQUIRE(r != Transport::Read::kTimeout || at < size, "a wait on a closed line");
+    }
+    FUZZ_REQUIRE(line.gone(), "the end of input is a caller gone: %zu typed", typed.size());
+    FUZZ_REQUIRE(typed.find("\r\n") == std::string::npos, "CR LF in the typing");
+    FUZZ_REQUIRE(typed.find(std::string("\r\0", 2)) == std::string::npos, "CR NUL in the typing");
+  }
+  close(pair[0]);
+  close(pair[1]);
+  return 0;
+}

@@ -1,0 +1,412 @@
+// The wall as a BBS runs it: a drop file in a node directory, the caller on a
+// pseudo-terminal or on a telnet socket, and the caller hanging up, sitting
+// idle or running out of time at any prompt.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_screen.h"
+#include "tests/e2e/telnet_peer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// What a hang-up may take until the process is gone: generous, for slow machines.
+constexpr int kGoneWithinMs = 3000;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string door32(const std::string& commType, const std::string& handle,
+                   const std::string& minutes = "45", const std::string& emulation = "1") {
+  return crlf({commType, handle, "115200", "Mystic BBS 1.12 A48", "17", "Jane Doe", "Zapper", "250",
+               minutes, emulation, "3"});
+}
+
+std::string doorSys() {
+  std::vector<std::string> lines(52, "0");
+  lines[0] = "COM1:";
+  lines[1] = "38400";
+  lines[3] = "2";
+  lines[9] = "John Smith";
+  lines[14] = "110";
+  lines[18] = "30";
+  lines[19] = "GR";
+  lines[35] = "Smitty";
+  return crlf(lines);
+}
+
+std::string dorinfo() {
+  return crlf({"Murivex Test BBS", "THE", "SYSOP", "COM0", "0 BAUD,N,8,1", "0", "ANN", "EKLUND",
+               "Town", "1", "40000", "60", "-1"});
+}
+
+std::string templateRecord(uint8_t colour) {
+  std::string r(52, '\0');
+  r[0] = 1;
+  r[2] = static_cast<char>(colour);
+  return r;
+}
+
+std::string wallRecord(const std::string& text) {
+  std::string r(112, '\0');
+  r.replace(0, text.size(), text);
+  r.replace(71, 5, "Alice");
+  return r;
+}
+
+// The texts follow in the log in this order, each on a line of its own.
+::testing::AssertionResult logsInOrder(const std::string& log,
+                                       const std::vector<std::string>& texts) {
+  std::size_t at = 0;
+  for (const auto& text : texts) {
+    std::size_t found = log.find("  " + text + "\n", at);
+    if (found == std::string::npos) {
+      return ::testing::AssertionFailure() << "no '" << text << "' after offset " << at << " in:\n"
+                                           << log;
+    }
+    at = found + text.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class DoorE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/murivex-door-XXXXXX";
+    dir = mkdtemp(pattern);
+    fs::create_symlink(WALLMODULE, dir / "WALL");
+    std::ofstream(dir / "WALL.DEF", std::ios::binary)
+        << templateRecord(0x0E) << templateRecord(0x0C);
+    std::ofstream(dir / "WALL.DAT", std::ios::binary) << wallRecord("first line on the wall");
+    fs::create_directories(dir / "node");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string dropFile(const std::string& name, const std::string& text) {
+    std::ofstream(dir / "node" / name, std::ios::binary) << text;
+    return (dir / "node" / name).string();
+  }
+
+  std::vector<std::string> command(std::vector<std::string> args) const {
+    args.insert(args.begin(), (dir / "WALL").string());
+    return args;
+  }
+
+  std::unique_ptr<PtyScreen> startPty(std::vector<std::string> args) {
+    PtyScreen::Options options;
+    options.cwd = dir.string();
+    options.utf8 = false;  // a BBS terminal: CP437, shown here byte for byte
+    options.env = {"TZ=UTC"};
+    return std::make_unique<PtyScreen>(command(std::move(args)), options);
+  }
+
+  // Waits for the door to end after the caller went; the time it took, or -1.
+  template <class Door>
+  int msUntilGone(Door& door, Clock::time_point since) {
+    if (door.waitExit(10000) != 0) return -1;
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+  }
+
+  fs::path dir;
+};
+
+TEST_F(DoorE2eTest, TakesTheCallerFromEachKindOfDropFile) {
+  struct {
+    std::string file;
+    std::string text;
+    std::vector<std::string> settings;
+    std::string name;
+    int node;
+  } cases[] = {
+      {"DOOR32.SYS", door32("0", "0"), {}, "Zapper", 3},
+      {"DOOR32.SYS", door32("0", "0"), {"--name-from=real", "--node=7"}, "Jane Doe", 7},
+      {"DOOR.SYS", doorSys(), {}, "Smitty", 2},
+      {"DORINFO1.DEF", dorinfo(), {}, "ANN EKLUND", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> args = c.settings;
+    args.insert(args.begin(), "--dropfile=" + dropFile(c.file, c.text));
+    args.insert(args.end(), {"--", "40000"});
+    auto screen = startPty(args);
+    ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit")) << screen->screenText();
+    std::string node = std::to_string(c.node);
+    EXPECT_TRUE(fs::exists(dir / ("USERDOES." + node)));
+    // A BBS terminal gets CP437: the rules go out as the bytes 0xC4.
+    EXPECT_NE(screen->rawOutput().find("\xc4\xc4\xc4\xc4"), std::string::npos);
+    screen->send("q");
+    ASSERT_EQ(screen->waitExit(10000), 0);
+    EXPECT_FALSE(fs::exists(dir / ("USERDOES." + node)));
+    EXPECT_TRUE(logsInOrder(readFile(dir / ("murivex" + node + ".log")),
+                            {c.name + " entered Murivex", c.name + " left Murivex"}));
+    fs::remove(dir / "node" / c.file);
+  }
+}
+
+// Runs the door with its standard output and error on pipes of their own.
+struct Ran {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Ran run(const std::vector<std::string>& argv, const fs::path& cwd) {
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Ran ran{-1, "", ""};
+  for (auto [fd, text] : {std::pair{out[0], &ran.out}, std::pair{err[0], &ran.err}}) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+      text->append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+  }
+  int status;
+  waitpid(pid, &status, 0);
+  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ran;
+}
+
+TEST_F(DoorE2eTest, ABadDropFileEndsTheDoorBeforeTheWallRuns) {
+  fs::remove(dir / "WALL.DAT");
+  std::string missing = (dir / "node" / "DOOR32.SYS").string();
+  std::string garbage = dropFile("DOOR.SYS", std::string("\x7f"
+                                                         "ELF\x02\x01\x01",
+                                                         7) +
+                                                 "\r\n");
+  std::string lots = dorinfo();
+  lots.replace(lots.find("40000"), 5, "lots");
+  std::string badLevel = dropFile("DORINFO1.DEF", lots);
+  struct {
+    std::string file;
+    std::string what;
+  } cases[] = {
+      {missing, "cannot be read: No such file or directory"},
+      {garbage, "is wrong: it has 1 line, a DOOR.SYS has 52 (or 31)"},
+      {badLevel, "is wrong: line 11, the security level, is not a number: 'lots'"},
+  };
+  for (const auto& c : cases) {
+    Ran ran = run(command({"--dropfile=" + c.file, "--node=5"}), dir);
+    std::string line = "drop file '" + c.file + "' " + c.what;
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out, "Murivex cannot start: " + line + "\r\n");
+    EXPECT_EQ(ran.err, "wallmodule: " + line + "\n");
+    EXPECT_TRUE(logsInOrder(readFile(dir / "murivex5.log"), {"cannot start: " + line}));
+  }
+  // Nothing of the wall ran: no wall file, no activity file, no other log.
+  EXPECT_FALSE(fs::exists(dir / "WALL.DAT"));
+  EXPECT_FALSE(fs::exists(dir / "USERDOES.5"));
+  EXPECT_FALSE(fs::exists(dir / "murivex.log"));
+
+  // An ASCII caller meets the wall's own gate, which writes nothing either.
+  Ran ascii =
+      run(command({"--dropfile=" + dropFile("DOOR32.SYS", door32("0", "0", "45", "0"))}), dir);
+  EXPECT_EQ(ascii.status, 0);
+  EXPECT_NE(ascii.out.find("Sorry, Murivex is available in ANSI only."), std::string::npos)
+      << ascii.out;
+  EXPECT_FALSE(fs::exists(dir / "WALL.DAT"));
+  EXPECT_FALSE(fs::exists(dir / "USERDOES.3"));
+}
+
+// The prompts of a visit, and the keys that lead to each.
+struct Prompt {
+  const char* name;
+  std::string keys;
+  const char* shown;
+};
+const Prompt kPrompts[] = {
+    {"menu", "", "[Q/Enter] Quit"},
+    {"line", "a", "Line: "},
+    {"signature", "ahalf a wall line\r", "Signature ("},
+    {"template choice", "aa whole line\rBob\r", "Select a color template:"},
+    {"delete number", "d", "Which one do you want to delete: "},
+};
+
+TEST_F(DoorE2eTest, AHangUpAtAnyPromptEndsTheVisitAsLeavingWithinASecondOrSo) {
+  std::string drop = dropFile("DOOR.SYS", doorSys());
+  std::string wallBefore = readFile(dir / "WALL.DAT");
+  for (const auto& prompt : kPrompts) {
+    SCOPED_TRACE(prompt.name);
+    auto screen = startPty({"--dropfile=" + drop, "--", "100"});  // level 110 may delete
+    ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
+    screen->send(prompt.keys);
+    ASSERT_TRUE(screen->waitForText(prompt.shown)) << screen->screenText();
+    ASSERT_TRUE(fs::exists(dir / "USERDOES.2"));
+
+    auto hungUp = Clock::now();
+    screen->hangUp();
+    int ms = msUntilGone(*screen, hungUp);
+    EXPECT_GE(ms, 0) << "the door did not end";
+    EXPECT_LT(ms, kGoneWithinMs);
+
+    EXPECT_FALSE(fs::exists(dir / "USERDOES.2"));
+    EXPECT_EQ(readFile(dir / "WALL.DAT"), wallBefore) << "nothing half-typed is saved";
+    std::string log = readFile(dir / "murivex2.log");
+    EXPECT_TRUE(logsInOrder(log, {"Smitty entered Murivex"}));
+    std::size_t lost = log.rfind("  caller lost: ");
+    EXPECT_NE(lost, std::string::npos) << log;
+    EXPECT_TRUE(logsInOrder(log.substr(lost), {"Smitty left Murivex"})) << log;
+    fs::remove(dir / "murivex2.log");
+  }
+}
+
+TEST_F(DoorE2eTest, SighupAndSigtermEndTheVisitTheSameWay) {
+  std::string drop = dropFile("DOOR32.SYS", door32("0", "0"));
+  for (int signo : {SIGHUP, SIGTERM}) {
+    auto screen = startPty({"--dropfile=" + drop});
+    ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
+    screen->send("a");
+    ASSERT_TRUE(screen->waitForText("Line: "));
+    screen->send("typed but never ended");
+    ASSERT_TRUE(screen->waitForText("never ended"));
+    auto sent = Clock::now();
+    kill(screen->pid(), signo);
+    int ms = msUntilGone(*screen, sent);
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, kGoneWithinMs);
+    EXPECT_FALSE(fs::exists(dir / "USERDOES.3"));
+    EXPECT_TRUE(
+        logsInOrder(readFile(dir / "murivex3.log"),
+                    {std::string("caller lost: ") + (signo == SIGHUP ? "SIGHUP" : "SIGTERM"),
+                     "Zapper left Murivex"}));
+    fs::remove(dir / "murivex3.log");
+  }
+  EXPECT_EQ(readFile(dir / "WALL.DAT"), wallRecord("first line on the wall"));
+}
+
+TEST_F(DoorE2eTest, AWholeVisitOverATelnetSocket) {
+  std::string drop = dropFile("DOOR32.SYS", door32("2", std::to_string(TelnetPeer::kDoorSocket)));
+  TelnetPeer peer(command({"--dropfile=" + drop, "--", "40000"}), dir.string(), {"TZ=UTC"});
+  ASSERT_TRUE(peer.waitForText("[Q/Enter] Quit")) << peer.screenText();
+  // The door offered to echo and to suppress go-ahead, and asked for nothing.
+  EXPECT_EQ(peer.willsSeen(), (std::vector<unsigned char>{1, 3}));  // ECHO, SGA
+  EXPECT_TRUE(peer.dosSeen().empty());
+  EXPECT_NE(peer.screenText().find("1. first line on the wall"), std::string::npos);
+
+  // A line with a 0xFF in it (CP437's non-breaking space), the window size
+  // told in the middle of it, ended by CR LF; the signature ended by CR NUL.
+  peer.type("a");
+  ASSERT_TRUE(peer.waitForText("Line: "));
+  peer.type("over\xff");
+  peer.sendSubnegotiation(31, std::string("\x00\x50\x00\x19", 4));  // NAWS 80 x 25
+  peer.type("telnet\r\n");
+  ASSERT_TRUE(peer.waitForText("Signature (")) << peer.screenText();
+  peer.type(std::string("Tel\r\0", 5));
+  ASSERT_TRUE(peer.waitForText("Select a color template:")) << peer.screenText();
+  peer.type("2\r\n");
+  ASSERT_TRUE(peer.waitForText("1. over")) << peer.screenText();
+  ASSERT_TRUE(peer.waitForText("[Q/Enter] Quit"));
+  // The 0xFF came back on the redrawn wall, doubled on the wire.
+  EXPECT_NE(peer.dataIn().find("over\xfftelnet"), std::string::npos);
+  EXPECT_NE(peer.rawIn().find("over\xff\xfftelnet"), std::string::npos);
+
+  peer.type("q");
+  EXPECT_EQ(peer.waitExit(10000), 0);
+  EXPECT_TRUE(peer.waitForText("Thank you for using Murivex v1.01"));
+  EXPECT_EQ(peer.standardOutput(), "") << "the caller is on the socket, not on standard output";
+
+  std::string wall = readFile(dir / "WALL.DAT");
+  ASSERT_EQ(wall.size(), 224u);
+  EXPECT_EQ(wall.substr(112, 12), std::string("over\xfftelnet\0", 12));
+  EXPECT_EQ(wall.substr(112 + 71, 4), std::string("Tel\0", 4)) << "CR NUL was one Enter";
+  EXPECT_EQ(wall[223], 1) << "the second template, after CR LF as one Enter";
+  EXPECT_TRUE(logsInOrder(readFile(dir / "murivex3.log"),
+                          {"Zapper entered Murivex", "Zapper left Murivex"}));
+}
+
+TEST_F(DoorE2eTest, ATelnetCallerWhoDropsAtAnyPromptIsGoneWithinASecondOrSo) {
+  std::string drop = dropFile("DOOR32.SYS", door32("2", std::to_string(TelnetPeer::kDoorSocket)));
+  for (const auto& prompt : kPrompts) {
+    SCOPED_TRACE(prompt.name);
+    TelnetPeer peer(command({"--dropfile=" + drop, "--", "250"}), dir.string(), {});
+    ASSERT_TRUE(peer.waitForText("[Q/Enter] Quit"));
+    peer.type(prompt.keys);
+    ASSERT_TRUE(peer.waitForText(prompt.shown)) << peer.screenText();
+    auto hungUp = Clock::now();
+    peer.hangUp();
+    int ms = msUntilGone(peer, hungUp);
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, kGoneWithinMs);
+    EXPECT_FALSE(fs::exists(dir / "USERDOES.3"));
+    EXPECT_TRUE(logsInOrder(readFile(dir / "murivex3.log"),
+                            {"caller lost: the connection was closed", "Zapper left Murivex"}));
+    fs::remove(dir / "murivex3.log");
+  }
+  EXPECT_EQ(readFile(dir / "WALL.DAT"), wallRecord("first line on the wall"));
+}
+
+TEST_F(DoorE2eTest, AnIdleCallerIsWarnedThenSentOff) {
+  std::string drop = dropFile("DOOR.SYS", doorSys());
+  auto screen = startPty({"--dropfile=" + drop, "--idle=3"});
+  ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
+  const char* warning = "Still there? The wall closes in 1 second unless you press a key.";
+  ASSERT_TRUE(screen->waitForText(warning, 10000)) << screen->screenText();
+  EXPECT_EQ(screen->rowText(25), warning);
+  // The cursor went back to the menu, where the key is awaited.
+  EXPECT_EQ(screen->cursorRow(), 24);
+
+  // A key, even one the menu ignores, starts the clock again and takes the warning away.
+  screen->send("x");
+  ASSERT_TRUE(screen->waitFor([&] { return screen->rowText(25).empty(); }));
+  ASSERT_TRUE(screen->waitForText(warning, 10000));
+  ASSERT_TRUE(screen->waitForText("No key for 3 seconds: the wall is closed. Goodbye!", 10000))
+      << screen->screenText();
+  EXPECT_EQ(screen->waitExit(10000), 0);
+  EXPECT_FALSE(fs::exists(dir / "USERDOES.2"));
+  EXPECT_TRUE(logsInOrder(
+      readFile(dir / "murivex2.log"),
+      {"Smitty entered Murivex", "caller lost: idle for 3 seconds", "Smitty left Murivex"}));
+}
+
+TEST_F(DoorE2eTest, ACallerWithoutMinutesLeftIsSentOffAtTheFirstPrompt) {
+  std::string drop = dropFile("DOOR32.SYS", door32("0", "0", "0"));
+  auto screen = startPty({"--dropfile=" + drop});
+  ASSERT_TRUE(screen->waitForText("Your time is up: the wall is closed. Goodbye!"))
+      << screen->screenText();
+  EXPECT_EQ(screen->waitExit(10000), 0);
+  EXPECT_FALSE(fs::exists(dir / "USERDOES.3"));
+  EXPECT_TRUE(
+      logsInOrder(readFile(dir / "murivex3.log"),
+                  {"Zapper entered Murivex", "caller lost: out of time", "Zapper left Murivex"}));
+}
+
+}  // namespace

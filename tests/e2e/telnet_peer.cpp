@@ -1,0 +1,224 @@
+#include "tests/e2e/telnet_peer.h"
+
+#include <fcntl.h>
+#include <libtelnet.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "term/cp437.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int msLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+// A client that lets the server echo and drop go-ahead, and wants nothing else.
+const telnet_telopt_t kClientOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+}  // namespace
+
+TelnetPeer::TelnetPeer(const std::vector<std::string>& argv, const std::string& cwd,
+                       const std::vector<std::string>& env) {
+  int pair[2];
+  int out[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0 ||
+      ::pipe2(out, O_CLOEXEC) != 0) {
+    throw std::runtime_error("TelnetPeer: no socket pair");
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("TelnetPeer: fork failed");
+  if (pid_ == 0) {
+    // The door's end as descriptor kDoorSocket, open across exec.
+    if (pair[0] == kDoorSocket) {
+      ::fcntl(kDoorSocket, F_SETFD, 0);
+    } else {
+      ::dup2(pair[0], kDoorSocket);
+    }
+    int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::setsid();  // no controlling terminal: the socket is the only line
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
+    for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    ::execvp(args[0], args.data());
+    std::perror(args[0]);
+    _exit(127);
+  }
+  ::close(pair[0]);
+  ::close(out[1]);
+  socket_ = pair[1];
+  stdout_ = out[0];
+  ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) | O_NONBLOCK);
+  ::fcntl(stdout_, F_SETFL, ::fcntl(stdout_, F_GETFL) | O_NONBLOCK);
+
+  telnet_ = telnet_init(kClientOptions, onEvent, 0, this);
+  vterm_ = vterm_new(25, 80);
+  vterm_set_utf8(vterm_, 0);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_reset(screen_, 1);
+}
+
+TelnetPeer::~TelnetPeer() {
+  if (pid_ > 0 && !reaped_) {
+    ::kill(pid_, SIGKILL);
+    int status;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (socket_ >= 0) ::close(socket_);
+  if (stdout_ >= 0) ::close(stdout_);
+  if (telnet_ != nullptr) telnet_free(telnet_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+void TelnetPeer::onEvent(telnet_t* /*telnet*/, telnet_event_t* event, void* self) {
+  auto* peer = static_cast<TelnetPeer*>(self);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      peer->data_.append(event->data.buffer, event->data.size);
+      vterm_input_write(peer->vterm_, event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_SEND: {
+      const char* data = event->data.buffer;
+      std::size_t left = event->data.size;
+      while (left > 0 && peer->socket_ >= 0) {
+        ssize_t n = ::send(peer->socket_, data, left, MSG_NOSIGNAL);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+          pollfd p{peer->socket_, POLLOUT, 0};
+          ::poll(&p, 1, 100);
+          continue;
+        }
+        if (n <= 0) break;
+        data += n;
+        left -= static_cast<std::size_t>(n);
+      }
+      break;
+    }
+    case TELNET_EV_WILL:
+      peer->wills_.push_back(event->neg.telopt);
+      break;
+    case TELNET_EV_DO:
+      peer->dos_.push_back(event->neg.telopt);
+      break;
+    default:
+      break;
+  }
+}
+
+void TelnetPeer::type(std::string_view text) {
+  telnet_send(telnet_, text.data(), text.size());
+}
+
+void TelnetPeer::sendRaw(std::string_view bytes) {
+  if (socket_ >= 0) ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+void TelnetPeer::sendSubnegotiation(unsigned char option, std::string_view data) {
+  telnet_subnegotiation(telnet_, option, data.data(), data.size());
+}
+
+void TelnetPeer::hangUp() {
+  while (pump(0)) {
+  }
+  if (socket_ >= 0) ::close(socket_);
+  socket_ = -1;
+}
+
+bool TelnetPeer::pump(int timeoutMs) {
+  if (socket_ < 0) return false;
+  pollfd p{socket_, POLLIN, 0};
+  if (::poll(&p, 1, timeoutMs) <= 0) return false;
+  char buffer[4096];
+  ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+  if (n <= 0) return false;
+  raw_.append(buffer, static_cast<std::size_t>(n));
+  telnet_recv(telnet_, buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool TelnetPeer::waitForText(std::string_view text, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Against the rows untrimmed, so that a prompt's closing blank counts.
+  auto shown = [&] {
+    for (int row = 1; row <= 25; ++row) {
+      if (rowCells(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (;;) {
+    if (shown()) return true;
+    if (msLeft(deadline) == 0) return false;
+    pump(std::min(msLeft(deadline), 50));
+  }
+}
+
+std::string TelnetPeer::rowCells(int row) const {
+  std::string out;
+  for (int column = 0; column < 80; ++column) {
+    VTermScreenCell c;
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &c);
+    term::appendUtf8(out, c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]));
+  }
+  return out;
+}
+
+std::string TelnetPeer::rowText(int row) const {
+  std::string out = rowCells(row);
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
+}
+
+std::string TelnetPeer::screenText() const {
+  std::string out;
+  for (int row = 1; row <= 25; ++row) out += rowText(row) + "\n";
+  return out;
+}
+
+int TelnetPeer::waitExit(int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!reaped_) {
+    int status;
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      reaped_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    if (msLeft(deadline) == 0) return -1;
+    if (!pump(10)) ::usleep(1000);
+  }
+  while (pump(0)) {
+  }
+  return status_;
+}
+
+std::string TelnetPeer::standardOutput() {
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(stdout_, buffer, sizeof buffer)) > 0) {
+    stdoutText_.append(buffer, static_cast<std::size_t>(n));
+  }
+  return stdoutText_;
+}

@@ -1,0 +1,227 @@
+#include "wall/host/terminal/door_setup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "wall/host/terminal/drop_file.h"
+
+namespace {
+
+// No BBS writes a drop file of more than a few hundred bytes.
+constexpr std::size_t kDropFileLimit = 64 * 1024;
+// The host's record keeps 35 characters of the name and its terminator.
+constexpr std::size_t kNameLimit = 35;
+constexpr int32_t kDefaultIdleSeconds = 300;
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isOpenSocket(int fd) {
+  struct stat st {};
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The newest drop file in dir; empty when there is none.
+std::string newestDropFile(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  struct timespec bestTime {};
+  while (dirent* entry = ::readdir(d)) {
+    if (!dropFileKindOf(entry->d_name)) continue;
+    std::string path = joinPath(dir, entry->d_name);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    bool newer = best.empty() || st.st_mtim.tv_sec > bestTime.tv_sec ||
+                 (st.st_mtim.tv_sec == bestTime.tv_sec && st.st_mtim.tv_nsec > bestTime.tv_nsec) ||
+                 (st.st_mtim.tv_sec == bestTime.tv_sec && st.st_mtim.tv_nsec == bestTime.tv_nsec &&
+                  path < best);
+    if (newer) {
+      best = path;
+      bestTime = st.st_mtim;
+    }
+  }
+  ::closedir(d);
+  return best;
+}
+
+// The file's bytes, or false with the reason in error.
+bool readWhole(const std::string& path, std::string& text, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::string("cannot be read: ") + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kDropFileLimit) {
+      error = "is far too long for a drop file";
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+// A node number from the environment; nothing when it is not one.
+std::optional<int16_t> nodeFromEnvironment(const Environment& environment) {
+  const char* value = environment("SBBSNNUM");
+  if (value == nullptr || *value == '\0' || std::strlen(value) > 5) return std::nullopt;
+  long n = 0;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    n = n * 10 + (*p - '0');
+  }
+  if (n > std::numeric_limits<int16_t>::max()) return std::nullopt;
+  return static_cast<int16_t>(n);
+}
+
+std::string logPathFor(const HostSettings& settings, std::optional<int16_t> node) {
+  if (!settings.logPath.empty()) return settings.logPath;
+  std::string dir = settings.logDir.empty() ? "." : settings.logDir;
+  return joinPath(dir, node ? "murivex" + std::to_string(*node) + ".log" : "murivex.log");
+}
+
+std::string cutName(std::string name) {
+  if (name.size() > kNameLimit) name.resize(kNameLimit);
+  return name;
+}
+
+}  // namespace
+
+CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& environment) {
+  CallerSetupResult result;
+  std::optional<int16_t> settingNode;
+  if (settings.node >= 0) settingNode = static_cast<int16_t>(settings.node);
+
+  // Which drop file, if any.
+  std::string dropFile = settings.dropFile;
+  if (dropFile.empty()) {
+    const char* nodeDir = environment("SBBSNODE");
+    if (nodeDir != nullptr && *nodeDir != '\0') dropFile = nodeDir;
+  }
+
+  if (dropFile.empty()) {
+    // The local sysop.
+    CallerSetup caller;
+    caller.name = cutName(settings.user);
+    if (caller.name.empty()) {
+      const char* login = environment("USER");
+      caller.name = cutName(login != nullptr && *login != '\0' ? login : "Sysop");
+    }
+    if (settingNode) caller.node = *settingNode;
+    caller.speed = settings.speed;
+    caller.idleSeconds = settings.idleSeconds > 0 ? settings.idleSeconds : 0;
+    caller.charset = settings.charset;
+    caller.telnet = settings.io == HostIo::kTelnet;
+    caller.logPath = logPathFor(settings, std::nullopt);
+    result.caller = std::move(caller);
+    return result;
+  }
+
+  std::optional<int16_t> envNode = nodeFromEnvironment(environment);
+  result.logPath = logPathFor(settings, settingNode ? settingNode : envNode);
+  auto refuse = [&result](const std::string& path, const std::string& what) {
+    result.error = "drop file '" + path + "' " + what;
+    return result;
+  };
+
+  if (isDirectory(dropFile)) {
+    std::string found = newestDropFile(dropFile);
+    if (found.empty()) {
+      result.error = "no DOOR32.SYS, DOOR.SYS or DORINFOn.DEF in '" + dropFile + "'";
+      return result;
+    }
+    dropFile = found;
+  }
+  std::optional<DropFileKind> kind = dropFileKindOf(dropFile);
+  if (!kind) return refuse(dropFile, "is named neither DOOR32.SYS, DOOR.SYS nor DORINFOn.DEF");
+  std::string text;
+  std::string readError;
+  if (!readWhole(dropFile, text, readError)) return refuse(dropFile, readError);
+
+  DropFileParse parse = parseDropFile(*kind, text, dropFile);
+  if (!parse.session) {
+    if (parse.telnetHandle && settings.io != HostIo::kStdio && isOpenSocket(*parse.telnetHandle)) {
+      result.socket = *parse.telnetHandle;
+    }
+    return refuse(dropFile, "is wrong: " + parse.error);
+  }
+  const DropSession& session = *parse.session;
+
+  CallerSetup caller;
+  caller.door = true;
+  caller.dropFilePath = dropFile;
+  std::string preferred =
+      settings.nameFrom == HostNameFrom::kAlias ? session.alias : session.realName;
+  std::string other = settings.nameFrom == HostNameFrom::kAlias ? session.realName : session.alias;
+  caller.name =
+      cutName(!settings.user.empty() ? settings.user : (!preferred.empty() ? preferred : other));
+  caller.level = session.level;
+  caller.ansi = session.ansi;
+  if (settingNode) {
+    caller.node = *settingNode;
+  } else if (session.node && session.kind != DropFileKind::kDorinfo) {
+    caller.node = *session.node;
+  } else if (envNode) {
+    caller.node = *envNode;
+  } else if (session.node) {
+    caller.node = *session.node;
+  }
+  caller.speed = settings.speedGiven ? settings.speed : session.baud;
+  caller.minutesLeft = session.minutesLeft;
+  caller.idleSeconds = settings.idleSeconds >= 0 ? settings.idleSeconds : kDefaultIdleSeconds;
+  // A door's caller is at a BBS terminal, which speaks CP437, whatever the
+  // locale the BBS itself runs in.
+  caller.charset =
+      settings.charset == HostCharset::kByLocale ? HostCharset::kCp437 : settings.charset;
+
+  std::string line = "standard input and output";
+  bool socketLine = session.kind == DropFileKind::kDoor32 && session.commType == 2;
+  if (settings.io == HostIo::kTelnet) caller.telnet = true;
+  if (socketLine && settings.io != HostIo::kStdio) {
+    if (isOpenSocket(session.commHandle)) {
+      caller.telnet = true;
+      caller.socket = session.commHandle;
+      line = "telnet on socket " + std::to_string(session.commHandle);
+    } else if (settings.io == HostIo::kTelnet) {
+      return refuse(dropFile, "names socket " + std::to_string(session.commHandle) +
+                                  ", which is not open in the door");
+    } else {
+      line += " (socket " + std::to_string(session.commHandle) + " is not open in the door)";
+    }
+  } else if (caller.telnet) {
+    line = "telnet on standard input and output";
+  }
+  caller.logPath = logPathFor(settings, caller.node);
+  caller.summary = caller.name + ", level " + std::to_string(caller.level) + ", node " +
+                   std::to_string(caller.node) + ", " + std::to_string(caller.minutesLeft) +
+                   " minutes left, " + (caller.ansi ? "ANSI" : "no ANSI") + ", from " + dropFile +
+                   "; " + line;
+  result.logPath = caller.logPath;
+  result.caller = std::move(caller);
+  return result;
+}

@@ -1,0 +1,167 @@
+#include "wall/host/terminal/transport.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(EnterFoldTest, CrLfAndCrNulAreOneEnterEvenAcrossReads) {
+  struct {
+    std::vector<std::string> reads;
+    std::string typed;
+  } cases[] = {
+      {{"ab\r\ncd"}, "ab\rcd"},
+      {{std::string("x\r\0y", 4)}, "x\ry"},
+      {{"x\r", "\ny"}, "x\ry"},
+      {{"x\r", std::string("\0", 1)}, "x\r"},
+      {{"\r\r\n\n"}, "\r\r\n"},  // only the LF right after a CR goes
+      {{std::string("\n\0", 2)}, std::string("\n\0", 2)},
+  };
+  for (const auto& c : cases) {
+    EnterFold fold;
+    std::string out;
+    for (const auto& read : c.reads) fold.feed(read, out);
+    EXPECT_EQ(out, c.typed);
+  }
+}
+
+// Bytes that came in on fd within a short while.
+std::string drain(int fd) {
+  std::string in;
+  char buffer[512];
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, 200) == 1) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    in.append(buffer, static_cast<std::size_t>(n));
+  }
+  return in;
+}
+
+void sendAll(int fd, const std::string& bytes) {
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+class TransportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+    ::signal(SIGPIPE, SIG_IGN);
+    catchHangupSignals();
+  }
+  void TearDown() override {
+    releaseHangupSignals();
+    ::signal(SIGPIPE, SIG_DFL);
+    for (int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  int door() const { return fds_[0]; }
+  int peer() const { return fds_[1]; }
+  void closePeer() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+  // Reads until the caller typed `count` bytes or the line says otherwise.
+  static Transport::Read readTyped(Transport& line, std::string& typed, std::size_t count) {
+    Transport::Read read = Transport::Read::kData;
+    while (typed.size() < count && read != Transport::Read::kGone) {
+      read = line.read(typed, 2000);
+      if (read == Transport::Read::kTimeout) break;
+    }
+    return read;
+  }
+
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(TransportTest, TelnetOffersEchoAndSgaAndSwallowsTheProtocol) {
+  Transport line(door(), door(), true);
+  line.begin();
+  EXPECT_EQ(drain(peer()), "\xff\xfb\x01\xff\xfb\x03");  // IAC WILL ECHO, IAC WILL SGA
+
+  // The client agrees, asks for a terminal type nobody offered, sends its
+  // window size in the middle of the typing, a doubled 0xFF, and Enter as
+  // CR NUL and as CR LF.
+  const char kClient[] =
+      "\xff\xfd\x01\xff\xfd\x03"
+      "ab\xff\xfd\x18"
+      "c\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0"
+      "d\xff\xff"
+      "e\r\0f\r\n";
+  sendAll(peer(), std::string(kClient, sizeof kClient - 1));
+  std::string typed;
+  EXPECT_EQ(readTyped(line, typed, 9), Transport::Read::kData);
+  EXPECT_EQ(typed,
+            "abcd\xff"
+            "e\rf\r");
+  EXPECT_EQ(drain(peer()), "\xff\xfc\x18");  // IAC WONT TTYPE: refused, nothing else said
+
+  ASSERT_TRUE(line.write("x\xffy"));
+  EXPECT_EQ(drain(peer()), "x\xff\xffy");
+}
+
+TEST_F(TransportTest, ProtocolBytesAloneAreNoTyping) {
+  Transport line(door(), door(), true);
+  sendAll(peer(), "\xff\xf1\xff\xfb\x1f");  // IAC NOP, IAC WILL NAWS
+  std::string typed;
+  EXPECT_EQ(line.read(typed, 100), Transport::Read::kTimeout);
+  EXPECT_EQ(typed, "");
+}
+
+TEST_F(TransportTest, TheCallerIsGoneAtTheEndOfInputOrAFailedWrite) {
+  {
+    Transport line(door(), door(), true);
+    closePeer();
+    std::string typed;
+    EXPECT_EQ(line.read(typed, -1), Transport::Read::kGone);
+    EXPECT_EQ(line.goneReason(), "the connection was closed");
+    EXPECT_FALSE(line.write("x"));
+    EXPECT_EQ(line.read(typed, -1), Transport::Read::kGone) << "and stays gone";
+  }
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  {
+    Transport line(pipeFds[0], pipeFds[1], false);
+    ::close(pipeFds[1]);
+    std::string typed;
+    EXPECT_EQ(line.read(typed, -1), Transport::Read::kGone);
+    EXPECT_EQ(line.goneReason(), "end of input");
+  }
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  {
+    Transport line(pipeFds[0], pipeFds[1], false);
+    ::close(pipeFds[0]);
+    EXPECT_FALSE(line.write("nobody reads this"));
+    EXPECT_EQ(line.goneReason(), "write error: Broken pipe");
+  }
+  ::close(pipeFds[1]);
+}
+
+TEST_F(TransportTest, SighupAndSigtermWakeAWaitWithoutLimit) {
+  for (int signo : {SIGHUP, SIGTERM}) {
+    releaseHangupSignals();
+    catchHangupSignals();
+    Transport line(door(), door(), false);
+    std::thread sender([signo] {
+      ::usleep(50 * 1000);
+      ::kill(::getpid(), signo);
+    });
+    std::string typed;
+    EXPECT_EQ(line.read(typed, -1), Transport::Read::kGone);
+    sender.join();
+    EXPECT_EQ(line.goneReason(), signo == SIGHUP ? "SIGHUP" : "SIGTERM");
+    EXPECT_EQ(hangupSignal(), signo);
+    EXPECT_FALSE(line.write("dropped"));
+  }
+  EXPECT_EQ(drain(peer()), "");
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include "wall/host/terminal/transport.h"
+
+#include <fcntl.h>
+#include <libtelnet.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+// ---- SIGHUP and SIGTERM on a self-pipe ----------------------------------------
+
+volatile sig_atomic_t caughtSignal = 0;
+int wakeRead = -1;
+int wakeWrite = -1;
+struct sigaction previousHup {};
+struct sigaction previousTerm {};
+bool caught = false;
+
+void onHangup(int signo) {
+  int saved = errno;
+  caughtSignal = signo;
+  char byte = 1;
+  ssize_t ignored = ::write(wakeWrite, &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+// ---- the telnet options the door takes part in ------------------------------
+
+// The door echoes and needs no go-ahead; an eight-bit path is welcome both
+// ways. Everything else is refused, as libtelnet does for options not listed.
+const telnet_telopt_t kTelnetOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+bool isSocket(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+using Clock = std::chrono::steady_clock;
+
+int msUntil(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<int64_t>(0, left.count()));
+}
+
+// A chunk small enough that a descriptor reported writable takes it without
+// blocking for long; a blocked write still returns on SIGHUP or SIGTERM.
+constexpr std::size_t kWriteChunk = 512;
+
+}  // namespace
+
+void catchHangupSignals() {
+  if (caught) return;
+  if (wakeRead < 0) {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    wakeRead = fds[0];
+    wakeWrite = fds[1];
+  }
+  // A wake-up left from an earlier visit of this process would wake every poll.
+  char stale[16];
+  while (::read(wakeRead, stale, sizeof stale) > 0) {
+  }
+  caughtSignal = 0;
+  struct sigaction action {};
+  action.sa_handler = onHangup;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns EINTR
+  ::sigaction(SIGHUP, &action, &previousHup);
+  ::sigaction(SIGTERM, &action, &previousTerm);
+  caught = true;
+}
+
+void releaseHangupSignals() {
+  if (!caught) return;
+  ::sigaction(SIGHUP, &previousHup, nullptr);
+  ::sigaction(SIGTERM, &previousTerm, nullptr);
+  caught = false;
+}
+
+int hangupSignal() {
+  return caughtSignal;
+}
+
+void EnterFold::feed(std::string_view in, std::string& out) {
+  for (char c : in) {
+    bool follows = afterCr_ && (c == '\n' || c == '\0');
+    afterCr_ = c == '\r';
+    if (!follows) out += c;
+  }
+}
+
+Transport::Transport(int inFd, int outFd, bool telnet)
+    : inFd_(inFd), outFd_(outFd), inIsSocket_(isSocket(inFd)), outIsSocket_(isSocket(outFd)) {
+  if (telnet) telnet_ = telnet_init(kTelnetOptions, onTelnetEvent, 0, this);
+}
+
+Transport::~Transport() {
+  if (telnet_ != nullptr) telnet_free(telnet_);
+}
+
+void Transport::begin() {
+  if (telnet_ == nullptr) return;
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+}
+
+void Transport::onTelnetEvent(telnet_t* /*telnet*/, telnet_event_t* event, void* self) {
+  auto* line = static_cast<Transport*>(self);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      if (line->typed_ != nullptr) {
+        line->fold_.feed(std::string_view(event->data.buffer, event->data.size), *line->typed_);
+      }
+      break;
+    case TELNET_EV_SEND:
+      line->writeRaw(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_ERROR:
+      line->lose(std::string("telnet protocol error: ") + event->error.msg);
+      break;
+    default:
+      break;  // negotiation is answered by libtelnet; subnegotiation is of no use here
+  }
+}
+
+void Transport::lose(std::string reason) {
+  if (goneReason_.empty()) goneReason_ = std::move(reason);
+}
+
+bool Transport::checkSignal() {
+  if (caughtSignal == 0) return false;
+  lose(caughtSignal == SIGHUP ? "SIGHUP" : "SIGTERM");
+  return true;
+}
+
+Transport::Read Transport::read(std::string& into, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    if (gone() || checkSignal()) return Read::kGone;
+    pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    int ready = ::poll(fds, wakeRead >= 0 ? 2 : 1, timeoutMs < 0 ? -1 : msUntil(deadline));
+    if (ready < 0 && errno != EINTR) {
+      lose(std::string("poll: ") + std::strerror(errno));
+      return Read::kGone;
+    }
+    if (ready == 0) return Read::kTimeout;
+    if (ready < 0 || fds[0].revents == 0) continue;  // a signal: looked at above
+
+    char buffer[512];
+    ssize_t n = inIsSocket_ ? ::recv(inFd_, buffer, sizeof buffer, MSG_DONTWAIT)
+                            : ::read(inFd_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n == 0) {
+      lose(telnet_ != nullptr ? "the connection was closed" : "end of input");
+      return Read::kGone;
+    }
+    if (n < 0) {
+      lose(errno == EIO ? "the line hung up" : std::string("read error: ") + std::strerror(errno));
+      return Read::kGone;
+    }
+    std::size_t before = into.size();
+    if (telnet_ != nullptr) {
+      typed_ = &into;
+      telnet_recv(telnet_, buffer, static_cast<std::size_t>(n));
+      typed_ = nullptr;
+    } else {
+      fold_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), into);
+    }
+    if (into.size() > before) return Read::kData;
+    if (gone()) return Read::kGone;
+    if (timeoutMs >= 0 && msUntil(deadline) == 0) return Read::kTimeout;
+  }
+}
+
+bool Transport::write(std::string_view bytes) {
+  if (gone() || checkSignal()) return false;
+  if (bytes.empty()) return true;
+  if (telnet_ != nullptr) {
+    telnet_send(telnet_, bytes.data(), bytes.size());
+  } else {
+    writeRaw(bytes.data(), bytes.size());
+  }
+  return !gone();
+}
+
+bool Transport::writeRaw(const char* data, std::size_t length) {
+  while (length > 0) {
+    if (gone() || checkSignal()) return false;
+    pollfd fds[2] = {{outFd_, POLLOUT, 0}, {wakeRead, POLLIN, 0}};
+    int ready = ::poll(fds, wakeRead >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno != EINTR) {
+      lose(std::string("poll: ") + std::strerror(errno));
+      return false;
+    }
+    if (ready <= 0 || fds[0].revents == 0) continue;
+    std::size_t chunk = std::min(length, kWriteChunk);
+    ssize_t n = outIsSocket_ ? ::send(outFd_, data, chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
+                             : ::write(outFd_, data, chunk);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      lose(errno == EIO ? "the line hung up" : std::string("write error: ") + std::strerror(errno));
+      return false;
+    }
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void Transport::farewell(std::string_view bytes) {
+  pollfd p{outFd_, POLLOUT, 0};
+  if (bytes.empty() || ::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) return;
+  // Plain bytes of the terminal's state; no 0xFF among them for telnet to double.
+  ssize_t ignored = outIsSocket_
+                        ? ::send(outFd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                        : ::write(outFd_, bytes.data(), bytes.size());
+  (void)ignored;
+}

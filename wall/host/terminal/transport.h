@@ -1,0 +1,88 @@
+// The line to the caller: the bytes the caller types, the bytes the caller
+// sees, and the news that the caller is gone.
+//
+// A door gets its caller either on standard input and output (a terminal, a
+// pseudo-terminal or pipes; nothing here assumes a terminal) or as a telnet
+// socket it inherited from the BBS. On the socket the telnet protocol is
+// libtelnet's business: 0xFF in data doubled, option negotiation and
+// subnegotiation answered or swallowed whole. Either way a CR followed by LF
+// or NUL counts as one Enter.
+//
+// The caller is gone after the end of input, a read or write error, or SIGHUP
+// or SIGTERM (caught on a self-pipe, so that a wait on the line wakes at
+// once); from then on reads report it at once and writes are dropped. Every
+// wait is a poll() with a timeout: nothing spins.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct telnet_t;
+union telnet_event_t;
+
+// SIGHUP and SIGTERM end the visit instead of the process. Their handlers are
+// installed without SA_RESTART, so that a write blocked on a line that nobody
+// reads returns when one comes.
+void catchHangupSignals();
+// Puts back what was there before catchHangupSignals.
+void releaseHangupSignals();
+// The signal that came (SIGHUP or SIGTERM), or 0.
+int hangupSignal();
+
+// Turns every CR LF and CR NUL into a lone CR, also when the pair is split
+// between two reads.
+class EnterFold {
+ public:
+  void feed(std::string_view in, std::string& out);
+
+ private:
+  bool afterCr_ = false;
+};
+
+class Transport {
+ public:
+  // inFd and outFd are the caller's (the same socket for telnet); the
+  // transport never closes them, the BBS owns them.
+  Transport(int inFd, int outFd, bool telnet);
+  ~Transport();
+  Transport(const Transport&) = delete;
+  Transport& operator=(const Transport&) = delete;
+
+  // Telnet: offers to echo and to suppress go-ahead (WILL ECHO, WILL SGA), so
+  // that the caller's client sends every key as it is typed and shows only
+  // what the door echoes.
+  void begin();
+
+  enum class Read { kData, kTimeout, kGone };
+  // Waits up to timeoutMs (-1: without limit) for the caller to type, and
+  // appends what was typed to `into`. Protocol bytes alone are no typing.
+  Read read(std::string& into, int timeoutMs);
+  // Writes all of bytes; false (and nothing written) once the caller is gone.
+  bool write(std::string_view bytes);
+
+  // The last bytes of a visit (the terminal's clean state), also after the
+  // caller is gone: written if the line takes them at once, never waited for.
+  void farewell(std::string_view bytes);
+
+  bool gone() const { return !goneReason_.empty(); }
+  // Why, for the log: "end of input", "SIGHUP", "write error: ..." and the like.
+  const std::string& goneReason() const { return goneReason_; }
+  bool telnet() const { return telnet_ != nullptr; }
+  int inFd() const { return inFd_; }
+  int outFd() const { return outFd_; }
+
+ private:
+  static void onTelnetEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void lose(std::string reason);
+  bool checkSignal();
+  bool writeRaw(const char* data, std::size_t length);
+
+  int inFd_;
+  int outFd_;
+  bool inIsSocket_;
+  bool outIsSocket_;
+  telnet_t* telnet_ = nullptr;
+  EnterFold fold_;
+  std::string* typed_ = nullptr;  // where telnet data goes during read()
+  std::string goneReason_;
+};
