@@ -19,7 +19,8 @@ bool oneLine(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (DropFileKind kind : {DropFileKind::kDoor32, DropFileKind::kDoorSys, DropFileKind::kDorinfo}) {
+  for (DropFileKind kind :
+       {DropFileKind::kDoor32, DropFileKind::kDoorSys, DropFileKind::kDorinfo}) {
     DropFileParse parse = parseDropFile(kind, text, "/bbs/node7/DORINFO7.DEF");
     if (!parse.session) {
       FUZZ_REQUIRE(!parse.error.empty(), "a refused file says why");

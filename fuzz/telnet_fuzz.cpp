@@ -1,11 +1,14 @@
 // The telnet line: whatever a peer sends, negotiation and subnegotiation
 // included, is read as typing; whatever the door writes reaches the peer as
-// telnet data. Properties: no CR LF or CR NUL pair survives into the typing
-// (one Enter each); data the door writes arrives with every 0xFF doubled and
-// nothing else changed; the end of the peer's input is news of a caller gone.
+// telnet data. Properties: the typing never holds more bytes or more Enters
+// than the peer sent, and plain text with CR LF line ends arrives as the text
+// with one CR for each line end; data the door writes arrives with every 0xFF
+// doubled and nothing else changed; the end of the peer's input is news of a
+// caller gone.
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -66,8 +69,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       FUZZ_REQUIRE(r != Transport::Read::kTimeout || at < size, "a wait on a closed line");
     }
     FUZZ_REQUIRE(line.gone(), "the end of input is a caller gone: %zu typed", typed.size());
-    FUZZ_REQUIRE(typed.find("\r\n") == std::string::npos, "CR LF in the typing");
-    FUZZ_REQUIRE(typed.find(std::string("\r\0", 2)) == std::string::npos, "CR NUL in the typing");
+    // Folding and protocol only ever take bytes away: no Enter is made up.
+    FUZZ_REQUIRE(typed.size() <= size, "typed %zu of %zu", typed.size(), size);
+    auto enters = [](const std::string& bytes) {
+      return std::count(bytes.begin(), bytes.end(), '\r');
+    };
+    std::string sentBytes(reinterpret_cast<const char*>(data), size);
+    FUZZ_REQUIRE(enters(typed) <= enters(sentBytes), "more Enters than CRs");
+    // Every CR LF of the peer is one Enter: where the peer sent nothing but
+    // plain text and CR LF line ends, the typing is that text with CRs alone.
+    bool plain = sentBytes.find_first_of(std::string("\xff\0", 2)) == std::string::npos;
+    if (plain) {
+      std::string folded;
+      for (std::size_t i = 0; i < sentBytes.size(); ++i) {
+        folded += sentBytes[i];
+        if (sentBytes[i] == '\r' && i + 1 < sentBytes.size() && sentBytes[i + 1] == '\n') ++i;
+      }
+      FUZZ_REQUIRE(typed == folded, "plain typing changed: %zu vs %zu", typed.size(),
+                   folded.size());
+    }
   }
   close(pair[0]);
   close(pair[1]);

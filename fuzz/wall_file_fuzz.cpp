@@ -19,9 +19,11 @@
 namespace {
 
 std::string scratchDirectory() {
+  // In memory where the machine has it: every save flushes to the disk.
   static std::string dir = [] {
-    char pattern[] = "/tmp/murivex-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern));
+    std::string pattern =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm/murivex-fuzz-XXXXXX" : "/tmp/murivex-fuzz-XXXXXX";
+    return std::string(mkdtemp(pattern.data()));
   }();
   return dir;
 }

@@ -150,4 +150,19 @@ TEST_F(WallE2eTest, EscapeSequencesInAStoredLineShowAsGlyphs) {
   EXPECT_EQ(screen->waitExit(10000), 0);
 }
 
+TEST_F(WallE2eTest, VisitGoesOnWhenTheLogCannotBeWritten) {
+  std::string wall = wallRecord("kept line", "Alice", 825671100, 0);
+  writeWall(wall);
+  auto screen = start({"--log=" + dir + "/no-such-directory/murivex.log"});
+  ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
+  EXPECT_EQ(screen->rowText(4), "  1. kept line");
+  screen->send("Aa second line\r\r1\r");
+  ASSERT_TRUE(screen->waitForText("2. kept line"));
+  screen->send("q");
+  EXPECT_EQ(screen->waitExit(10000), 0);
+  EXPECT_EQ(screen->rowText(12), std::string(18, ' ') + "Thank you for using Murivex v1.01");
+  EXPECT_EQ(readFile(dir + "/WALL.DAT").substr(0, 112), wall);
+  EXPECT_EQ(readFile(dir + "/WALL.DAT").size(), 224u);
+}
+
 }  // namespace

@@ -96,6 +96,21 @@ class Fields {
     return value;
   }
 
+  // A name: any text, but no control byte. A lone CR or a NUL inside a line is
+  // a damaged file, and a name goes into the caller's record and the log.
+  std::string name(std::size_t line, const char* what) {
+    if (!ok()) return {};
+    std::string_view field = text(line);
+    for (char c : field) {
+      auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F) {
+        fail(line, what, "holds a control character");
+        return {};
+      }
+    }
+    return std::string(field);
+  }
+
   // "COMn" or "COMn:": 0 for COM0 (local), 1 for any port.
   std::optional<int> comPort(std::size_t line) {
     if (!ok()) return std::nullopt;
@@ -152,8 +167,8 @@ void parseDoor32(Fields& f, DropSession& s, DropFileParse& result) {
     if (s.commType == 2 && s.commHandle >= 0) result.telnetHandle = s.commHandle;
   }
   auto baud = f.number(3, "the baud rate", kMaxBaud);
-  s.realName = f.text(6);
-  s.alias = f.text(7);
+  s.realName = f.name(6, "the real name");
+  s.alias = f.name(7, "the alias");
   auto level = f.number(8, "the security level", kMaxLevel);
   auto minutes = f.number(9, "the minutes left", kMaxMinutes);
   auto emulation = f.numberIn(10, "the emulation", 0, 4);
@@ -171,15 +186,15 @@ void parseDoorSys(Fields& f, DropSession& s) {
   auto port = f.comPort(1);
   auto baud = f.number(2, "the baud rate", kMaxBaud);
   auto node = f.numberIn(4, "the node number", 0, std::numeric_limits<int16_t>::max());
-  s.realName = f.text(10);
+  s.realName = f.name(10, "the full name");
   auto level = f.number(15, "the security level", kMaxLevel);
   auto minutes = f.number(19, "the minutes left", kMaxMinutes);
   std::string graphics = f.ok() ? upper(trimFront(f.text(20))) : "";
   if (f.ok() && graphics != "GR" && graphics != "NG" && graphics != "7E") {
     f.fail(20, "the graphics mode", "is not GR, NG or 7E");
   }
+  if (f.count() >= 36) s.alias = f.name(36, "the alias");
   if (!f.ok()) return;
-  if (f.count() >= 36) s.alias = f.text(36);
   s.commType = *port;
   s.baud = static_cast<int32_t>(*baud);
   s.node = static_cast<int16_t>(*node);
@@ -200,8 +215,8 @@ void parseDorinfo(Fields& f, DropSession& s, std::string_view path) {
     baud = readCount(line.substr(0, digits), kMaxBaud);
     if (!baud) f.fail(5, "the baud rate", "is not '<baud> BAUD,N,8,1'");
   }
-  std::string_view first = f.text(7);
-  std::string_view last = f.text(8);
+  std::string first = f.name(7, "the first name");
+  std::string last = f.name(8, "the last name");
   auto graphics = f.numberIn(10, "the graphics mode", 0, 2);
   auto level = f.number(11, "the security level", kMaxLevel);
   auto minutes = f.number(12, "the minutes left", kMaxMinutes);

@@ -202,6 +202,12 @@ TEST(DropFileTest, NamesTheLineThatIsWrong) {
        "line 10, the emulation, is not a number: '?1m?'"},
       {DropFileKind::kDoor32, joined(with(with(kDoor32, 6, ""), 7, ""), "\n"),
        "it names no caller"},
+      // A damaged line: a lone CR and NULs inside a name.
+      {DropFileKind::kDoor32, joined(with(kDoor32, 7, std::string("JSmith\r\0\0", 9)), "\r\n"),
+       std::string("line 7, the alias, holds a control character: 'JSmith") + std::string(3, '?') +
+           "'"},
+      {DropFileKind::kDorinfo, joined(with(kDorinfo, 8, "JO\x1b[2JNES"), "\n"),
+       "line 8, the last name, holds a control character: 'JO?[2JNES'"},
       // A DOOR.SYS under the name DOOR32.SYS.
       {DropFileKind::kDoor32, joined(doorSys(), "\r\n"),
        "line 1, the comm type, is not a number: 'COM1:'"},

@@ -1,0 +1,57 @@
+// What both hosts do alike with text at the screen's edges.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "wall/host/host.h"
+#include "wall/host/terminal/terminal_screen.h"
+#include "wall/host/virtual/virtual_host.h"
+
+namespace {
+
+TEST(HostEdgesTest, TabsStopAtTheirStopAndAtTheBottomRightCorner) {
+  struct Case {
+    int column;
+    int row;
+    int endColumn;
+    int endRow;
+  } cases[] = {
+      {1, 3, 9, 3},      // to the next stop
+      {8, 3, 9, 3},      // one space
+      {9, 3, 17, 3},     // a whole stop from a stop
+      {77, 3, 81, 3},    // the row's end
+      {79, 25, 80, 25},  // the bottom row ends before its last cell: nothing more to write
+      {80, 25, 80, 25},
+  };
+  for (const auto& c : cases) {
+    VirtualHost screen;
+    hostInstall(&screen);
+    hostGotoXY(static_cast<int16_t>(c.column), static_cast<int16_t>(c.row));
+    hostPrintf("\t");
+    EXPECT_EQ(screen.cursorColumn(), c.endColumn) << c.column << "," << c.row;
+    EXPECT_EQ(screen.cursorRow(), c.endRow) << c.column << "," << c.row;
+    hostInstall(nullptr);
+
+    TerminalScreen terminal(false);
+    terminal.gotoXY(c.column, c.row);
+    terminal.print("\t", 1);
+    EXPECT_EQ(terminal.column(), c.endColumn) << c.column << "," << c.row;
+    EXPECT_EQ(terminal.row(), c.endRow) << c.column << "," << c.row;
+  }
+}
+
+TEST(HostEdgesTest, TextPastTheRowGoesOnBelowButNeverScrolls) {
+  VirtualHost screen;
+  hostInstall(&screen);
+  hostGotoXY(76, 24);
+  hostPrintf("abcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(screen.text(76, 24, 5), "abcde");
+  EXPECT_EQ(screen.rowText(25), "fghijklmnopqrstuvwxyz");
+  hostGotoXY(70, 25);
+  hostPrintf("0123456789ABCDEF");
+  EXPECT_EQ(screen.text(70, 25, 11), "0123456789 ");  // column 80 of row 25 stays untouched
+  EXPECT_EQ(screen.rowText(1), "");
+  hostInstall(nullptr);
+}
+
+}  // namespace
