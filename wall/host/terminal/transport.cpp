@@ -127,7 +127,13 @@ void Transport::onTelnetEvent(telnet_t* /*telnet*/, telnet_event_t* event, void*
       }
       break;
     case TELNET_EV_SEND:
-      line->writeRaw(event->data.buffer, event->data.size);
+      // libtelnet hands its output over in pieces (every doubled 0xFF is one);
+      // a write gathers them into one, answers to negotiation go at once.
+      if (line->outgoing_ != nullptr) {
+        line->outgoing_->append(event->data.buffer, event->data.size);
+      } else {
+        line->writeRaw(event->data.buffer, event->data.size);
+      }
       break;
     case TELNET_EV_ERROR:
       line->lose(std::string("telnet protocol error: ") + event->error.msg);
@@ -190,7 +196,12 @@ bool Transport::write(std::string_view bytes) {
   if (gone() || checkSignal()) return false;
   if (bytes.empty()) return true;
   if (telnet_ != nullptr) {
+    std::string encoded;
+    encoded.reserve(bytes.size() + bytes.size() / 8);
+    outgoing_ = &encoded;
     telnet_send(telnet_, bytes.data(), bytes.size());
+    outgoing_ = nullptr;
+    writeRaw(encoded.data(), encoded.size());
   } else {
     writeRaw(bytes.data(), bytes.size());
   }

@@ -83,6 +83,7 @@ class Transport {
   bool outIsSocket_;
   telnet_t* telnet_ = nullptr;
   EnterFold fold_;
-  std::string* typed_ = nullptr;  // where telnet data goes during read()
+  std::string* typed_ = nullptr;     // where telnet data goes during read()
+  std::string* outgoing_ = nullptr;  // where telnet's bytes gather during write()
   std::string goneReason_;
 };
