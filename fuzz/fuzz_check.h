@@ -6,15 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#define FUZZ_REQUIRE(condition, ...)                                              \
-  do {                                                                            \
-    if (!(condition)) {                                                           \
-      std::fprintf(stderr, "property failed at %s:%d: %s\n", __FILE__, __LINE__, \
-                   #condition);                                                   \
-      std::fprintf(stderr, __VA_ARGS__);                                          \
-      std::fprintf(stderr, "\n");                                                 \
-      std::abort();                                                               \
-    }                                                                             \
+#define FUZZ_REQUIRE(condition, ...)                                                          \
+  do {                                                                                        \
+    if (!(condition)) {                                                                       \
+      std::fprintf(stderr, "property failed at %s:%d: %s\n", __FILE__, __LINE__, #condition); \
+      std::fprintf(stderr, __VA_ARGS__);                                                      \
+      std::fprintf(stderr, "\n");                                                             \
+      std::abort();                                                                           \
+    }                                                                                         \
   } while (0)
 
 // True when out holds printable text and nothing else but the sequences the

@@ -41,8 +41,12 @@ __attribute__((format(printf, 1, 0))) std::string formatText(const char* format,
 
 }  // namespace
 
-void hostInstall(Host* host) { activeHost = host; }
-Host* hostInstalled() { return activeHost; }
+void hostInstall(Host* host) {
+  activeHost = host;
+}
+Host* hostInstalled() {
+  return activeHost;
+}
 
 void hostPrintf(const char* format, ...) {
   va_list args;
@@ -52,13 +56,27 @@ void hostPrintf(const char* format, ...) {
   activeHost->print(text.data(), text.size());
 }
 
-void hostPutString(const char* text) { activeHost->putString(text); }
-void hostPutChar(char c) { activeHost->putChar(c); }
-void hostSetColor(uint8_t attribute) { activeHost->setColor(attribute); }
-void hostGotoXY(int16_t column, int16_t row) { activeHost->gotoXY(column, row); }
-void hostClearEol() { activeHost->clearEol(); }
-char hostWaitKey(const char* keys) { return activeHost->waitKey(keys); }
-void hostInput(char* buffer, uint16_t limit, int mode) { activeHost->input(buffer, limit, mode); }
+void hostPutString(const char* text) {
+  activeHost->putString(text);
+}
+void hostPutChar(char c) {
+  activeHost->putChar(c);
+}
+void hostSetColor(uint8_t attribute) {
+  activeHost->setColor(attribute);
+}
+void hostGotoXY(int16_t column, int16_t row) {
+  activeHost->gotoXY(column, row);
+}
+void hostClearEol() {
+  activeHost->clearEol();
+}
+char hostWaitKey(const char* keys) {
+  return activeHost->waitKey(keys);
+}
+void hostInput(char* buffer, uint16_t limit, int mode) {
+  activeHost->input(buffer, limit, mode);
+}
 
 void hostLog(int level, const char* format, ...) {
   va_list args;
@@ -68,7 +86,9 @@ void hostLog(int level, const char* format, ...) {
   activeHost->log(level, line.c_str());
 }
 
-void hostPause(int32_t milliseconds) { activeHost->pause(milliseconds); }
+void hostPause(int32_t milliseconds) {
+  activeHost->pause(milliseconds);
+}
 void hostExit() {
   activeHost->exit();
   // A host whose exit returned broke its contract; end here all the same.

@@ -20,4 +20,6 @@ inline constexpr uint8_t kHostColorAttributes[8] = {
     0x0F,  // 7: white       - brackets, prompts
 };
 
-inline bool isHostColorCode(uint8_t byte) { return byte >= 0x01 && byte <= 0x07; }
+inline bool isHostColorCode(uint8_t byte) {
+  return byte >= 0x01 && byte <= 0x07;
+}
