@@ -48,10 +48,10 @@ struct SaveResult {
 SaveResult writeWallFile(const WallEntry entries[kMaxWallEntries], int16_t count);
 
 // Rewrites the wall file from the first count entries. The records go to a
-// temporary file beside it, which is flushed to disk and renamed over the wall
-// file, so a full disk, a killed process or another node reading at the same
-// moment never sees a torn wall. Failures are shown on the caller's screen and
-// leave the previous file whole.
+// temporary file beside it (<wall file>.TMP; the caller holds the nodes' lock),
+// which is flushed to disk and renamed over the wall file, so a full disk, a killed process or
+// another node reading at the same moment never sees a torn wall. Failures are shown on the
+// caller's screen and leave the previous file whole.
 void saveWall(const WallEntry entries[kMaxWallEntries], int16_t count);
 
 // The A command: asks for the line, the signature and the template, adds the

@@ -113,14 +113,17 @@ SaveResult writeWallFile(const WallEntry entries[kMaxWallEntries], int16_t count
                   record);
   };
   std::string target = wallFileName;
-  std::string temporary = target + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
+  // One fixed name beside the wall: every save holds the nodes' lock, so no
+  // two saves share it, and a writer killed mid-save leaves nothing behind
+  // that the next save does not take over.
+  std::string temporary = target + ".TMP";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     failCreate();
     return result;
   }
-  // The new file takes the permissions of the one it replaces (mkstemp makes
-  // it private to its owner), or the usual ones for a file made anew.
+  // The new file takes the permissions of the one it replaces, or the usual
+  // ones for a file made anew.
   struct stat old {};
   if (::stat(target.c_str(), &old) == 0) {
     ::fchmod(fd, old.st_mode & 07777);

@@ -2,8 +2,10 @@
 // a terminal emulator shows it, its files on the disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -57,12 +59,18 @@ class WallE2eTest : public ::testing::Test {
     std::ofstream(dir + "/WALL.DAT", std::ios::binary) << bytes;
   }
 
-  std::unique_ptr<PtyScreen> start(std::vector<std::string> args = {}) {
+  std::unique_ptr<PtyScreen> start(std::vector<std::string> args = {}, bool utf8 = true) {
     args.insert(args.begin(), dir + "/WALL");
+    return run(args, utf8);
+  }
+
+  // Any command line in the test directory's pseudo-terminal.
+  std::unique_ptr<PtyScreen> run(const std::vector<std::string>& argv, bool utf8 = true) {
     PtyScreen::Options options;
     options.cwd = dir;
     options.env = {"USER=e2e caller", "TZ=UTC"};
-    return std::make_unique<PtyScreen>(args, options);
+    options.utf8 = utf8;
+    return std::make_unique<PtyScreen>(argv, options);
   }
 
   std::string dir;
@@ -163,6 +171,102 @@ TEST_F(WallE2eTest, VisitGoesOnWhenTheLogCannotBeWritten) {
   EXPECT_EQ(screen->rowText(12), std::string(18, ' ') + "Thank you for using Murivex v1.01");
   EXPECT_EQ(readFile(dir + "/WALL.DAT").substr(0, 112), wall);
   EXPECT_EQ(readFile(dir + "/WALL.DAT").size(), 224u);
+}
+
+TEST_F(WallE2eTest, FileSizeLimitMakesASaveFailWithItsMessage) {
+  // Some boards run doors under a file-size limit: 512 bytes here, where the
+  // saved wall of five records would need 560.
+  std::string wall;
+  for (int i = 1; i <= 6; ++i) wall += wallRecord("line " + std::to_string(i), "A", 825671100, 0);
+  writeWall(wall);
+  auto screen = run({"/bin/sh", "-c", "ulimit -f 1; exec ./WALL"});
+  ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
+  screen->send("D1\r");
+  // Behind the menu, running on into row 25.
+  ASSERT_TRUE(screen->waitFor([&] {
+    std::string menuRow = screen->rowText(24);
+    return menuRow.size() > 75 && menuRow.substr(75) == "File" &&
+           screen->rowText(25) == "IO error writing record '4'";
+  })) << screen->screenText();
+  screen->send("q");
+  EXPECT_EQ(screen->waitExit(10000), 0);
+  EXPECT_EQ(readFile(dir + "/WALL.DAT"), wall);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/WALL.DAT.TMP"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/USERDOES.1"));
+}
+
+TEST_F(WallE2eTest, StartUpMessageStaysWhereTheCursorStood) {
+  // A module path long enough for the message to run past column 80, started
+  // with the cursor on row 4.
+  std::string name = std::string(60, 'w');
+  std::filesystem::create_symlink(WALLMODULE, dir + "/" + name);
+  auto screen = run({"/bin/sh", "-c", "printf 'one\\r\\ntwo\\r\\nthree\\r\\n'; exec ./" + name});
+  EXPECT_EQ(screen->waitExit(10000), 0);
+  std::string message = "Could not locate data file './" + name + ".DEF'";
+  EXPECT_EQ(screen->rowText(4) + screen->rowText(5), message) << screen->screenText();
+  EXPECT_EQ(screen->rowText(3), "three");
+  EXPECT_EQ(screen->rowText(2), "two");
+}
+
+TEST_F(WallE2eTest, UnknownEightBitTerminalGetsNoByteItCouldTakeForAControl) {
+  // On a terminal whose locale is not UTF-8, 0x9B is CSI: a stored line must
+  // not clear the screen or make it answer.
+  writeWall(
+      wallRecord("\x9b"
+                 "2J\x9b"
+                 "6n \x82t\xe9",
+                 "Alice", 825671100, 0));
+  auto screen = start({}, false);
+  ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
+  EXPECT_EQ(screen->rowText(4).substr(0, 14), "  1. ?2J?6n ?t");
+  EXPECT_EQ(screen->rawOutput().find('\x9b'), std::string::npos);
+  EXPECT_EQ(screen->rawOutput().find('\x82'), std::string::npos);
+  EXPECT_NE(screen->rawOutput().find('\xe9'), std::string::npos);  // above C1 the byte is itself
+  EXPECT_EQ(screen->rowText(1), "Murivex v1.0  Made by the Murivex developers, 2026");
+  screen->send("q");
+  EXPECT_EQ(screen->waitExit(10000), 0);
+}
+
+TEST_F(WallE2eTest, CallerWhoStopsReadingIsLetGoAtTheIdleLimit) {
+  writeWall(wallRecord("a line", "Alice", 825671100, 0));
+  // The caller's keys on a pipe kept open; its screen a pipe nobody reads, so
+  // that redraws fill it.
+  int keys[2], screen[2];
+  ASSERT_EQ(pipe(keys), 0);
+  ASSERT_EQ(pipe(screen), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(keys[0], 0);
+    dup2(screen[1], 1);
+    close(keys[1]);
+    close(screen[0]);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execl((dir + "/WALL").c_str(), "./WALL", "--idle=2", "--log=stalled.log",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys[0]);
+  close(screen[1]);
+  std::string redraws(400, 'R');
+  ASSERT_EQ(write(keys[1], redraws.data(), redraws.size()), static_cast<ssize_t>(redraws.size()));
+  // Gone well within a generous bound, though its line still stands open.
+  int status = -1;
+  for (int waited = 0; waited < 200 && waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    usleep(50 * 1000);
+  }
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the door still held the node after 10 s";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string log = readFile(dir + "/stalled.log");
+  EXPECT_NE(log.find("took no output"), std::string::npos) << log;
+  EXPECT_NE(log.find("left Murivex"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/USERDOES.1"));
+  close(keys[1]);
+  close(screen[0]);
 }
 
 }  // namespace

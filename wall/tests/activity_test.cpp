@@ -16,9 +16,16 @@ class ActivityTest : public WallTest {
     WallTest::SetUp();
     activityPath[0] = '\0';
     systemPath = dir.c_str();
+    // The permissions asked for are what the file gets under the usual mask.
+    oldMask_ = umask(022);
     nodeNumber = 7;
   }
+  void TearDown() override {
+    umask(oldMask_);
+    WallTest::TearDown();
+  }
   std::string file() const { return dir + "/USERDOES.7"; }
+  mode_t oldMask_ = 022;
 };
 
 TEST_F(ActivityTest, HoldsTwentyTwoBytesOfTheText) {

@@ -70,17 +70,23 @@ TEST_F(NodesTest, EightNodesAddingAtOnceLoseNoLine) {
     children.push_back(pid);
   }
   // While they write, the file always holds whole records.
+  std::vector<int> statuses(kNodes, -1);
   int running = kNodes;
   while (running > 0) {
     std::string bytes = readFile(wallPath());
     EXPECT_EQ(bytes.size() % sizeof(WallEntry), 0u);
     EXPECT_LE(bytes.size(), 9 * sizeof(WallEntry));
     running = 0;
-    for (pid_t pid : children) running += waitpid(pid, nullptr, WNOHANG) == 0 ? 1 : 0;
+    for (int p = 0; p < kNodes; ++p) {
+      if (statuses[p] == -1 && waitpid(children[p], &statuses[p], WNOHANG) == 0) {
+        statuses[p] = -1;
+        ++running;
+      }
+    }
+    usleep(1000);
   }
-  for (pid_t pid : children) {
-    int status = 0;
-    waitpid(pid, &status, 0);
+  for (int p = 0; p < kNodes; ++p) {
+    EXPECT_TRUE(WIFEXITED(statuses[p]) && WEXITSTATUS(statuses[p]) == 0) << "node " << p;
   }
 
   std::map<std::string, std::string> before;

@@ -12,7 +12,8 @@ std::string stampedLine(const char* stamp, std::size_t length, std::string_view 
   std::string line(stamp, length);
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
-    line += (byte < 0x20 || byte == 0x7F) ? '?' : c;
+    // C0, DEL and C1 (0x9B is CSI to a terminal showing the log).
+    line += (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) ? '?' : c;
   }
   line += '\n';
   return line;

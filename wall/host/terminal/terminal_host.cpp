@@ -35,7 +35,9 @@ namespace {
 // The signals after which the terminal is given back before the process dies.
 // SIGHUP and SIGTERM are not among them: they mean the caller is gone, and the
 // visit ends the way leaving does (see transport.h).
-constexpr int kFatalSignals[] = {SIGINT, SIGQUIT, SIGSEGV, SIGABRT};
+constexpr int kFatalSignals[] = {SIGINT,  SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,
+                                 SIGILL,  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM,
+                                 SIGPROF, SIGSYS,  SIGTRAP, SIGPWR};
 constexpr std::size_t kSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 
 // How long a lone ESC waits for the rest of a sequence before it counts as the
@@ -96,8 +98,8 @@ TerminalHost* activeTerminal = nullptr;  // for the exit handler
 
 class TerminalHost final : public Host {
  public:
-  TerminalHost(Transport& line, bool utf8, HostLog& log, CallerWatch watch)
-      : line_(line), screen_(utf8), decoder_(utf8), log_(log), watch_(watch) {}
+  TerminalHost(Transport& line, bool utf8, bool cp437, HostLog& log, CallerWatch watch)
+      : line_(line), screen_(utf8, cp437), decoder_(utf8), log_(log), watch_(watch) {}
   ~TerminalHost() override { end(); }
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -151,6 +153,7 @@ class TerminalHost final : public Host {
   std::size_t typedNext_ = 0;
   struct sigaction previousActions_[kSignalCount] {};
   struct sigaction previousPipe_ {};
+  struct sigaction previousFileSize_ {};
 };
 
 void endActiveTerminal() {
@@ -183,6 +186,9 @@ void TerminalHost::begin() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &previousPipe_);
+  // A file-size limit (some boards set one for doors) must make a save fail
+  // with its message, the previous wall kept, not kill the visit mid-write.
+  ::sigaction(SIGXFSZ, &ignore, &previousFileSize_);
   catchHangupSignals();
   restoreState.armed = 1;
 
@@ -220,6 +226,7 @@ void TerminalHost::end() {
     ::sigaction(kFatalSignals[i], &previousActions_[i], nullptr);
   }
   ::sigaction(SIGPIPE, &previousPipe_, nullptr);
+  ::sigaction(SIGXFSZ, &previousFileSize_, nullptr);
   releaseHangupSignals();
   if (activeTerminal == this) activeTerminal = nullptr;
 }
@@ -434,12 +441,16 @@ int runTerminalHost(int argc, char** argv, ModuleMain moduleMain) {
   {
     Transport transport(caller.socket >= 0 ? caller.socket : STDIN_FILENO,
                         caller.socket >= 0 ? caller.socket : STDOUT_FILENO, caller.telnet);
+    // A line that takes no output is as good as an idle caller.
+    if (caller.idleSeconds > 0) transport.setStallLimit(caller.idleSeconds * 1000);
     CallerWatch watch(
         steadyMs(),
         caller.idleSeconds > 0 ? caller.idleSeconds * CallerWatch::Ms{1000} : CallerWatch::kNoLimit,
         caller.minutesLeft >= 0 ? caller.minutesLeft * CallerWatch::Ms{60000}
                                 : CallerWatch::kNoLimit);
-    TerminalHost host(transport, utf8, log, watch);
+    // Bytes 0x80-0x9F go out as CP437 only to a terminal said to be CP437
+    // (a door's caller, or --charset=cp437), not to one of a locale's 8-bit set.
+    TerminalHost host(transport, utf8, caller.charset == HostCharset::kCp437, log, watch);
     host.throttle(line.settings.throttle);
     host.begin();
     hostInstall(&host);

@@ -22,6 +22,6 @@ using ModuleMain = void (*)(int argc, char** argv);
 //
 // Host settings (leading --name=value arguments; a lone "--" ends them and is
 // dropped): --user, --charset=utf8|cp437, --speed, --log, --logdir, --dropfile,
-// --name-from=alias|real, --io=auto|stdio|telnet, --idle, --node. See
-// host_settings.h and README.md.
+// --name-from=alias|real, --io=auto|stdio|telnet, --idle, --node, --throttle.
+// See host_settings.h and README.md.
 int runTerminalHost(int argc, char** argv, ModuleMain moduleMain);

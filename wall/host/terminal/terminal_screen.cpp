@@ -39,7 +39,10 @@ void TerminalScreen::appendText(uint8_t ch) {
   if (utf8_) {
     term::appendCp437AsUtf8(out_, ch);
   } else {
-    out_ += (ch < 0x20 || ch == 0x7F) ? '?' : static_cast<char>(ch);
+    // A terminal of unknown 8-bit character set reads 0x80-0x9F as C1
+    // controls (0x9B is CSI); only a terminal known to be CP437 gets them.
+    bool control = ch < 0x20 || ch == 0x7F || (!cp437_ && ch >= 0x80 && ch <= 0x9F);
+    out_ += control ? '?' : static_cast<char>(ch);
   }
 }
 
@@ -60,6 +63,12 @@ void TerminalScreen::putString(const char* text) {
 }
 
 bool TerminalScreen::putChar(uint8_t ch) {
+  if (column_ > kScreenColumns && !placed_) {
+    // Text written where the cursor happened to stand (a start-up message
+    // before any screen) goes on as the terminal wraps it: where that is, is
+    // not known, so no move can be made, and none is needed.
+    column_ = 1;
+  }
   if (column_ > kScreenColumns) {
     if (row_ == kScreenRows) return false;
     // On to the next row. The terminal gets there by an explicit move: after

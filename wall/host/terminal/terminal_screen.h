@@ -36,7 +36,10 @@
 
 class TerminalScreen {
  public:
-  explicit TerminalScreen(bool utf8) : utf8_(utf8) {}
+  // utf8: the terminal takes UTF-8. Otherwise it takes bytes, and cp437 says
+  // whether it is known to show CP437 (a BBS caller's terminal) or is of some
+  // other 8-bit set, which gets no byte that it could take for a C1 control.
+  explicit TerminalScreen(bool utf8, bool cp437 = true) : utf8_(utf8), cp437_(cp437) {}
 
   // hostPrintf output: colour codes switch the colour, tabs expand, every
   // other byte is a cell.
@@ -99,6 +102,7 @@ class TerminalScreen {
   void settleCursor();
 
   bool utf8_;
+  bool cp437_;
   std::string out_;
   Cell cells_[25][80];
   // The module's cursor.

@@ -209,10 +209,15 @@ bool Transport::write(std::string_view bytes) {
 }
 
 bool Transport::writeRaw(const char* data, std::size_t length) {
+  Clock::time_point stalled = Clock::now() + std::chrono::milliseconds(stallLimitMs_);
   while (length > 0) {
     if (gone() || checkSignal()) return false;
+    if (msUntil(stalled) == 0) {
+      lose("the line took no output for " + std::to_string(stallLimitMs_ / 1000) + " s");
+      return false;
+    }
     pollfd fds[2] = {{outFd_, POLLOUT, 0}, {wakeRead, POLLIN, 0}};
-    int ready = ::poll(fds, wakeRead >= 0 ? 2 : 1, -1);
+    int ready = ::poll(fds, wakeRead >= 0 ? 2 : 1, msUntil(stalled));
     if (ready < 0 && errno != EINTR) {
       lose(std::string("poll: ") + std::strerror(errno));
       return false;
@@ -228,6 +233,7 @@ bool Transport::writeRaw(const char* data, std::size_t length) {
     }
     data += n;
     length -= static_cast<std::size_t>(n);
+    if (n > 0) stalled = Clock::now() + std::chrono::milliseconds(stallLimitMs_);
   }
   return true;
 }

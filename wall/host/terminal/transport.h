@@ -58,7 +58,10 @@ class Transport {
   // appends what was typed to `into`. Protocol bytes alone are no typing.
   Read read(std::string& into, int timeoutMs);
   // Writes all of bytes; false (and nothing written) once the caller is gone.
+  // A caller whose line takes nothing for the stall limit is gone too: a
+  // client that stops reading must not hold the node for ever.
   bool write(std::string_view bytes);
+  void setStallLimit(int milliseconds) { stallLimitMs_ = milliseconds; }
 
   // The last bytes of a visit (the terminal's clean state), also after the
   // caller is gone: written if the line takes them at once, never waited for.
@@ -86,4 +89,5 @@ class Transport {
   std::string* typed_ = nullptr;     // where telnet data goes during read()
   std::string* outgoing_ = nullptr;  // where telnet's bytes gather during write()
   std::string goneReason_;
+  int stallLimitMs_ = 5 * 60 * 1000;
 };
