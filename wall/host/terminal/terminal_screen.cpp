@@ -86,6 +86,22 @@ bool TerminalScreen::putChar(uint8_t ch) {
   return true;
 }
 
+void TerminalScreen::moveThenColour(const std::string& sgr, uint8_t next) {
+  // The colour goes out before the move when the move can then write cells
+  // again in it more cheaply.
+  Route plain = route(column_, row_, shown_);
+  Route coloured = sgr.empty() ? plain : route(column_, row_, next);
+  if (coloured.length < plain.length) {
+    out_ += sgr;
+    shown_ = next;
+    travel(coloured, column_, row_);
+  } else {
+    travel(plain, column_, row_);
+    out_ += sgr;
+    shown_ = next;
+  }
+}
+
 void TerminalScreen::writeCell(uint8_t ch) {
   // The colour this cell needs: all of it, or for a space its background.
   std::string sgr;
@@ -102,19 +118,7 @@ void TerminalScreen::writeCell(uint8_t ch) {
     appendText(ch);
     return;
   }
-  // The colour goes out before the move when the move can then write cells
-  // again in it more cheaply.
-  Route plain = route(column_, row_, shown_);
-  Route coloured = sgr.empty() ? plain : route(column_, row_, next);
-  if (coloured.length < plain.length) {
-    out_ += sgr;
-    shown_ = next;
-    travel(coloured, column_, row_);
-  } else {
-    travel(plain, column_, row_);
-    out_ += sgr;
-    shown_ = next;
-  }
+  moveThenColour(sgr, next);
   appendText(ch);
   cellAt(column_, row_) = Cell{ch, next, true};
   if (column_ == kScreenColumns) {
@@ -232,17 +236,7 @@ void TerminalScreen::clearEol() {
   } else {
     term::appendSgr(sgr, shown_, color_);
   }
-  Route plain = route(column_, row_, shown_);
-  Route coloured = sgr.empty() ? plain : route(column_, row_, next);
-  if (coloured.length < plain.length) {
-    out_ += sgr;
-    shown_ = next;
-    travel(coloured, column_, row_);
-  } else {
-    travel(plain, column_, row_);
-    out_ += sgr;
-    shown_ = next;
-  }
+  moveThenColour(sgr, next);
   out_ += "\x1b[K";
   for (int c = column_; c <= kScreenColumns; ++c) cellAt(c, row_) = Cell{' ', next, true};
 }

@@ -98,6 +98,9 @@ class TerminalScreen {
   Route route(int column, int row, int attribute) const;
   int rewriteLength(int from, int to, int row, int attribute) const;
   void travel(const Route& way, int column, int row);
+  // Brings the terminal's cursor to the module's and its colour to next (sgr
+  // the sequence that does it), in whichever order costs less.
+  void moveThenColour(const std::string& sgr, uint8_t next);
   // The terminal's cursor to the module's.
   void settleCursor();
 
