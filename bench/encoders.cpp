@@ -9,7 +9,7 @@ namespace {
 
 class TerminalEncoder final : public Encoder {
  public:
-  explicit TerminalEncoder(bool utf8) : screen_(utf8) {}
+  TerminalEncoder(bool utf8, bool cp437) : screen_(utf8, cp437) {}
   void print(const char* text, std::size_t length) override { screen_.print(text, length); }
   void putString(const char* text) override { screen_.putString(text); }
   bool putChar(uint8_t ch) override { return screen_.putChar(ch); }
@@ -30,7 +30,7 @@ class TerminalEncoder final : public Encoder {
 // Sends every call as it comes: simple enough to be right by reading it.
 class NaiveEncoder final : public Encoder {
  public:
-  explicit NaiveEncoder(bool utf8) : utf8_(utf8) {}
+  NaiveEncoder(bool utf8, bool cp437) : utf8_(utf8), cp437_(cp437) {}
   void print(const char* text, std::size_t length) override {
     walkPrintText(
         text, length, [this](uint8_t attribute) { setColor(attribute); },
@@ -57,7 +57,8 @@ class NaiveEncoder final : public Encoder {
     if (utf8_) {
       term::appendCp437AsUtf8(out_, ch);
     } else {
-      out_ += (ch < 0x20 || ch == 0x7F) ? '?' : static_cast<char>(ch);
+      bool control = ch < 0x20 || ch == 0x7F || (!cp437_ && ch >= 0x80 && ch <= 0x9F);
+      out_ += control ? '?' : static_cast<char>(ch);
     }
     ++column_;
     return true;
@@ -101,6 +102,7 @@ class NaiveEncoder final : public Encoder {
 
  private:
   bool utf8_;
+  bool cp437_;
   std::string out_;
   int column_ = 1;
   int row_ = 1;
@@ -109,9 +111,9 @@ class NaiveEncoder final : public Encoder {
 
 }  // namespace
 
-std::unique_ptr<Encoder> terminalEncoder(bool utf8) {
-  return std::make_unique<TerminalEncoder>(utf8);
+std::unique_ptr<Encoder> terminalEncoder(bool utf8, bool cp437) {
+  return std::make_unique<TerminalEncoder>(utf8, cp437);
 }
-std::unique_ptr<Encoder> naiveEncoder(bool utf8) {
-  return std::make_unique<NaiveEncoder>(utf8);
+std::unique_ptr<Encoder> naiveEncoder(bool utf8, bool cp437) {
+  return std::make_unique<NaiveEncoder>(utf8, cp437);
 }

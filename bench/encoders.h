@@ -25,5 +25,8 @@ class Encoder {
   virtual std::string take() = 0;
 };
 
-std::unique_ptr<Encoder> terminalEncoder(bool utf8);
-std::unique_ptr<Encoder> naiveEncoder(bool utf8);
+// utf8: the terminal takes UTF-8. Otherwise it takes bytes, and cp437 says
+// whether it is known to show CP437 (it gets bytes 0x80-0x9F as they are) or
+// is of some other 8-bit set (they go out as '?'), as TerminalScreen has it.
+std::unique_ptr<Encoder> terminalEncoder(bool utf8, bool cp437 = true);
+std::unique_ptr<Encoder> naiveEncoder(bool utf8, bool cp437 = true);

@@ -36,37 +36,22 @@ void VTermGrid::write(const std::string& bytes) {
 }
 
 VTermGrid::Cell VTermGrid::cell(int column, int row) const {
-  VTermScreenCell c;
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
-  auto pcColour = [](const VTermColor& colour, bool isDefault, int fallback) {
-    if (isDefault || !VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return fallback;
-    int index = colour.indexed.idx;
-    return term::kAnsiToPc[index & 7] + (index >= 8 ? 8 : 0);
-  };
-  int fg = pcColour(c.fg, VTERM_COLOR_IS_DEFAULT_FG(&c.fg), 7);
-  if (c.attrs.bold && fg < 8) fg += 8;
-  int bg = pcColour(c.bg, VTERM_COLOR_IS_DEFAULT_BG(&c.bg), 0) & 7;
-  auto attribute = static_cast<uint8_t>(fg | (bg << 4) | (c.attrs.blink ? 0x80 : 0));
-  char32_t ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
-  return Cell{ch, attribute};
+  return vtermPcCell(screen_, column, row);
 }
 
 int VTermGrid::cursorColumn() const {
-  VTermPos pos;
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
-  return pos.col + 1;
+  return vtermCursorColumn(vterm_);
 }
 
 int VTermGrid::cursorRow() const {
-  VTermPos pos;
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
-  return pos.row + 1;
+  return vtermCursorRow(vterm_);
 }
 
-std::string lookDifference(const VTermGrid::Cell& seen, const ScreenImage::Cell& wanted,
-                           bool utf8) {
-  char32_t ch = utf8 ? term::cp437ToUnicode(wanted.ch)
-                     : (wanted.ch < 0x20 || wanted.ch == 0x7F ? U'?' : char32_t{wanted.ch});
+std::string lookDifference(const VTermGrid::Cell& seen, const ScreenImage::Cell& wanted, bool utf8,
+                           bool cp437) {
+  bool control =
+      wanted.ch < 0x20 || wanted.ch == 0x7F || (!cp437 && wanted.ch >= 0x80 && wanted.ch <= 0x9F);
+  char32_t ch = utf8 ? term::cp437ToUnicode(wanted.ch) : (control ? U'?' : char32_t{wanted.ch});
   if (seen.ch != ch) {
     return "shows U+" + std::to_string(seen.ch) + " for U+" + std::to_string(ch);
   }
@@ -95,10 +80,11 @@ std::string firstDifference(const VTermGrid& a, const VTermGrid& b) {
   return "";
 }
 
-std::string firstDifference(const VTermGrid& seen, const ScreenImage& wanted, bool utf8) {
+std::string firstDifference(const VTermGrid& seen, const ScreenImage& wanted, bool utf8,
+                            bool cp437) {
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      std::string d = lookDifference(seen.cell(column, row), wanted.at(column, row), utf8);
+      std::string d = lookDifference(seen.cell(column, row), wanted.at(column, row), utf8, cp437);
       if (!d.empty()) return where(column, row) + d;
     }
   }

@@ -6,16 +6,14 @@
 #include <string>
 
 #include "bench/replay.h"
-
-struct VTerm;
-struct VTermScreen;
+#include "tests/e2e/vterm_cells.h"
 
 class VTermGrid {
  public:
   // utf8: the bytes are UTF-8; else each byte is one character, shown as the
-  // Latin-1 character of its value (so a cell tells the byte; bytes
-  // 0x80-0x9F would be C1 controls to the emulator, and no screen tested
-  // holds them).
+  // Latin-1 character of its value (so a cell tells the byte). Bytes
+  // 0x80-0x9F are then C1 controls to the emulator (0x9B is CSI), not
+  // characters: a CP437 line's glyphs there cannot be shown by this grid.
   explicit VTermGrid(bool utf8);
   ~VTermGrid();
   VTermGrid(const VTermGrid&) = delete;
@@ -24,11 +22,9 @@ class VTermGrid {
   void write(const std::string& bytes);
 
   // A cell: its character and its look as a PC attribute (bold on colours
-  // 0-7 is the bright half; the default colours count as 7 on 0).
-  struct Cell {
-    char32_t ch;
-    uint8_t attribute;
-  };
+  // 0-7 is the bright half; the default colours count as 7 on 0), read as
+  // tests/e2e/vterm_cells.h reads it.
+  using Cell = VTermPcCell;
   Cell cell(int column, int row) const;  // 1-based
   int cursorColumn() const;
   int cursorRow() const;
@@ -43,10 +39,13 @@ class VTermGrid {
 // its whole colour (foreground with its bright half, background, blink); a
 // blank shows its background and nothing else. Empty when the grid's cell
 // shows what the image's does (a CP437 byte as the terminal host sends it:
-// its glyph on UTF-8, the byte itself or '?' for a control byte on CP437),
-// else what differs.
-std::string lookDifference(const VTermGrid::Cell& seen, const ScreenImage::Cell& wanted, bool utf8);
+// its glyph on UTF-8, the byte itself or '?' for a control byte on an 8-bit
+// line; 0x80-0x9F count as control bytes unless the line is CP437), else
+// what differs.
+std::string lookDifference(const VTermGrid::Cell& seen, const ScreenImage::Cell& wanted, bool utf8,
+                           bool cp437 = true);
 // The first cell where two terminals show different things, as text; empty if none.
 std::string firstDifference(const VTermGrid& a, const VTermGrid& b);
 // The first cell where a terminal does not show the image; empty if none.
-std::string firstDifference(const VTermGrid& seen, const ScreenImage& wanted, bool utf8);
+std::string firstDifference(const VTermGrid& seen, const ScreenImage& wanted, bool utf8,
+                            bool cp437 = true);

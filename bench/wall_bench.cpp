@@ -14,11 +14,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +77,7 @@ struct Visit {
   double wholeSeconds = -1;
   std::size_t firstScreenBytes = 0;
   long peakKiB = -1;
+  bool ended = false;  // false: it went silent before its end and was killed
 };
 
 // The process's peak resident memory so far (VmHWM: the program's own, from
@@ -89,9 +93,11 @@ long readPeakKiB(pid_t pid) {
 
 Visit visit(const std::string& throttle) {
   Visit result;
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "murivex-bench-visit";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  // A directory of its own, so that runs side by side keep their files.
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "murivex-bench-visit-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return result;
+  std::filesystem::path dir = pattern;
   const HeavyScreen wall = heavyScreens().front();
   std::ofstream(dir / "WALL.DEF", std::ios::binary) << wall.visit.templateFile;
   std::ofstream(dir / "WALL.DAT", std::ios::binary) << wall.visit.wallFile;
@@ -120,13 +126,20 @@ Visit visit(const std::string& throttle) {
   }
   std::string seen;
   bool quitSent = false;
+  bool stuck = false;
   for (;;) {
     pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 30000) <= 0) break;
+    int ready = ::poll(&p, 1, 30000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      stuck = true;  // silent for 30 s, or poll failed: the program may never end
+      break;
+    }
     // Read while the program runs; it only grows, so the last reading is the peak.
     if (long kib = readPeakKiB(pid); kib > 0) result.peakKiB = kib;
     char buffer[4096];
     ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // EIO: the program is gone
     seen.append(buffer, static_cast<std::size_t>(n));
     if (!quitSent && seen.find("Quit") != std::string::npos) {
@@ -137,8 +150,12 @@ Visit visit(const std::string& throttle) {
       quitSent = true;
     }
   }
+  // A program that went silent may never end by itself: kill it, then reap it.
+  if (stuck) ::kill(pid, SIGKILL);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.ended = !stuck;
   result.wholeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   ::close(master);
   std::filesystem::remove_all(dir);
@@ -183,6 +200,10 @@ int main(int argc, char** argv) {
     Visit v = visit(throttle);
     if (v.firstScreenSeconds < 0) {
       std::printf("  the visit did not show its wall\n");
+      return 1;
+    }
+    if (!v.ended) {
+      std::printf("  the visit did not end after Q (killed after 30 s of silence)\n");
       return 1;
     }
     std::printf(

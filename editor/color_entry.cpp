@@ -63,7 +63,7 @@ void echoColors(Console& console, const uint8_t* colors, int16_t count) {
 void previewTemplate(Console& console, const ColorTemplate* table, int16_t index) {
   // "\r\n" written as a line of its own: the text, then the line's break.
   console.write("\r\n");
-  console.write("\r\n");
+  console.write("\n");
   const ColorTemplate& record = table[index];
 
   if (record.count == 1) {

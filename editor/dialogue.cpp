@@ -1,5 +1,7 @@
 #include "editor/dialogue.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -46,8 +48,16 @@ class TemplateFile {
     if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
     return file_ != nullptr;
   }
+  // A record that got in only in part (a full disk, a file-size limit) is
+  // cut off again, so the file keeps whole records only; the write is
+  // reported as failed either way.
   bool append(const ColorTemplate& record) {
-    return std::fwrite(&record, sizeof record, 1, file_) == 1;
+    if (std::fwrite(&record, sizeof record, 1, file_) != 1) {
+      [[maybe_unused]] int cut = ::ftruncate(::fileno(file_), length_);
+      return false;
+    }
+    length_ += static_cast<off_t>(sizeof record);
+    return true;
   }
   void close() {
     if (file_ != nullptr) std::fclose(file_);
@@ -56,6 +66,7 @@ class TemplateFile {
 
  private:
   std::FILE* file_ = nullptr;
+  off_t length_ = 0;  // of the records written whole
 };
 
 int inputEnded(Console& console, const char* programName) {

@@ -23,9 +23,8 @@ volatile sig_atomic_t gRawActive = 0;
 termios gOriginal;
 termios gRaw;
 
-constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
-                                 SIGALRM, SIGUSR1, SIGUSR2, SIGABRT, SIGSEGV,
-                                 SIGBUS,  SIGFPE,  SIGILL,  SIGXCPU, SIGXFSZ};
+constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+                                 SIGUSR2, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGXCPU};
 
 void restoreTerminal() {
   if (gTerminalFd >= 0) ::tcsetattr(gTerminalFd, TCSANOW, &gOriginal);
@@ -88,6 +87,9 @@ void writeAll(int fd, const char* data, std::size_t length) {
 
 StdioConsole::StdioConsole(bool utf8)
     : utf8_(utf8), terminal_(::isatty(STDIN_FILENO) == 1), decoder_(utf8) {
+  // A write past the file-size limit fails with EFBIG and is reported like
+  // any failed write, instead of killing the program.
+  ::signal(SIGXFSZ, SIG_IGN);
   if (!terminal_ || ::tcgetattr(STDIN_FILENO, &gOriginal) != 0) {
     terminal_ = false;
     return;
@@ -134,6 +136,10 @@ void StdioConsole::write(std::string_view text) {
 void StdioConsole::putChar(uint8_t ch) {
   if (utf8_) {
     term::appendCp437AsUtf8(out_, ch);
+  } else if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) {
+    // A terminal that takes bytes as they are would obey a control byte (C1
+    // ones included: 0x9B is CSI on many) rather than show it.
+    out_ += '?';
   } else {
     out_ += static_cast<char>(ch);
   }

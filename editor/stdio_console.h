@@ -3,17 +3,20 @@
 // Output is gathered and written to standard output before every read, so a
 // prompt is on the screen when its key is awaited. Colours go out as ANSI SGR;
 // CP437 bytes go out as UTF-8 when the locale says the terminal speaks it,
-// unchanged otherwise. Standard output that is not a terminal is treated the
-// same way: under LC_ALL=C the bytes pass as they are, and the colour
-// sequences are written all the same, since the colour of the echo is part
-// of what the program says.
+// unchanged otherwise, except that a character put on its own (putChar) that
+// such a terminal would take as a control (0x00-0x1F, 0x7F-0x9F) goes out as
+// '?'. Standard output that is not a terminal is treated the same way: under
+// LC_ALL=C the bytes pass as they are, and the colour sequences are written
+// all the same, since the colour of the echo is part of what the program says.
 //
 // When standard input is a terminal, keys are read with the terminal in raw
 // mode (no echo, no line editing, no output processing, so "\n" only moves
 // down); the colour line is read in the terminal's own mode, the one it had
 // at start. The terminal gets that mode back on every way out: when the
 // console is destroyed, and on a fatal signal before the process dies.
-// Interrupt and suspend keys keep working.
+// Interrupt and suspend keys keep working. SIGXFSZ is ignored, at a terminal
+// or not, so that a write past the file-size limit fails (EFBIG) like any
+// other instead of ending the program.
 //
 // When standard input is not a terminal, keys and lines come from it in the
 // order they stand there, one byte a key (or one escape sequence), so the

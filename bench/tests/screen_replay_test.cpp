@@ -26,11 +26,13 @@ std::size_t bytesOf(const std::vector<std::string>& frames, FrameRange range) {
 }
 
 // Plays the frames of both encoders into terminals and holds them to the
-// virtual screen after each frame; false at the first difference.
-::testing::AssertionResult showsTheSame(const std::vector<HostCall>& calls, bool utf8) {
+// virtual screen after each frame; false at the first difference. utf8 and
+// cp437 name the line as terminalEncoder() takes them.
+::testing::AssertionResult showsTheSame(const std::vector<HostCall>& calls, bool utf8,
+                                        bool cp437 = true) {
   std::vector<FrameTruth> truth = truthFrames(calls);
-  auto terminal = terminalEncoder(utf8);
-  auto naive = naiveEncoder(utf8);
+  auto terminal = terminalEncoder(utf8, cp437);
+  auto naive = naiveEncoder(utf8, cp437);
   std::vector<std::string> ours = encodeFrames(calls, *terminal);
   std::vector<std::string> theirs = encodeFrames(calls, *naive);
   if (ours.size() != truth.size() || theirs.size() != truth.size()) {
@@ -46,7 +48,7 @@ std::size_t bytesOf(const std::vector<std::string>& frames, FrameRange range) {
       return ::testing::AssertionFailure() << "frame " << f << ": naive differs, " << d;
     if (!truth[f].screen) continue;
     const ScreenImage& want = *truth[f].screen;
-    d = firstDifference(a, want, utf8);
+    d = firstDifference(a, want, utf8, cp437);
     if (!d.empty()) return ::testing::AssertionFailure() << "frame " << f << ": " << d;
     if (want.cursorColumn <= 80 &&
         (a.cursorColumn() != want.cursorColumn || a.cursorRow() != want.cursorRow)) {
@@ -141,13 +143,19 @@ TEST(ScreenReplayTest, TypedLinesEchoAndEraseAsTheModuleSeesThem) {
 }
 
 // Any sequence of output calls, the edges of the screen and every attribute
-// included: the encoder shows what the virtual screen shows.
+// included: the encoder shows what the virtual screen shows, on a UTF-8 line,
+// a CP437 line and a line of some other 8-bit set.
 TEST(ScreenReplayTest, AnyOutputShowsWhatTheVirtualScreenShows) {
   std::mt19937 random(2024);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const int edges[] = {0, 1, 2, 40, 78, 79, 80, 81};
   const int rows[] = {0, 1, 2, 12, 23, 24, 25, 26};
-  for (bool utf8 : {true, false}) {
+  struct Line {
+    bool utf8, cp437;
+    const char* name;
+  };
+  for (Line line :
+       {Line{true, true, "utf8"}, Line{false, true, "cp437"}, Line{false, false, "other 8-bit"}}) {
     for (int run = 0; run < 150; ++run) {
       std::vector<HostCall> calls;
       if (pick(4) != 0) calls.push_back({HostCall::Kind::kPutString, "\f"});
@@ -157,9 +165,8 @@ TEST(ScreenReplayTest, AnyOutputShowsWhatTheVirtualScreenShows) {
           case 1: {
             std::string text;
             for (int n = pick(14); n > 0; --n) {
-              // No tab: on row 25 one that reaches column 80 never ends (host kit).
               const char choices[] =
-                  " \x01\x03\x04\x07"
+                  " \t\x01\x03\x04\x07"
                   "ab\xc4\x1b.";
               text += choices[pick(static_cast<int>(sizeof choices) - 1)];
             }
@@ -168,7 +175,14 @@ TEST(ScreenReplayTest, AnyOutputShowsWhatTheVirtualScreenShows) {
           }
           case 2: {
             int byte = pick(256);
-            if (!utf8 && byte >= 0x80 && byte < 0xA0) byte = ' ';  // C1 to the emulator
+            // A CP437 line gets 0x80-0x9F raw, as the glyph bytes they are; the
+            // grid feeds every byte to libvterm as its Latin-1 code point, and
+            // libvterm takes U+0080-U+009F as C1 controls (0x9B as CSI), which a
+            // CP437 terminal does not. What the host sends is right; only this
+            // grid cannot show it, so no such byte goes to a CP437 line here.
+            // Every other line gets them: UTF-8 as their glyphs, the other
+            // 8-bit set as '?'.
+            if (!line.utf8 && line.cp437 && byte >= 0x80 && byte < 0xA0) byte = ' ';
             calls.push_back({HostCall::Kind::kPutChar, {}, pick(3) == 0 ? ' ' : byte});
             break;
           }
@@ -190,7 +204,7 @@ TEST(ScreenReplayTest, AnyOutputShowsWhatTheVirtualScreenShows) {
                                          : HostCall{HostCall::Kind::kWaitKey, {}});
         }
       }
-      ASSERT_TRUE(showsTheSame(calls, utf8)) << "run " << run << (utf8 ? " utf8" : " cp437");
+      ASSERT_TRUE(showsTheSame(calls, line.utf8, line.cp437)) << "run " << run << " " << line.name;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "bench/heavy_screens.h"
 #include "bench/replay.h"
@@ -37,9 +38,19 @@ TEST(WallPtyTest, AThrottledVisitShowsTheScreensTheModuleDrew) {
   const ScreenImage& wall = *truth.front().screen;
   const ScreenImage& farewell = *truth.back().screen;
 
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "murivex-wall-pty-test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  // A directory of its own, so that runs side by side keep their files; gone
+  // at the end however the test ends.
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "murivex-wall-pty-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << pattern;
+  const std::filesystem::path dir = pattern;
+  struct RemoveAtEnd {
+    const std::filesystem::path& dir;
+    ~RemoveAtEnd() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } removeAtEnd{dir};
   std::ofstream(dir / "WALL.DEF", std::ios::binary) << visit.templateFile;
   std::ofstream(dir / "WALL.DAT", std::ios::binary) << visit.wallFile;
   std::filesystem::create_symlink(WALLMODULE, dir / "WALL");
@@ -57,7 +68,6 @@ TEST(WallPtyTest, AThrottledVisitShowsTheScreensTheModuleDrew) {
     EXPECT_EQ(screen.waitExit(10000), 0);
     EXPECT_EQ(firstDifference(screen, farewell), "");
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -99,12 +99,12 @@ TEST(PreviewTemplate, PaintsTheSampleWordByWord) {
     previewTemplate(console, table, 1);
 
     std::string text = console.text();
-    ASSERT_EQ(text, std::string("\r\n\r\n") + kPreviewSample) << "one blank line, then column 1";
+    ASSERT_EQ(text, std::string("\r\n\n") + kPreviewSample) << "one blank line, then column 1";
     std::string expected;
     for (char e : c.expected) {
       if (e != ' ') expected += e;
     }
-    EXPECT_EQ(lettersOf({console.written.begin() + 4, console.written.end()}), expected)
+    EXPECT_EQ(lettersOf({console.written.begin() + 3, console.written.end()}), expected)
         << "restart " << int(c.restart);
     EXPECT_EQ(console.attribute, 0x07);
   }
@@ -115,8 +115,8 @@ TEST(PreviewTemplate, OneColourTemplatePaintsTheWholeSampleInIt) {
   RecordingConsole console(kBefore);
   previewTemplate(console, table, 0);
 
-  ASSERT_EQ(console.text(), std::string("\r\n\r\n") + kPreviewSample);
-  for (std::size_t i = 4; i < console.written.size(); ++i) {
+  ASSERT_EQ(console.text(), std::string("\r\n\n") + kPreviewSample);
+  for (std::size_t i = 3; i < console.written.size(); ++i) {
     EXPECT_EQ(console.written[i].attribute, 0x9C) << "byte " << i;
   }
   EXPECT_EQ(console.attribute, 0x07);

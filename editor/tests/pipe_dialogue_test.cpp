@@ -55,7 +55,7 @@ TEST(PipeDialogue, OneTemplateFromStartToEnd) {
             "\r\nSave this entry? (y/n) Yes"
             "\r\nEnter another definition? (y/n) No"
             "\r\nDo you want to test the colors? (y/n) Yes"
-            "\r\n\r\n" +
+            "\r\n\n" +
                 kSample);
 
   // No colour is sent before the echo: the console's own colour stays.
@@ -132,6 +132,20 @@ TEST(PipeDialogue, HelpTableInCodePage437OrUtf8) {
   EXPECT_NE(unicode.out.find(utf8), std::string::npos) << unicode.out;
 }
 
+TEST(PipeDialogue, ControlBytesTypedAtTheCountAreEchoedAsSigns) {
+  // A form feed, a C1 CSI and a control-A typed at the count: '?' where the
+  // terminal takes bytes as they are, their PC glyphs in UTF-8.
+  PipeRun bytes;
+  bytes.run("\x0c\x9b\x01\xb3\rnn7\nynn");
+  EXPECT_EQ(bytes.status, 0);
+  EXPECT_NE(bytes.out.find("(1-49): ???\xb3\r\nRestart"), std::string::npos) << bytes.out;
+
+  PipeRun unicode;
+  unicode.run("\x0c\x01\rnn7\nynn", "C.UTF-8");
+  EXPECT_EQ(unicode.status, 0);
+  EXPECT_NE(unicode.out.find("(1-49): \u2640\u263a\r\nRestart"), std::string::npos) << unicode.out;
+}
+
 TEST(PipeDialogue, UnsavedEntryLeavesItsColoursBehindTheNextOne) {
   PipeRun run;
   run.run(
@@ -182,7 +196,7 @@ TEST(PipeDialogue, EighteenthSaveEndsTheDialogueAfterTheTestQuestion) {
   EXPECT_NE(painted.text.find("Color values: 99 \r\nSave this entry? (y/n) Yes"
                               "\r\nDo you want to test the colors? (y/n) Yes"),
             std::string::npos);
-  EXPECT_EQ(occurrences(painted.text, "\r\n\r\n" + kSample), 18);
+  EXPECT_EQ(occurrences(painted.text, "\r\n\n" + kSample), 18);
   EXPECT_EQ(painted.text.find("Color definition 19"), std::string::npos);
 }
 
@@ -244,6 +258,16 @@ TEST(PipeDialogue, LongColourLineIsCutAndItsRestDropped) {
   cut.run("2\rnn1" + std::string(260, ',') + "2\nynn");
   EXPECT_EQ(cut.status, 1);
   EXPECT_EQ(cut.err, kBanner + "coloredit: parse error at token 1");
+}
+
+TEST(PipeDialogue, WritePastTheFileSizeLimitIsAWriteError) {
+  // Room for one record and part of the next: the second save fails, and the
+  // part of it that got in is taken back out.
+  PipeRun run;
+  run.run("1\rnn7\nyyn1\rnn8\ny", "C", 52 + 20);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, kBanner + "coloredit: error writing color definition.");
+  EXPECT_EQ(run.file(), record(1, 0, {7}));
 }
 
 TEST(PipeDialogue, FailuresEndWithTheirMessageAndStatus) {

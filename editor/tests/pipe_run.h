@@ -3,9 +3,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -25,28 +29,58 @@ class PipeRun {
 
   const std::filesystem::path& dir() const { return dir_; }
 
-  // Runs the program to its end; locale "C" unless another is given.
-  void run(const std::string& script, const char* locale = "C") {
+  // Runs the program to its end; locale "C" unless another is given. With a
+  // file-size limit (bytes), the program runs under that limit and gets the
+  // default action of SIGXFSZ, whatever the test's own is. Its output goes
+  // through pipes, which the limit does not apply to.
+  void run(const std::string& script, const char* locale = "C", long fileSizeLimit = -1) {
     write(dir_ / "script", script);
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return;
     pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(dir_.c_str()) != 0) _exit(126);
       int inFd = ::open("script", O_RDONLY);
-      int outFd = ::open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int errFd = ::open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (inFd < 0 || outFd < 0 || errFd < 0) _exit(126);
+      if (inFd < 0) _exit(126);
       ::dup2(inFd, 0);
-      ::dup2(outFd, 1);
-      ::dup2(errFd, 2);
+      ::dup2(outPipe[1], 1);
+      ::dup2(errPipe[1], 2);
+      ::close(outPipe[0]);
+      ::close(errPipe[0]);
       ::setenv("LC_ALL", locale, 1);
+      if (fileSizeLimit >= 0) {
+        rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        ::signal(SIGXFSZ, SIG_DFL);
+      }
       ::execl(COLOREDIT_PATH, COLOREDIT_PATH, static_cast<char*>(nullptr));
       _exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* into[2] = {&out, &err};
+    out.clear();
+    err.clear();
+    for (int open = 2; open > 0;) {
+      if (::poll(fds, 2, -1) < 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        char buffer[4096];
+        ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          into[i]->append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          ::close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        }
+      }
     }
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
     status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    out = read(dir_ / "stdout");
-    err = read(dir_ / "stderr");
   }
 
   // The template file's bytes; empty when there is none.

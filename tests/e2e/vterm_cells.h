@@ -1,0 +1,24 @@
+// A libvterm screen read as a PC text screen: a cell's character and its look
+// as a PC attribute, and where the cursor stands. Shared by the pty harness
+// (PtyScreen) and the benchmark's grid fed with bytes (bench/vterm_grid.h).
+#pragma once
+
+#include <cstdint>
+
+struct VTerm;
+struct VTermScreen;
+
+// One cell: its character and its look as a PC attribute (foreground 0-15,
+// background 0-7 in bits 4-6, blink in bit 7). ANSI colour i is PC colour
+// kAnsiToPc[i]; bold on colours 0-7 and the colours 8-15 are the bright half;
+// the terminal's default colours, and colours outside those 16, count as
+// foreground 7 and background 0. An empty cell is a blank.
+struct VTermPcCell {
+  char32_t ch;
+  uint8_t attribute;
+};
+
+// All 1-based.
+VTermPcCell vtermPcCell(const VTermScreen* screen, int column, int row);
+int vtermCursorColumn(VTerm* vterm);
+int vtermCursorRow(VTerm* vterm);
