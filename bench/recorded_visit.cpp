@@ -111,23 +111,3 @@ std::vector<HostCall> recordVisit(const VisitSetup& setup) {
   std::filesystem::remove_all(dir);
   return std::move(host.calls);
 }
-
-std::string templateRecord(const std::vector<uint8_t>& colours, bool restart) {
-  std::string r(52, '\0');
-  r[0] = static_cast<char>(colours.size());
-  r[1] = restart ? 1 : 0;
-  for (std::size_t i = 0; i < colours.size() && i < 50; ++i)
-    r[2 + i] = static_cast<char>(colours[i]);
-  return r;
-}
-
-std::string wallRecord(const std::string& text, const std::string& author, uint32_t when,
-                       int8_t templateIndex) {
-  std::string r(112, '\0');
-  r.replace(0, text.size(), text);
-  r.replace(71, author.size(), author);
-  for (int i = 0; i < 4; ++i)
-    r[107 + static_cast<std::size_t>(i)] = static_cast<char>(when >> (8 * i));
-  r[111] = static_cast<char>(templateIndex);
-  return r;
-}

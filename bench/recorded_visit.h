@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/record_images.h"
+
 // One host call, as much of it as a replay needs.
 struct HostCall {
   enum class Kind {
@@ -37,8 +39,3 @@ struct VisitSetup {
 // Runs moduleMain once on a recording host in a scratch directory that is
 // removed afterwards, and returns every output call and wait, in order.
 std::vector<HostCall> recordVisit(const VisitSetup& setup);
-
-// Record images as the module reads them.
-std::string templateRecord(const std::vector<uint8_t>& colours, bool restart);
-std::string wallRecord(const std::string& text, const std::string& author, uint32_t when,
-                       int8_t templateIndex);

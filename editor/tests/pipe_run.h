@@ -17,6 +17,8 @@
 #include <iterator>
 #include <string>
 
+#include "term/ansi.h"
+
 class PipeRun {
  public:
   PipeRun() {
@@ -112,7 +114,6 @@ struct Painted {
 // Reads SGR 0, 1, 5, 30-37 and 40-47 into a PC attribute, starting from light
 // grey; any other sequence fails the decoding.
 inline bool decodeSgr(const std::string& out, Painted& painted) {
-  static constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   uint8_t attribute = 0x07;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i] != '\x1b') {
@@ -135,9 +136,9 @@ inline bool decodeSgr(const std::string& out, Painted& painted) {
       } else if (p == 5) {
         attribute |= 0x80;
       } else if (p >= 30 && p <= 37) {
-        attribute = static_cast<uint8_t>((attribute & 0xF8) | kAnsiToPc[p - 30]);
+        attribute = static_cast<uint8_t>((attribute & 0xF8) | term::kAnsiToPc[p - 30]);
       } else if (p >= 40 && p <= 47) {
-        attribute = static_cast<uint8_t>((attribute & 0x8F) | (kAnsiToPc[p - 40] << 4));
+        attribute = static_cast<uint8_t>((attribute & 0x8F) | (term::kAnsiToPc[p - 40] << 4));
       } else {
         return false;
       }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/e2e/pty_screen.h"
+#include "tests/e2e/record_images.h"
 #include "tests/e2e/telnet_peer.h"
 
 namespace {
@@ -28,8 +29,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kGoneWithinMs = 3000;
 
 std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return ::readFile(path.string());
 }
 
 std::string crlf(const std::vector<std::string>& lines) {
@@ -62,20 +62,6 @@ std::string dorinfo() {
                "Town", "1", "40000", "60", "-1"});
 }
 
-std::string templateRecord(uint8_t colour) {
-  std::string r(52, '\0');
-  r[0] = 1;
-  r[2] = static_cast<char>(colour);
-  return r;
-}
-
-std::string wallRecord(const std::string& text) {
-  std::string r(112, '\0');
-  r.replace(0, text.size(), text);
-  r.replace(71, 5, "Alice");
-  return r;
-}
-
 // The texts follow in the log in this order, each on a line of its own.
 ::testing::AssertionResult logsInOrder(const std::string& log,
                                        const std::vector<std::string>& texts) {
@@ -98,8 +84,9 @@ class DoorE2eTest : public ::testing::Test {
     dir = mkdtemp(pattern);
     fs::create_symlink(WALLMODULE, dir / "WALL");
     std::ofstream(dir / "WALL.DEF", std::ios::binary)
-        << templateRecord(0x0E) << templateRecord(0x0C);
-    std::ofstream(dir / "WALL.DAT", std::ios::binary) << wallRecord("first line on the wall");
+        << templateRecord({0x0E}, false) << templateRecord({0x0C}, false);
+    std::ofstream(dir / "WALL.DAT", std::ios::binary)
+        << wallRecord("first line on the wall", "Alice", 0, 0);
     fs::create_directories(dir / "node");
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -310,7 +297,7 @@ TEST_F(DoorE2eTest, SighupAndSigtermEndTheVisitTheSameWay) {
                      "Zapper left Murivex"}));
     fs::remove(dir / "murivex3.log");
   }
-  EXPECT_EQ(readFile(dir / "WALL.DAT"), wallRecord("first line on the wall"));
+  EXPECT_EQ(readFile(dir / "WALL.DAT"), wallRecord("first line on the wall", "Alice", 0, 0));
 }
 
 TEST_F(DoorE2eTest, AWholeVisitOverATelnetSocket) {
@@ -371,7 +358,7 @@ TEST_F(DoorE2eTest, ATelnetCallerWhoDropsAtAnyPromptIsGoneWithinASecondOrSo) {
                             {"caller lost: the connection was closed", "Zapper left Murivex"}));
     fs::remove(dir / "murivex3.log");
   }
-  EXPECT_EQ(readFile(dir / "WALL.DAT"), wallRecord("first line on the wall"));
+  EXPECT_EQ(readFile(dir / "WALL.DAT"), wallRecord("first line on the wall", "Alice", 0, 0));
 }
 
 TEST_F(DoorE2eTest, AnIdleCallerIsWarnedThenSentOff) {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "term/cp437.h"
+#include "tests/e2e/child_process.h"
 
 namespace {
 
@@ -88,12 +89,7 @@ PtyScreen::PtyScreen(const std::vector<std::string>& argv, const Options& option
 }
 
 PtyScreen::~PtyScreen() {
-  if (pid_ > 0 && !reaped_) {
-    ::kill(pid_, SIGKILL);
-    int status;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (!reaped_) killAndReap(pid_);
   if (master_ >= 0) ::close(master_);
   if (vterm_ != nullptr) vterm_free(vterm_);
 }
@@ -202,14 +198,11 @@ int PtyScreen::cursorRow() const {
 int PtyScreen::waitExit(int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!reaped_) {
-    int status;
-    pid_t r = ::waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
+    if (auto status = reapIfEnded(pid_)) {
       reaped_ = true;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_ = *status;
       break;
     }
-    if (r < 0 && errno != EINTR) return -1;
     if (msLeft(deadline) == 0) return -1;
     // Keep reading, so a child blocked on a full terminal can go on.
     if (!pump(10) && hungUp_) ::usleep(1000);

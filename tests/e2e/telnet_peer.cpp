@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "term/cp437.h"
+#include "tests/e2e/child_process.h"
 
 namespace {
 
@@ -81,12 +82,7 @@ TelnetPeer::TelnetPeer(const std::vector<std::string>& argv, const std::string& 
 }
 
 TelnetPeer::~TelnetPeer() {
-  if (pid_ > 0 && !reaped_) {
-    ::kill(pid_, SIGKILL);
-    int status;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (!reaped_) killAndReap(pid_);
   if (socket_ >= 0) ::close(socket_);
   if (stdout_ >= 0) ::close(stdout_);
   if (telnet_ != nullptr) telnet_free(telnet_);
@@ -199,11 +195,9 @@ std::string TelnetPeer::screenText() const {
 int TelnetPeer::waitExit(int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!reaped_) {
-    int status;
-    pid_t r = ::waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
+    if (auto status = reapIfEnded(pid_)) {
       reaped_ = true;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_ = *status;
       break;
     }
     if (msLeft(deadline) == 0) return -1;

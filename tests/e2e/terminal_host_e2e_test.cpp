@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/pty_screen.h"
+#include "tests/e2e/record_images.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ namespace fs = std::filesystem;
 const std::string kModule = FAKE_MODULE;
 
 std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return ::readFile(path.string());
 }
 
 // The line matches the pattern, '#' standing for any digit and '*' for any

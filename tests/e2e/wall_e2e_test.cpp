@@ -16,32 +16,9 @@
 #include <vector>
 
 #include "tests/e2e/pty_screen.h"
+#include "tests/e2e/record_images.h"
 
 namespace {
-
-// The records are written byte by byte here, as another program would.
-std::string templateRecord(std::vector<uint8_t> colours, uint8_t restart) {
-  std::string r(52, '\0');
-  r[0] = static_cast<char>(colours.size());
-  r[1] = static_cast<char>(restart);
-  for (std::size_t i = 0; i < colours.size(); ++i) r[2 + i] = static_cast<char>(colours[i]);
-  return r;
-}
-
-std::string wallRecord(const std::string& text, const std::string& author, uint32_t when,
-                       int8_t templateIndex) {
-  std::string r(112, '\0');
-  r.replace(0, text.size(), text);
-  r.replace(71, author.size(), author);
-  for (int i = 0; i < 4; ++i) r[107 + i] = static_cast<char>(when >> (8 * i));
-  r[111] = static_cast<char>(templateIndex);
-  return r;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class WallE2eTest : public ::testing::Test {
  protected:
@@ -50,8 +27,8 @@ class WallE2eTest : public ::testing::Test {
     dir = mkdtemp(pattern);
     std::filesystem::create_symlink(WALLMODULE, dir + "/WALL");
     std::ofstream(dir + "/WALL.DEF", std::ios::binary)
-        << templateRecord({0x0E}, 0) << templateRecord({0x0C, 0x0A}, 0)
-        << templateRecord({0x1F, 0x1B, 0x13}, 1);
+        << templateRecord({0x0E}, false) << templateRecord({0x0C, 0x0A}, false)
+        << templateRecord({0x1F, 0x1B, 0x13}, true);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "term/format.h"
 #include "wall/host/host_kit.h"
 
 UserRecord* currentUser = nullptr;
@@ -16,28 +17,6 @@ int32_t hostGateValue = 0;
 namespace {
 
 Host* activeHost = nullptr;
-
-// printf into a string of whatever length the result needs.
-__attribute__((format(printf, 1, 0))) std::string formatText(const char* format, va_list args) {
-  va_list again;
-  va_copy(again, args);
-  char small[256];
-  int needed = std::vsnprintf(small, sizeof small, format, args);
-  std::string out;
-  if (needed < 0) {
-    va_end(again);
-    return out;
-  }
-  if (static_cast<std::size_t>(needed) < sizeof small) {
-    out.assign(small, static_cast<std::size_t>(needed));
-  } else {
-    out.resize(static_cast<std::size_t>(needed) + 1);
-    std::vsnprintf(out.data(), out.size(), format, again);
-    out.resize(static_cast<std::size_t>(needed));
-  }
-  va_end(again);
-  return out;
-}
 
 }  // namespace
 
@@ -51,7 +30,7 @@ Host* hostInstalled() {
 void hostPrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = formatText(format, args);
+  std::string text = term::vformat(format, args);
   va_end(args);
   activeHost->print(text.data(), text.size());
 }
@@ -81,7 +60,7 @@ void hostInput(char* buffer, uint16_t limit, int mode) {
 void hostLog(int level, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string line = formatText(format, args);
+  std::string line = term::vformat(format, args);
   va_end(args);
   activeHost->log(level, line.c_str());
 }

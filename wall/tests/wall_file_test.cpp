@@ -247,7 +247,9 @@ TEST_F(WallFileTest, SaveThatCannotCreateItsFileKeepsTheChangeOnScreen) {
 TEST_F(WallFileTest, WriteFailureLeavesThePreviousWallWhole) {
   auto wall = numbered(5);
   writeWall(wall);
-  // Room for two records only: the third write fails as on a full disk.
+  // Room for two records only: the third write fails as on a full disk. The
+  // hosts ignore SIGXFSZ, so that a write past the limit fails instead of
+  // killing the process; this test process, as the host, does the same.
   signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "templates/color_template.h"
+#include "tests/e2e/record_images.h"
 #include "wall/host/virtual/virtual_host.h"
 #include "wall/main_flow.h"
 #include "wall/wall_entry.h"
@@ -51,11 +52,6 @@ inline std::string bytesOf(const std::vector<T>& records) {
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class WallTest : public ::testing::Test {

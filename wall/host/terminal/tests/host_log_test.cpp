@@ -22,6 +22,12 @@ TEST(HostLogTest, StampsTheLineAndTurnsControlBytesIntoQuestionMarks) {
   when.tm_min = 8;
   when.tm_sec = 9;
   EXPECT_EQ(formatLogLine(when, "Bob\x1b[2J\x7f\r\nend \xc4"), "> 07:08:09  Bob?[2J???end \xc4\n");
+  // C1 too (0x9B is CSI to a terminal showing the log), CP437 letters there
+  // such as 0x81 with it; bytes above 0x9F stay.
+  EXPECT_EQ(formatLogLine(when,
+                          "M\x81ller\x9b"
+                          "6n\xe9"),
+            "> 07:08:09  M?ller?6n\xe9\n");
   EXPECT_EQ(formatSessionLine(when, "Murivex, node 3\x1b"),
             "----------  Tue 05 Mar 2024, Murivex, node 3?\n");
 }

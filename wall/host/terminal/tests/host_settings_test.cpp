@@ -31,6 +31,7 @@ struct GoodCase {
   HostCharset charset;
   int32_t speed;
   std::string logPath;
+  int32_t throttle = 0;
 };
 
 TEST(HostSettingsTest, SplitsHostSettingsFromModuleArguments) {
@@ -59,6 +60,13 @@ TEST(HostSettingsTest, SplitsHostSettingsFromModuleArguments) {
        HostCharset::kUtf8,
        2147483647,
        ""},
+      {{"w", "--throttle=2400", "--", "100"},
+       {"w", "100"},
+       "",
+       HostCharset::kByLocale,
+       115200,
+       "",
+       2400},
       // Only leading arguments are settings; after "--" even one that looks like a setting is the
       // module's.
       {{"w", "40000", "--user=Bob"},
@@ -87,14 +95,15 @@ TEST(HostSettingsTest, SplitsHostSettingsFromModuleArguments) {
     EXPECT_EQ(line.settings.charset, c.charset);
     EXPECT_EQ(line.settings.speed, c.speed);
     EXPECT_EQ(line.settings.logPath, c.logPath);
+    EXPECT_EQ(line.settings.throttle, c.throttle);
   }
 }
 
 TEST(HostSettingsTest, NamesTheFirstUnknownOrMalformedSetting) {
-  const char* bad[] = {"--colour=red",    "--user",     "--user=",        "--speed=fast",
-                       "--speed=0",       "--speed=-5", "--speed=96000x", "--speed=2147483648",
-                       "--charset=utf-8", "--charset=", "--log=",         "--=x",
-                       "---user=Bob"};
+  const char* bad[] = {
+      "--colour=red",    "--user",       "--user=",         "--speed=fast",   "--speed=0",
+      "--speed=-5",      "--throttle=0", "--throttle=slow", "--speed=96000x", "--speed=2147483648",
+      "--charset=utf-8", "--charset=",   "--log=",          "--=x",           "---user=Bob"};
   for (const char* setting : bad) {
     Args args({"wallmodule", "--user=Bob", setting, "--speed=bad", "40000"});
     HostCommandLine line = parseHostCommandLine(args.argc(), args.argv());
