@@ -128,7 +128,7 @@ void Transport::onTelnetEvent(telnet_t* /*telnet*/, telnet_event_t* event, void*
       break;
     case TELNET_EV_SEND:
       // libtelnet hands its output over in pieces (every doubled 0xFF is one);
-      // a write gathers them into one, answers to negotiation go at once.
+      // a write, and a read for the answers to negotiation, gathers them.
       if (line->outgoing_ != nullptr) {
         line->outgoing_->append(event->data.buffer, event->data.size);
       } else {
@@ -180,9 +180,15 @@ Transport::Read Transport::read(std::string& into, int timeoutMs) {
     }
     std::size_t before = into.size();
     if (telnet_ != nullptr) {
+      // Answers to the peer's negotiation gather and go in one write: a peer
+      // that floods options gets one packet per read, not one per option.
+      std::string answers;
       typed_ = &into;
+      outgoing_ = &answers;
       telnet_recv(telnet_, buffer, static_cast<std::size_t>(n));
       typed_ = nullptr;
+      outgoing_ = nullptr;
+      if (!answers.empty()) writeRaw(answers.data(), answers.size());
     } else {
       fold_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), into);
     }

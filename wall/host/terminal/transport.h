@@ -87,7 +87,7 @@ class Transport {
   telnet_t* telnet_ = nullptr;
   EnterFold fold_;
   std::string* typed_ = nullptr;     // where telnet data goes during read()
-  std::string* outgoing_ = nullptr;  // where telnet's bytes gather during write()
+  std::string* outgoing_ = nullptr;  // where telnet's bytes gather in write() and read()
   std::string goneReason_;
   int stallLimitMs_ = 5 * 60 * 1000;
 };
