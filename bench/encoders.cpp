@@ -18,8 +18,8 @@ class TerminalEncoder final : public Encoder {
   void clearEol() override { screen_.clearEol(); }
   void eraseBack() override { screen_.eraseBack(); }
   std::string take() override {
-    std::string bytes = std::move(screen_.pending());
-    screen_.pending().clear();
+    std::string bytes;
+    bytes.swap(screen_.pending());
     return bytes;
   }
 

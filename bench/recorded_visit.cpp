@@ -36,12 +36,7 @@ class RecordingHost final : public Host {
   void clearEol() override { calls.push_back({HostCall::Kind::kClearEol, {}}); }
   char waitKey(const char* keys) override {
     calls.push_back({HostCall::Kind::kWaitKey, {}});
-    for (;;) {
-      term::Key key = nextKey(nullptr);
-      if (key.kind != term::KeyKind::kChar) continue;
-      int match = matchWaitKey(keys, key.ch);
-      if (match >= 0) return static_cast<char>(match);
-    }
+    return waitForKey(keys, [&] { return nextKey(nullptr); });
   }
   void input(char* buffer, uint16_t limit, int mode) override {
     LineInput line(buffer, limit, mode);

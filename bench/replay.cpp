@@ -123,36 +123,23 @@ std::vector<std::string> encodeFrames(const std::vector<HostCall>& calls, Encode
   std::vector<term::Key> keys;
   std::vector<char> buffer;
   std::optional<LineInput> line;
-  std::size_t hidden = 0;
+  LineEcho echo;
   walkFrames(
       calls, [&](const HostCall& call) { apply(call, encoder); },
       [&](const HostCall& call, const std::vector<term::Key>& lineKeys) {
         keys = lineKeys;
         buffer.assign(static_cast<std::size_t>(call.a) + 1, '\0');
         line.emplace(buffer.data(), static_cast<uint16_t>(call.a), call.b);
-        hidden = 0;
+        echo = LineEcho();
       },
       [&](FrameEnd, std::size_t key, std::size_t keyCount) {
         frames.push_back(encoder.take());
         // Then the key read at this moment, echoed as the terminal host does.
         if (keyCount == 0 || !line) return;
-        switch (line->feed(keys[key])) {
-          case LineInput::Action::kEcho:
-            if (!encoder.putChar(line->echoed())) ++hidden;
-            break;
-          case LineInput::Action::kErase:
-            if (hidden > 0) {
-              --hidden;
-            } else {
-              encoder.eraseBack();
-            }
-            break;
-          case LineInput::Action::kDone:
-            line.reset();
-            break;
-          case LineInput::Action::kIgnore:
-            break;
-        }
+        bool more = echo.feed(
+            *line, keys[key], [&](uint8_t c) { return encoder.putChar(c); },
+            [&] { encoder.eraseBack(); });
+        if (!more) line.reset();
       });
   return frames;
 }
@@ -166,4 +153,10 @@ FrameRange screenFrames(const std::vector<FrameTruth>& frames, int n) {
     return {i, last};
   }
   throw std::out_of_range("no such screen in the visit");
+}
+
+std::size_t bytesOf(const std::vector<std::string>& frames, FrameRange range) {
+  std::size_t total = 0;
+  for (std::size_t f = range.first; f <= range.last; ++f) total += frames[f].size();
+  return total;
 }

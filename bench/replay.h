@@ -50,3 +50,6 @@ struct FrameRange {
   std::size_t last;
 };
 FrameRange screenFrames(const std::vector<FrameTruth>& frames, int n);
+
+// The bytes of the encoded frames range.first..range.last, all told.
+std::size_t bytesOf(const std::vector<std::string>& frames, FrameRange range);

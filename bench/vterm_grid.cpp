@@ -4,11 +4,31 @@
 
 #include "term/ansi.h"
 #include "term/cp437.h"
+#include "tests/e2e/pty_screen.h"
 
 namespace {
 
 std::string where(int column, int row) {
   return "column " + std::to_string(column) + ", row " + std::to_string(row) + ": ";
+}
+
+// A cell of ch in one attribute looks as one in the other: a blank shows its
+// background and nothing else.
+bool sameLook(char32_t ch, uint8_t a, uint8_t b) {
+  return ch == U' ' ? term::backgroundOf(a) == term::backgroundOf(b) : a == b;
+}
+
+// Any screen whose cell(column, row) reads a VTermPcCell.
+template <class Screen>
+std::string firstImageDifference(const Screen& seen, const ScreenImage& wanted, bool utf8,
+                                 bool cp437) {
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      std::string d = lookDifference(seen.cell(column, row), wanted.at(column, row), utf8, cp437);
+      if (!d.empty()) return where(column, row) + d;
+    }
+  }
+  return "";
 }
 
 }  // namespace
@@ -55,10 +75,7 @@ std::string lookDifference(const VTermGrid::Cell& seen, const ScreenImage::Cell&
   if (seen.ch != ch) {
     return "shows U+" + std::to_string(seen.ch) + " for U+" + std::to_string(ch);
   }
-  bool same = ch == U' '
-                  ? term::backgroundOf(seen.attribute) == term::backgroundOf(wanted.attribute)
-                  : seen.attribute == wanted.attribute;
-  if (same) return "";
+  if (sameLook(ch, seen.attribute, wanted.attribute)) return "";
   return "colour " + std::to_string(seen.attribute) + " for " + std::to_string(wanted.attribute);
 }
 
@@ -67,10 +84,7 @@ std::string firstDifference(const VTermGrid& a, const VTermGrid& b) {
     for (int column = 1; column <= 80; ++column) {
       VTermGrid::Cell x = a.cell(column, row);
       VTermGrid::Cell y = b.cell(column, row);
-      bool same = x.ch == y.ch &&
-                  (x.ch == U' ' ? term::backgroundOf(x.attribute) == term::backgroundOf(y.attribute)
-                                : x.attribute == y.attribute);
-      if (!same) {
+      if (x.ch != y.ch || !sameLook(x.ch, x.attribute, y.attribute)) {
         return where(column, row) + "U+" + std::to_string(x.ch) + "/" +
                std::to_string(x.attribute) + " against U+" + std::to_string(y.ch) + "/" +
                std::to_string(y.attribute);
@@ -82,11 +96,10 @@ std::string firstDifference(const VTermGrid& a, const VTermGrid& b) {
 
 std::string firstDifference(const VTermGrid& seen, const ScreenImage& wanted, bool utf8,
                             bool cp437) {
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      std::string d = lookDifference(seen.cell(column, row), wanted.at(column, row), utf8, cp437);
-      if (!d.empty()) return where(column, row) + d;
-    }
-  }
-  return "";
+  return firstImageDifference(seen, wanted, utf8, cp437);
+}
+
+std::string firstDifference(const PtyScreen& seen, const ScreenImage& wanted, bool utf8,
+                            bool cp437) {
+  return firstImageDifference(seen, wanted, utf8, cp437);
 }

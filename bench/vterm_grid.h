@@ -8,6 +8,8 @@
 #include "bench/replay.h"
 #include "tests/e2e/vterm_cells.h"
 
+class PtyScreen;
+
 class VTermGrid {
  public:
   // utf8: the bytes are UTF-8; else each byte is one character, shown as the
@@ -46,6 +48,9 @@ std::string lookDifference(const VTermGrid::Cell& seen, const ScreenImage::Cell&
                            bool cp437 = true);
 // The first cell where two terminals show different things, as text; empty if none.
 std::string firstDifference(const VTermGrid& a, const VTermGrid& b);
-// The first cell where a terminal does not show the image; empty if none.
+// The first cell where a terminal, fed bytes or run at a pseudo-terminal,
+// does not show the image; empty if none.
 std::string firstDifference(const VTermGrid& seen, const ScreenImage& wanted, bool utf8,
+                            bool cp437 = true);
+std::string firstDifference(const PtyScreen& seen, const ScreenImage& wanted, bool utf8,
                             bool cp437 = true);

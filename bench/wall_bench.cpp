@@ -40,12 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::size_t bytesOf(const std::vector<std::string>& frames, FrameRange range) {
-  std::size_t total = 0;
-  for (std::size_t f = range.first; f <= range.last; ++f) total += frames[f].size();
-  return total;
-}
-
 double seconds(std::size_t bytes, int bps) {
   return static_cast<double>(bytes) * 10.0 / bps;
 }

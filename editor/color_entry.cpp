@@ -27,10 +27,6 @@ std::vector<std::string_view> tokensOf(std::string_view line) {
   return tokens;
 }
 
-bool isWhiteSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 }  // namespace
 
 bool readColorList(Console& console, const char* programName, uint8_t* colors, int16_t count) {

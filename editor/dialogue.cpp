@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "editor/color_entry.h"
@@ -20,17 +21,12 @@ constexpr const char* kVersionDate = "May 09 1995";
 #define HLINE "\xCD"
 #define CROSS "\xD8"
 
-struct HelpRow {
-  const char* name;
-  int foreground;
-  int background;  // -1: no background of that colour
-};
-
-constexpr HelpRow kHelpRows[] = {
-    {"BLACK", 0, 0},      {"BLUE", 1, 16},          {"GREEN", 2, 32},       {"CYAN", 3, 48},
-    {"RED", 4, 64},       {"MAGENTA", 5, 80},       {"BROWN", 6, 96},       {"LIGHTGRAY", 7, 112},
-    {"DARKGRAY", 8, -1},  {"LIGHTBLUE", 9, -1},     {"LIGHTGREEN", 10, -1}, {"LIGHTCYAN", 11, -1},
-    {"LIGHTRED", 12, -1}, {"LIGHTMAGENTA", 13, -1}, {"YELLOW", 14, -1},     {"WHITE", 15, -1},
+// The sixteen colours by number. A colour's foreground value is its number;
+// the first eight can be backgrounds too, their value the number times 16.
+constexpr const char* kColorNames[] = {
+    "BLACK",    "BLUE",         "GREEN",    "CYAN",      "RED",        "MAGENTA",
+    "BROWN",    "LIGHTGRAY",    "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN",
+    "LIGHTRED", "LIGHTMAGENTA", "YELLOW",   "WHITE",
 };
 
 // Closes the template file on every way out of the dialogue.
@@ -136,9 +132,9 @@ void showColorHelp(Console& console) {
   console.write(
       "        " HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE HLINE
           CROSS HLINE HLINE HLINE HLINE HLINE CROSS HLINE HLINE HLINE HLINE HLINE HLINE "\r\n");
-  for (const HelpRow& row : kHelpRows) {
-    std::string background = row.background < 0 ? "No" : std::to_string(row.background);
-    console.print("         %-13s" VLINE "%3d  " VLINE "%4s  \r\n", row.name, row.foreground,
+  for (int colour = 0; colour < static_cast<int>(std::size(kColorNames)); ++colour) {
+    std::string background = colour < 8 ? std::to_string(colour * 16) : "No";
+    console.print("         %-13s" VLINE "%3d  " VLINE "%4s  \r\n", kColorNames[colour], colour,
                   background.c_str());
   }
   console.write("To create a color value: add the foreground and background\r\n");

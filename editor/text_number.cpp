@@ -2,9 +2,6 @@
 
 namespace {
 
-bool isWhiteSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }

@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <string_view>
 
+// The white space the numbers skip; the preview's words end at it too.
+inline bool isWhiteSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // The number, then low if it is below low, high if above high.
 int16_t boundedNumber(std::string_view text, int16_t low, int16_t high);
 

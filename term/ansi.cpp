@@ -13,7 +13,7 @@ struct Look {
 };
 
 Look lookOf(uint8_t attribute) {
-  return Look{kPcToAnsi[attribute & 7], kPcToAnsi[(attribute >> 4) & 7], (attribute & 0x08) != 0,
+  return Look{kPcToAnsi[attribute & 7], kPcToAnsi[backgroundOf(attribute)], (attribute & 0x08) != 0,
               (attribute & 0x80) != 0};
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "wall/host/host.h"
+#include "wall/record_file.h"
 
 ColorTemplate templateTable[kMaxTemplates];
 int16_t templateCount = 0;
@@ -26,15 +27,8 @@ bool isSeparator(uint8_t c) {
 
 void loadTemplates(std::FILE* templateFile) {
   templateCount = 0;
-  while (templateCount != kMaxTemplates) {
-    std::size_t got =
-        std::fread(&templateTable[templateCount], sizeof(ColorTemplate), 1, templateFile);
-    if (std::feof(templateFile)) break;
-    if (got != 1) {
-      hostPrintf("File IO error reading record '%d'", templateCount);
-      std::fclose(templateFile);
-      hostExit();
-    }
+  while (templateCount != kMaxTemplates && readRecord(templateFile, &templateTable[templateCount],
+                                                      sizeof(ColorTemplate), templateCount)) {
     ++templateCount;
   }
   std::fclose(templateFile);
@@ -78,11 +72,12 @@ void renderTemplateText(const char* text, int16_t templateIndex) {
     }
     hostSetColor(tmpl.colors[colour]);
     hostPutChar(*p);
-    if (colour < count - 1) {
-      ++colour;
-    } else if (tmpl.restart == 0) {
-      ++colour;
+    // Restarting colours stop at the last one for the rest of a long word;
+    // running colours go round.
+    if (tmpl.restart != 0) {
+      if (colour < count - 1) ++colour;
+    } else {
+      colour = (colour + 1) % count;
     }
-    if (tmpl.restart == 0 && colour == count) colour = 0;
   }
 }

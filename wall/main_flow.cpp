@@ -20,8 +20,6 @@ constexpr uint16_t kDefaultDeleteLevel = 32000;
 // The data file names take argv[0] and a four-character extension in 80 bytes.
 constexpr std::size_t kModulePathLimit = 75;
 
-char templateFileName[80] = "";
-
 struct Options {
   uint16_t deleteLevel = kDefaultDeleteLevel;
   bool noLog = false;
@@ -50,7 +48,6 @@ std::string callerName() {
 // one process (the tests do), so every one starts from the same state.
 void resetModuleState() {
   wallFileName[0] = '\0';
-  templateFileName[0] = '\0';
   activityPath[0] = '\0';
   templateCount = 0;
   flashPause = 0;
@@ -77,6 +74,7 @@ void moduleMain(int argc, char** argv) {
     hostExit();
   }
   std::snprintf(wallFileName, sizeof wallFileName, "%s.DAT", modulePath);
+  char templateFileName[80];
   std::snprintf(templateFileName, sizeof templateFileName, "%s.DEF", modulePath);
 
   std::FILE* wallFile = std::fopen(wallFileName, "a+b");

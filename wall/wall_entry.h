@@ -43,15 +43,17 @@ struct SaveResult {
   char message[64] = "";
 };
 
-// Writes the first count entries as the new wall file, the way saveWall does,
-// and tells how it went instead of showing it.
-SaveResult writeWallFile(const WallEntry entries[kMaxWallEntries], int16_t count);
+// What a save that could not put its file in place comes to.
+SaveResult notSaved();
 
 // Rewrites the wall file from the first count entries. The records go to a
 // temporary file beside it (<wall file>.TMP; the caller holds the nodes' lock),
 // which is flushed to disk and renamed over the wall file, so a full disk, a killed process or
-// another node reading at the same moment never sees a torn wall. Failures are shown on the
-// caller's screen and leave the previous file whole.
+// another node reading at the same moment never sees a torn wall. A failure leaves the
+// previous file whole; the result tells how it went instead of showing it.
+SaveResult writeWallFile(const WallEntry entries[kMaxWallEntries], int16_t count);
+
+// writeWallFile, with a failure shown on the caller's screen.
 void saveWall(const WallEntry entries[kMaxWallEntries], int16_t count);
 
 // The A command: asks for the line, the signature and the template, adds the

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "wall/host/host.h"
+#include "wall/record_file.h"
 #include "wall/wall_entry.h"
 
 char wallFileName[80] = "";
@@ -68,45 +69,39 @@ uint32_t readDecimal(const char* text) {
 
 int16_t loadWall(std::FILE* wallFile, WallEntry entries[kMaxWallEntries]) {
   int16_t slot = 0;
-  while (slot < kMaxWallEntries) {
-    std::size_t got = std::fread(&entries[slot], sizeof(WallEntry), 1, wallFile);
-    if (std::feof(wallFile)) {
-      if (slot == 0) {
-        WallEntry& starter = entries[0];
-        std::memset(&starter, 0, sizeof starter);
-        std::strcpy(starter.text, kStarterText);
-        std::strcpy(starter.author, kStarterAuthor);
-        setEntryTime(starter, std::time(nullptr));
-        starter.templateIndex = 0;
-        // A file of 1 to 111 stray bytes holds no record; the starter replaces
-        // them, since behind them it would be read torn at the next visit.
-        // Whether this write works does not matter: the wall shows the
-        // starter either way, and an empty file gets it again next time.
-        std::fflush(wallFile);
-        if (::ftruncate(fileno(wallFile), 0) == 0) {
-          std::fwrite(&starter, sizeof starter, 1, wallFile);
-        }
-        slot = 1;
-      }
-      break;
-    }
-    if (got != 1) {
-      hostPrintf("File IO error reading record '%d'", slot);
-      std::fclose(wallFile);
-      hostExit();
-    }
+  while (slot < kMaxWallEntries && readRecord(wallFile, &entries[slot], sizeof(WallEntry), slot)) {
     ++slot;
+  }
+  if (slot == 0) {
+    WallEntry& starter = entries[0];
+    std::memset(&starter, 0, sizeof starter);
+    std::strcpy(starter.text, kStarterText);
+    std::strcpy(starter.author, kStarterAuthor);
+    setEntryTime(starter, std::time(nullptr));
+    starter.templateIndex = 0;
+    // A file of 1 to 111 stray bytes holds no record; the starter replaces
+    // them, since behind them it would be read torn at the next visit.
+    // Whether this write works does not matter: the wall shows the
+    // starter either way, and an empty file gets it again next time.
+    std::fflush(wallFile);
+    if (::ftruncate(fileno(wallFile), 0) == 0) {
+      std::fwrite(&starter, sizeof starter, 1, wallFile);
+    }
+    slot = 1;
   }
   std::fclose(wallFile);
   return slot;
 }
 
+SaveResult notSaved() {
+  SaveResult result;
+  result.ok = false;
+  std::snprintf(result.message, sizeof result.message, "Could not create the grafitti wall file");
+  return result;
+}
+
 SaveResult writeWallFile(const WallEntry entries[kMaxWallEntries], int16_t count) {
   SaveResult result;
-  auto failCreate = [&result] {
-    result.ok = false;
-    std::snprintf(result.message, sizeof result.message, "Could not create the grafitti wall file");
-  };
   auto failWrite = [&result](int record) {
     result.ok = false;
     std::snprintf(result.message, sizeof result.message, "File IO error writing record '%d'",
@@ -118,10 +113,7 @@ SaveResult writeWallFile(const WallEntry entries[kMaxWallEntries], int16_t count
   // that the next save does not take over.
   std::string temporary = target + ".TMP";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    failCreate();
-    return result;
-  }
+  if (fd < 0) return notSaved();
   // The new file takes the permissions of the one it replaces, or the usual
   // ones for a file made anew.
   struct stat old {};
@@ -140,9 +132,7 @@ SaveResult writeWallFile(const WallEntry entries[kMaxWallEntries], int16_t count
   }
   if (result.ok && ::fsync(fd) != 0) failWrite(last);
   if (::close(fd) != 0 && result.ok) failWrite(last);
-  if (result.ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    failCreate();
-  }
+  if (result.ok && ::rename(temporary.c_str(), target.c_str()) != 0) result = notSaved();
   if (!result.ok) {
     ::unlink(temporary.c_str());
     return result;

@@ -64,13 +64,6 @@ int16_t readWallNow(WallEntry entries[kMaxWallEntries]) {
   return failed ? int16_t{-1} : count;
 }
 
-SaveResult notSaved() {
-  SaveResult result;
-  result.ok = false;
-  std::snprintf(result.message, sizeof result.message, "Could not create the grafitti wall file");
-  return result;
-}
-
 }  // namespace
 
 bool appendEntry(WallEntry entries[kMaxWallEntries], int16_t& count, const WallEntry& entry) {

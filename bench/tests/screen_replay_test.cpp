@@ -19,12 +19,6 @@
 
 namespace {
 
-std::size_t bytesOf(const std::vector<std::string>& frames, FrameRange range) {
-  std::size_t total = 0;
-  for (std::size_t f = range.first; f <= range.last; ++f) total += frames[f].size();
-  return total;
-}
-
 // Plays the frames of both encoders into terminals and holds them to the
 // virtual screen after each frame; false at the first difference. utf8 and
 // cp437 name the line as terminalEncoder() takes them.

@@ -17,18 +17,6 @@
 
 namespace {
 
-std::string firstDifference(const PtyScreen& screen, const ScreenImage& want) {
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      PtyScreen::Cell c = screen.cell(column, row);
-      std::string d =
-          lookDifference(VTermGrid::Cell{c.ch, c.attribute}, want.at(column, row), true);
-      if (!d.empty()) return std::to_string(column) + "," + std::to_string(row) + ": " + d;
-    }
-  }
-  return "";
-}
-
 TEST(WallPtyTest, AThrottledVisitShowsTheScreensTheModuleDrew) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
@@ -60,13 +48,13 @@ TEST(WallPtyTest, AThrottledVisitShowsTheScreensTheModuleDrew) {
     options.env = {"TZ=UTC", "USER=pty caller"};
     PtyScreen screen({(dir / "WALL").string(), "--throttle=1000000"}, options);
     ASSERT_TRUE(screen.waitForText("[Q/Enter] Quit")) << screen.screenText();
-    ASSERT_TRUE(screen.waitFor([&] { return firstDifference(screen, wall).empty(); }))
-        << firstDifference(screen, wall);
+    ASSERT_TRUE(screen.waitFor([&] { return firstDifference(screen, wall, true).empty(); }))
+        << firstDifference(screen, wall, true);
     EXPECT_EQ(screen.cursorColumn(), wall.cursorColumn);
     EXPECT_EQ(screen.cursorRow(), wall.cursorRow);
     screen.send("q");
     EXPECT_EQ(screen.waitExit(10000), 0);
-    EXPECT_EQ(firstDifference(screen, farewell), "");
+    EXPECT_EQ(firstDifference(screen, farewell, true), "");
   }
 }
 

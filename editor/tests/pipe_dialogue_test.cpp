@@ -79,6 +79,31 @@ TEST(PipeDialogue, OneTemplateFromStartToEnd) {
   EXPECT_EQ(run.out.substr(run.out.size() - 4), "\x1b[0m") << "the preview ends in light grey";
 }
 
+TEST(PipeDialogue, ShippedScriptsMakeTheirTemplates) {
+  // The example of the README, and the keys the demo board's templates are
+  // made from: a change to the dialogue that breaks either shows here.
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string file;
+  } cases[] = {
+      {"README example", "1\rnn11\nyyn3\ryn15,11,3\nyyn4\rnn12,14,10,9\nynn",
+       record(1, 0, {11}) + record(3, 1, {15, 11, 3}) + record(4, 0, {12, 14, 10, 9})},
+      {"demo templates", readFile(DEMO_TEMPLATE_KEYS),
+       record(6, 0, {12, 14, 10, 11, 9, 13}) + record(4, 1, {15, 14, 12, 4}) +
+           record(4, 0, {15, 11, 3, 11}) + record(1, 0, {10}) + record(3, 1, {31, 27, 19}) +
+           record(2, 0, {13, 5}) + record(4, 1, {110, 111, 110, 96}) + record(4, 0, {8, 7, 15, 7})},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.script.empty()) << c.what;
+    PipeRun run;
+    run.run(c.script);
+    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_EQ(run.err, kBanner) << c.what;
+    EXPECT_EQ(run.file(), c.file) << c.what;
+  }
+}
+
 TEST(PipeDialogue, HelpTableInCodePage437OrUtf8) {
   const std::string rule =
       std::string(14, '\xCD') + "\xD8" + std::string(5, '\xCD') + "\xD8" + std::string(6, '\xCD');

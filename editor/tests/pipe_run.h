@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "term/ansi.h"
+#include "tests/e2e/record_images.h"
 
 class PipeRun {
  public:
@@ -86,12 +86,8 @@ class PipeRun {
   }
 
   // The template file's bytes; empty when there is none.
-  std::string file() const { return read(dir_ / "COLOR.DEF"); }
+  std::string file() const { return readFile((dir_ / "COLOR.DEF").string()); }
 
-  static std::string read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
   static void write(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }

@@ -28,10 +28,6 @@ using Clock = std::chrono::steady_clock;
 // What a hang-up may take until the process is gone: generous, for slow machines.
 constexpr int kGoneWithinMs = 3000;
 
-std::string readFile(const fs::path& path) {
-  return ::readFile(path.string());
-}
-
 std::string crlf(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";

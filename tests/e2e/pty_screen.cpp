@@ -12,19 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
-#include "term/cp437.h"
 #include "tests/e2e/child_process.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int msLeft(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
 
 void writeAll(int fd, const char* data, std::size_t length) {
   while (length > 0) {
@@ -128,7 +121,7 @@ void PtyScreen::drain() {
 }
 
 bool PtyScreen::waitFor(const std::function<bool()>& done, int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto deadline = ChildClock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (done()) return true;
     if (hungUp_ || msLeft(deadline) == 0) {
@@ -140,38 +133,11 @@ bool PtyScreen::waitFor(const std::function<bool()>& done, int timeoutMs) {
 }
 
 bool PtyScreen::waitForText(std::string_view utf8Text, int timeoutMs) {
-  // Against the rows untrimmed, so that a text ending in blanks (a prompt) is found.
-  return waitFor(
-      [&] {
-        for (int row = 1; row <= rows_; ++row) {
-          if (rowCells(row).find(utf8Text) != std::string::npos) return true;
-        }
-        return false;
-      },
-      timeoutMs);
+  return waitFor([&] { return vtermShowsText(screen_, rows_, columns_, utf8Text); }, timeoutMs);
 }
 
 std::string PtyScreen::rowText(int row) const {
-  std::string out = rowCells(row);
-  out.erase(out.find_last_not_of(' ') + 1);
-  return out;
-}
-
-std::string PtyScreen::rowCells(int row) const {
-  std::string out;
-  for (int column = 0; column < columns_; ++column) {
-    VTermScreenCell c;
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &c);
-    if (c.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide character
-    if (c.chars[0] == 0) {
-      out += ' ';
-      continue;
-    }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
-      term::appendUtf8(out, c.chars[i]);
-    }
-  }
-  return out;
+  return vtermRowText(screen_, row, columns_);
 }
 
 std::string PtyScreen::screenText() const {
@@ -196,16 +162,11 @@ int PtyScreen::cursorRow() const {
 }
 
 int PtyScreen::waitExit(int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!reaped_) {
-    if (auto status = reapIfEnded(pid_)) {
-      reaped_ = true;
-      status_ = *status;
-      break;
-    }
-    if (msLeft(deadline) == 0) return -1;
-    // Keep reading, so a child blocked on a full terminal can go on.
-    if (!pump(10) && hungUp_) ::usleep(1000);
+  if (!reaped_) {
+    std::optional<int> status = awaitEnd(pid_, timeoutMs, [this](int ms) { return pump(ms); });
+    if (!status) return -1;
+    reaped_ = true;
+    status_ = *status;
   }
   drain();
   return status_;

@@ -68,7 +68,6 @@ class PtyScreen {
  private:
   bool pump(int timeoutMs);  // false when nothing came in the time
   void drain();
-  std::string rowCells(int row) const;  // untrimmed
 
   pid_t pid_ = -1;
   int master_ = -1;

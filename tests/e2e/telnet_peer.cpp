@@ -9,23 +9,18 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
-#include "term/cp437.h"
 #include "tests/e2e/child_process.h"
+#include "tests/e2e/vterm_cells.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int msLeft(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
 
 // A client that lets the server echo and drop go-ahead, and wants nothing else.
 const telnet_telopt_t kClientOptions[] = {
@@ -75,7 +70,7 @@ TelnetPeer::TelnetPeer(const std::vector<std::string>& argv, const std::string& 
   ::fcntl(stdout_, F_SETFL, ::fcntl(stdout_, F_GETFL) | O_NONBLOCK);
 
   telnet_ = telnet_init(kClientOptions, onEvent, 0, this);
-  vterm_ = vterm_new(25, 80);
+  vterm_ = vterm_new(kRows, kColumns);
   vterm_set_utf8(vterm_, 0);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_reset(screen_, 1);
@@ -155,53 +150,30 @@ bool TelnetPeer::pump(int timeoutMs) {
 }
 
 bool TelnetPeer::waitForText(std::string_view text, int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  // Against the rows untrimmed, so that a prompt's closing blank counts.
-  auto shown = [&] {
-    for (int row = 1; row <= 25; ++row) {
-      if (rowCells(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-  };
+  auto deadline = ChildClock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (shown()) return true;
+    if (vtermShowsText(screen_, kRows, kColumns, text)) return true;
     if (msLeft(deadline) == 0) return false;
     pump(std::min(msLeft(deadline), 50));
   }
 }
 
-std::string TelnetPeer::rowCells(int row) const {
-  std::string out;
-  for (int column = 0; column < 80; ++column) {
-    VTermScreenCell c;
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &c);
-    term::appendUtf8(out, c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]));
-  }
-  return out;
-}
-
 std::string TelnetPeer::rowText(int row) const {
-  std::string out = rowCells(row);
-  out.erase(out.find_last_not_of(' ') + 1);
-  return out;
+  return vtermRowText(screen_, row, kColumns);
 }
 
 std::string TelnetPeer::screenText() const {
   std::string out;
-  for (int row = 1; row <= 25; ++row) out += rowText(row) + "\n";
+  for (int row = 1; row <= kRows; ++row) out += rowText(row) + "\n";
   return out;
 }
 
 int TelnetPeer::waitExit(int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!reaped_) {
-    if (auto status = reapIfEnded(pid_)) {
-      reaped_ = true;
-      status_ = *status;
-      break;
-    }
-    if (msLeft(deadline) == 0) return -1;
-    if (!pump(10)) ::usleep(1000);
+  if (!reaped_) {
+    std::optional<int> status = awaitEnd(pid_, timeoutMs, [this](int ms) { return pump(ms); });
+    if (!status) return -1;
+    reaped_ = true;
+    status_ = *status;
   }
   while (pump(0)) {
   }

@@ -56,7 +56,8 @@ class TelnetPeer {
  private:
   static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   bool pump(int timeoutMs);
-  std::string rowCells(int row) const;
+
+  static constexpr int kColumns = 80, kRows = 25;
 
   pid_t pid_ = -1;
   int socket_ = -1;

@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 const std::string kModule = FAKE_MODULE;
 
-std::string readFile(const fs::path& path) {
-  return ::readFile(path.string());
-}
-
 // The line matches the pattern, '#' standing for any digit and '*' for any
 // letter.
 bool matches(const std::string& line, const std::string& pattern) {

@@ -3,6 +3,37 @@
 #include <vterm.h>
 
 #include "term/ansi.h"
+#include "term/cp437.h"
+
+std::string vtermRowCells(const VTermScreen* screen, int row, int columns) {
+  std::string out;
+  for (int column = 0; column < columns; ++column) {
+    VTermScreenCell c;
+    vterm_screen_get_cell(screen, VTermPos{row - 1, column}, &c);
+    if (c.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide character
+    if (c.chars[0] == 0) {
+      out += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
+      term::appendUtf8(out, c.chars[i]);
+    }
+  }
+  return out;
+}
+
+std::string vtermRowText(const VTermScreen* screen, int row, int columns) {
+  std::string out = vtermRowCells(screen, row, columns);
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
+}
+
+bool vtermShowsText(const VTermScreen* screen, int rows, int columns, std::string_view utf8Text) {
+  for (int row = 1; row <= rows; ++row) {
+    if (vtermRowCells(screen, row, columns).find(utf8Text) != std::string::npos) return true;
+  }
+  return false;
+}
 
 VTermPcCell vtermPcCell(const VTermScreen* screen, int column, int row) {
   VTermScreenCell c;

@@ -1,9 +1,12 @@
-// A libvterm screen read as a PC text screen: a cell's character and its look
-// as a PC attribute, and where the cursor stands. Shared by the pty harness
-// (PtyScreen) and the benchmark's grid fed with bytes (bench/vterm_grid.h).
+// A libvterm screen read as a PC text screen: a row as text, a cell's
+// character and its look as a PC attribute, and where the cursor stands.
+// Shared by the pty harness (PtyScreen), the telnet client (TelnetPeer) and
+// the benchmark's grid fed with bytes (bench/vterm_grid.h).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 struct VTerm;
 struct VTermScreen;
@@ -17,6 +20,16 @@ struct VTermPcCell {
   char32_t ch;
   uint8_t attribute;
 };
+
+// Row 1..rows of a screen `columns` wide as UTF-8, every cell of it: an
+// empty cell is a blank, the right half of a wide character adds nothing.
+std::string vtermRowCells(const VTermScreen* screen, int row, int columns);
+// The same with its trailing blanks trimmed.
+std::string vtermRowText(const VTermScreen* screen, int row, int columns);
+// Whether the text shows on one row, anywhere on the screen. Against the rows
+// untrimmed: blanks at its end count, so a prompt "Name: " is found once its
+// blank is written.
+bool vtermShowsText(const VTermScreen* screen, int rows, int columns, std::string_view utf8Text);
 
 // All 1-based.
 VTermPcCell vtermPcCell(const VTermScreen* screen, int column, int row);

@@ -15,9 +15,6 @@
 
 namespace {
 
-const std::string kMenu =
-    " [A] Add your line   [D] Delete a line   [R] Redraw screen   [Q/Enter] Quit";
-
 std::vector<WallEntry> wallOf(const std::string& word, int count) {
   std::vector<WallEntry> out;
   for (int i = 0; i < count; ++i) out.push_back(makeEntry(word + " " + std::to_string(i)));
@@ -60,18 +57,16 @@ class FaultsTest : public WallTest {
 
 TEST_F(FaultsTest, FullDiskKeepsThePreviousWallAndSaysSo) {
   if (!mountSmallFileSystem(64)) GTEST_SKIP() << "no permission to mount a small file system";
+  // The new file system hides the template file SetUp wrote.
   writeTemplates({makeTemplate({0x0E})});
   auto wall = wallOf("saved", 9);
   writeWall(wall);
   fillUp();
   std::string menuRow;
-  int waits = 0;
-  host.onWait = [&](const VirtualHost& h) {
-    if (++waits == 3) menuRow = h.text(1, 24, 80) + h.rowText(25);
-  };
+  atWait(host, 3, [&](const VirtualHost& h) { menuRow = promptRows(h); });
   host.type("D9\rQ");
   visit();
-  EXPECT_EQ(menuRow, kMenu + "File IO error writing record '0'");
+  EXPECT_EQ(menuRow, kWallMenu + "File IO error writing record '0'");
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 }
 
@@ -124,10 +119,7 @@ TEST_F(FaultsTest, ReadOnlyDirectoryKeepsTheVisitGoing) {
     node.systemDirectory = dir;
     node.type("Aread-only\r\r\r");
     std::string seen;
-    int waits = 0;
-    node.onWait = [&](const VirtualHost& h) {
-      if (++waits == 5) seen = h.rowText(4);
-    };
+    atWait(node, 5, [&](const VirtualHost& h) { seen = h.rowText(4); });
     node.type("Q");
     node.run(moduleMain, {modulePath()});
     seen += "|" + std::to_string(access((dir + "/USERDOES.1").c_str(), F_OK) == 0);

@@ -33,10 +33,9 @@ class NodesTest : public WallTest {
     node_host.systemDirectory = dir;
     node_host.node = static_cast<int16_t>(node);
     std::vector<std::string> after;
-    int waits = 0;
-    node_host.onWait = [&](const VirtualHost& h) {
-      if (++waits == 5) after = {h.rowText(4), h.rowText(6), h.text(1, 24, 80) + h.rowText(25)};
-    };
+    atWait(node_host, 5, [&](const VirtualHost& h) {
+      after = {h.rowText(4), h.rowText(6), promptRows(h)};
+    });
     node_host.type("A");
     node_host.typeLine(text);
     node_host.type("\r\rQ");
@@ -184,10 +183,7 @@ TEST_F(NodesTest, LockNotHadKeepsTheChangeOnScreenOnlyWithTheSaveMessage) {
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 
   std::string menuRow;
-  int waits = 0;
-  host.onWait = [&](const VirtualHost& h) {
-    if (++waits == 3) menuRow = h.text(1, 24, 80) + h.rowText(25);
-  };
+  atWait(host, 3, [&](const VirtualHost& h) { menuRow = promptRows(h); });
   host.type("D1\rQ");
   visit();
   EXPECT_EQ(menuRow.substr(75), "Could not create the grafitti wall file");

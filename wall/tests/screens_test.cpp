@@ -9,8 +9,6 @@ namespace {
 
 const std::string kRule(77, '\xC4');
 const std::string kTitle = "Murivex v1.0  Made by the Murivex developers, 2026";
-const std::string kMenu =
-    " [A] Add your line   [D] Delete a line   [R] Redraw screen   [Q/Enter] Quit";
 constexpr std::time_t kMarch1st0905 = 825671100;  // 1996-03-01 09:05 UTC
 
 // The author and date row of an entry.
@@ -52,7 +50,7 @@ TEST_F(ScreensTest, EmptyWallShowsTheFrameAndItsMessage) {
   expected[1] = kRule;
   expected[10] = std::string(28, ' ') + "Nothing on the wall!";
   expected[22] = kRule;
-  expected[23] = kMenu;
+  expected[23] = kWallMenu;
   EXPECT_TRUE(screensMatch(expected, seen));
 }
 
@@ -104,7 +102,7 @@ TEST_F(ScreensTest, FullWallIsNewestFirstWithAuthorsAndDates) {
   expected[19] = "  9. oldest";
   expected[20] = authorRow("", "at 09:05 on 03/01/96");
   expected[22] = kRule;
-  expected[23] = kMenu;
+  expected[23] = kWallMenu;
   EXPECT_TRUE(screensMatch(expected, firstScreen()));
 }
 

@@ -161,8 +161,10 @@ TEST_F(TemplateFileTest, LoadsAtMostEighteenWholeRecords) {
     fresh.type("A");
     fresh.typeLine("line");
     fresh.typeLine("");
+    bool chooserSeen = false;
     fresh.onWait = [&](const VirtualHost& h) {
       if (h.rowText(24).find("Select a color template") == std::string::npos) return;
+      chooserSeen = true;
       int rowsShown = 0;
       for (int r = 4; r <= 21; ++r) rowsShown += h.rowText(r).empty() ? 0 : 1;
       EXPECT_EQ(rowsShown, c.loaded) << c.records << " records + " << c.strayBytes;
@@ -170,6 +172,7 @@ TEST_F(TemplateFileTest, LoadsAtMostEighteenWholeRecords) {
     fresh.type("\rQ");
     fresh.run(moduleMain, {modulePath()});
     EXPECT_FALSE(fresh.scriptRanOut());
+    EXPECT_TRUE(chooserSeen) << c.records << " records + " << c.strayBytes;
   }
 }
 

@@ -14,10 +14,6 @@ namespace {
 
 const char kStarterText[] = "AAAAAAAACK! You brute! Knock before entering a ladies room!";
 
-std::string kMenuRow() {
-  return " [A] Add your line   [D] Delete a line   [R] Redraw screen   [Q/Enter] Quit";
-}
-
 std::vector<WallEntry> numbered(int count) {
   std::vector<WallEntry> out;
   for (int i = 1; i <= count; ++i) out.push_back(makeEntry("line " + std::to_string(i)));
@@ -92,10 +88,8 @@ TEST_F(WallFileTest, AddingPutsTheLineFirstAndTheOldestFallsOffAFullWall) {
     host.typeLine("Bob");
     host.typeLine("2");
     std::string firstRow;
-    int waits = 0;
-    host.onWait = [&](const VirtualHost& h) {
-      if (++waits == 5) firstRow = h.rowText(4);  // the wall after the add
-    };
+    // The wall after the add.
+    atWait(host, 5, [&](const VirtualHost& h) { firstRow = h.rowText(4); });
     host.type("Q");
     visit();
     auto disk = wallOnDisk();
@@ -114,10 +108,7 @@ TEST_F(WallFileTest, NothingTypedLeavesAFullWallAsItWas) {
   writeWall(wall);
   host.type("A\r");
   std::string menuAfter;
-  int waits = 0;
-  host.onWait = [&](const VirtualHost& h) {
-    if (++waits == 3) menuAfter = h.rowText(24);
-  };
+  atWait(host, 3, [&](const VirtualHost& h) { menuAfter = h.rowText(24); });
   host.type("Q");
   visit();
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
@@ -234,14 +225,14 @@ TEST_F(WallFileTest, SaveThatCannotCreateItsFileKeepsTheChangeOnScreen) {
   int waits = 0;
   host.onWait = [&](const VirtualHost& h) {
     if (++waits == 1) std::filesystem::remove_all(dir);
-    if (waits == 3) afterDelete = {h.rowText(4), h.rowText(6), h.text(1, 24, 80) + h.rowText(25)};
+    if (waits == 3) afterDelete = {h.rowText(4), h.rowText(6), promptRows(h)};
   };
   host.type("D1\rQ");
   visit();
   ASSERT_EQ(afterDelete.size(), 3u);
   EXPECT_EQ(afterDelete[0], "  1. line 1");
   EXPECT_EQ(afterDelete[1], "");
-  EXPECT_EQ(afterDelete[2], kMenuRow() + "Could not create the grafitti wall file");
+  EXPECT_EQ(afterDelete[2], kWallMenu + "Could not create the grafitti wall file");
 }
 
 TEST_F(WallFileTest, WriteFailureLeavesThePreviousWallWhole) {
@@ -261,13 +252,13 @@ TEST_F(WallFileTest, WriteFailureLeavesThePreviousWallWhole) {
       small.rlim_cur = 2 * sizeof(WallEntry);
       setrlimit(RLIMIT_FSIZE, &small);
     }
-    if (waits == 3) menuRow = h.text(1, 24, 80) + h.rowText(25);
+    if (waits == 3) menuRow = promptRows(h);
   };
   host.type("D1\rQ");
   visit();
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, SIG_DFL);
-  EXPECT_EQ(menuRow, kMenuRow() + "File IO error writing record '2'");
+  EXPECT_EQ(menuRow, kWallMenu + "File IO error writing record '2'");
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
   // Nothing of the failed save is left beside it.
   std::vector<std::string> names;
@@ -275,10 +266,8 @@ TEST_F(WallFileTest, WriteFailureLeavesThePreviousWallWhole) {
     names.push_back(f.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
-            (std::vector<std::string>{
-                "WALL.DAT", "WALL.DAT.LCK",
-                "WALL.DEF"}));  // WALL.DAT and WALL.DEF; the activity file is gone after the visit
+  // The wall, its lock and the templates; the activity file is gone after the visit.
+  EXPECT_EQ(names, (std::vector<std::string>{"WALL.DAT", "WALL.DAT.LCK", "WALL.DEF"}));
 }
 
 }  // namespace

@@ -54,6 +54,27 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// ---- what the caller sees ----
+
+// The command menu as the prompt row shows it.
+inline const std::string kWallMenu =
+    " [A] Add your line   [D] Delete a line   [R] Redraw screen   [Q/Enter] Quit";
+
+// The prompt row whole and the bottom row, where a message printed behind the
+// menu runs on.
+inline std::string promptRows(const VirtualHost& h) {
+  return h.text(1, 24, 80) + h.rowText(25);
+}
+
+// Has host call look at the nth time it waits for a key or a line, counted
+// from now; the other waits pass unseen.
+template <class Look>
+void atWait(VirtualHost& host, int n, Look look) {
+  host.onWait = [n, look, waits = 0](const VirtualHost& h) mutable {
+    if (++waits == n) look(h);
+  };
+}
+
 class WallTest : public ::testing::Test {
  protected:
   void SetUp() override {

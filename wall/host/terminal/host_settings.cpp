@@ -1,35 +1,45 @@
 #include "wall/host/terminal/host_settings.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace {
 
-bool parseSpeed(std::string_view text, int32_t& speed) {
+// A decimal number from 0 to maximum, of any number of digits.
+bool parseCount(std::string_view text, int32_t maximum, int32_t& count) {
   if (text.empty()) return false;
   int64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
-    if (value > std::numeric_limits<int32_t>::max()) return false;
+    if (value > maximum) return false;
   }
-  if (value == 0) return false;
-  speed = static_cast<int32_t>(value);
+  count = static_cast<int32_t>(value);
   return true;
 }
 
-// A decimal number from 0 to maximum.
-bool parseCount(std::string_view text, int32_t maximum, int32_t& count) {
-  if (text.empty() || text.size() > 10) return false;
-  int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value > maximum) return false;
-  count = static_cast<int32_t>(value);
+// Bits per second: a number above 0.
+bool parseSpeed(std::string_view text, int32_t& speed) {
+  int32_t value = 0;
+  if (!parseCount(text, std::numeric_limits<int32_t>::max(), value) || value == 0) return false;
+  speed = value;
   return true;
+}
+
+// One of the words a setting takes, as its value.
+template <class Value>
+bool parseChoice(std::string_view text,
+                 std::initializer_list<std::pair<std::string_view, Value>> choices, Value& chosen) {
+  for (const auto& [word, value] : choices) {
+    if (text == word) {
+      chosen = value;
+      return true;
+    }
+  }
+  return false;
 }
 
 // Takes one "--name=value" into settings; false when it is none of ours.
@@ -42,13 +52,8 @@ bool takeSetting(std::string_view arg, HostSettings& settings) {
     if (value.empty()) return false;
     settings.user = value;
   } else if (name == "charset") {
-    if (value == "utf8") {
-      settings.charset = HostCharset::kUtf8;
-    } else if (value == "cp437") {
-      settings.charset = HostCharset::kCp437;
-    } else {
-      return false;
-    }
+    return parseChoice(value, {{"utf8", HostCharset::kUtf8}, {"cp437", HostCharset::kCp437}},
+                       settings.charset);
   } else if (name == "speed") {
     settings.speedGiven = true;
     return parseSpeed(value, settings.speed);
@@ -58,23 +63,12 @@ bool takeSetting(std::string_view arg, HostSettings& settings) {
     if (value.empty()) return false;
     settings.dropFile = value;
   } else if (name == "name-from") {
-    if (value == "alias") {
-      settings.nameFrom = HostNameFrom::kAlias;
-    } else if (value == "real") {
-      settings.nameFrom = HostNameFrom::kReal;
-    } else {
-      return false;
-    }
+    return parseChoice(value, {{"alias", HostNameFrom::kAlias}, {"real", HostNameFrom::kReal}},
+                       settings.nameFrom);
   } else if (name == "io") {
-    if (value == "auto") {
-      settings.io = HostIo::kAuto;
-    } else if (value == "stdio") {
-      settings.io = HostIo::kStdio;
-    } else if (value == "telnet") {
-      settings.io = HostIo::kTelnet;
-    } else {
-      return false;
-    }
+    return parseChoice(
+        value, {{"auto", HostIo::kAuto}, {"stdio", HostIo::kStdio}, {"telnet", HostIo::kTelnet}},
+        settings.io);
   } else if (name == "idle") {
     // A day at most: a longer limit is no limit, and 0 says that.
     return parseCount(value, 86400, settings.idleSeconds);

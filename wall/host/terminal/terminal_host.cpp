@@ -57,8 +57,6 @@ struct TerminalRestore {
 };
 TerminalRestore restoreState;
 
-constexpr char kCleanTerminal[] = "\x1b[0m\x1b[?25h";
-
 void onFatalSignal(int signo) {
   if (restoreState.armed) {
     restoreState.armed = 0;
@@ -334,36 +332,15 @@ term::Key TerminalHost::nextKey() {
 }
 
 char TerminalHost::waitKey(const char* keys) {
-  for (;;) {
-    term::Key key = nextKey();
-    if (key.kind != term::KeyKind::kChar) continue;
-    int match = matchWaitKey(keys, key.ch);
-    if (match >= 0) return static_cast<char>(match);
-  }
+  return waitForKey(keys, [this] { return nextKey(); });
 }
 
 void TerminalHost::input(char* buffer, uint16_t limit, int mode) {
   LineInput line(buffer, limit, mode);
-  // Characters typed past column 80 are kept but not shown; Backspace takes
-  // those back first, without touching the screen.
-  std::size_t hidden = 0;
-  for (;;) {
-    switch (line.feed(nextKey())) {
-      case LineInput::Action::kIgnore:
-        break;
-      case LineInput::Action::kEcho:
-        if (!screen_.putChar(line.echoed())) ++hidden;
-        break;
-      case LineInput::Action::kErase:
-        if (hidden > 0) {
-          --hidden;
-        } else {
-          screen_.eraseBack();
-        }
-        break;
-      case LineInput::Action::kDone:
-        return;
-    }
+  LineEcho echo;
+  while (echo.feed(
+      line, nextKey(), [this](uint8_t ch) { return screen_.putChar(ch); },
+      [this] { screen_.eraseBack(); })) {
   }
 }
 

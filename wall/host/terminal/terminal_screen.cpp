@@ -102,15 +102,18 @@ void TerminalScreen::moveThenColour(const std::string& sgr, uint8_t next) {
   }
 }
 
-void TerminalScreen::writeCell(uint8_t ch) {
-  // The colour this cell needs: all of it, or for a space its background.
-  std::string sgr;
-  uint8_t next = color_;
-  if (ch == ' ' && shown_ >= 0) {
-    next = term::appendBackground(sgr, static_cast<uint8_t>(shown_), color_);
-  } else {
-    term::appendSgr(sgr, shown_, color_);
+uint8_t TerminalScreen::colourSgr(std::string& sgr, bool blank) const {
+  // Once the terminal's colour is known, a blank needs only its background.
+  if (blank && shown_ >= 0) {
+    return term::appendBackground(sgr, static_cast<uint8_t>(shown_), color_);
   }
+  term::appendSgr(sgr, shown_, color_);
+  return color_;
+}
+
+void TerminalScreen::writeCell(uint8_t ch) {
+  std::string sgr;
+  uint8_t next = colourSgr(sgr, ch == ' ');
   if (!placed_) {
     // Where the terminal's cursor stands, whatever that is.
     out_ += sgr;
@@ -208,12 +211,7 @@ void TerminalScreen::clearEol() {
   // column 80, would clear the last cell written.
   if (column_ > kScreenColumns) return;
   if (!placed_) {
-    if (shown_ >= 0) {
-      shown_ = term::appendBackground(out_, static_cast<uint8_t>(shown_), color_);
-    } else {
-      term::appendSgr(out_, shown_, color_);
-      shown_ = color_;
-    }
+    shown_ = colourSgr(out_, true);
     out_ += "\x1b[K";
     return;
   }
@@ -230,12 +228,7 @@ void TerminalScreen::clearEol() {
     return;
   }
   std::string sgr;
-  uint8_t next = color_;
-  if (shown_ >= 0) {
-    next = term::appendBackground(sgr, static_cast<uint8_t>(shown_), color_);
-  } else {
-    term::appendSgr(sgr, shown_, color_);
-  }
+  uint8_t next = colourSgr(sgr, true);
   moveThenColour(sgr, next);
   out_ += "\x1b[K";
   for (int c = column_; c <= kScreenColumns; ++c) cellAt(c, row_) = Cell{' ', next, true};
@@ -303,6 +296,6 @@ std::string& TerminalScreen::pending() {
 
 void TerminalScreen::finish() {
   settleCursor();
-  out_ += "\x1b[0m\x1b[?25h";
+  out_ += kCleanTerminal;
   shown_ = term::kResetAttribute;
 }

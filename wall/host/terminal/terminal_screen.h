@@ -34,6 +34,9 @@
 #include <cstdint>
 #include <string>
 
+// The terminal as a visit leaves it: default colours, the cursor shown.
+inline constexpr char kCleanTerminal[] = "\x1b[0m\x1b[?25h";
+
 class TerminalScreen {
  public:
   // utf8: the terminal takes UTF-8. Otherwise it takes bytes, and cp437 says
@@ -58,7 +61,8 @@ class TerminalScreen {
   // Takes back the cell left of the cursor (hostInput's Backspace): the cell
   // becomes a blank in the current colour and the cursor stands on it.
   void eraseBack();
-  // Leaves the terminal in its default colour with the cursor shown.
+  // Leaves the terminal in its default colour with the cursor shown
+  // (kCleanTerminal).
   void finish();
 
   // The bytes not yet written to the terminal, ending with the terminal's
@@ -91,6 +95,10 @@ class TerminalScreen {
   int textLength(uint8_t ch) const;
   void appendText(uint8_t ch);
 
+  // Appends to sgr what makes the terminal write in the current colour, or for
+  // a blank (a space, a cleared cell) in its background; returns the attribute
+  // the terminal then writes with.
+  uint8_t colourSgr(std::string& sgr, bool blank) const;
   // Writes ch at the module's cursor in the current colour.
   void writeCell(uint8_t ch);
   // The cheapest route to column, row when cells written again on the way

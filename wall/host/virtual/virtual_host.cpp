@@ -83,15 +83,30 @@ std::string VirtualHost::rowText(int row) const {
   return out;
 }
 
-void VirtualHost::writeCell(uint8_t ch) {
+bool VirtualHost::writeCell(uint8_t ch) {
   if (column_ > kScreenColumns) {
-    if (row_ == kScreenRows) return;
+    if (row_ == kScreenRows) return false;
     column_ = 1;
     ++row_;
   }
-  if (row_ == kScreenRows && column_ == kScreenColumns) return;
+  if (row_ == kScreenRows && column_ == kScreenColumns) return false;
   cells_[row_ - 1][column_ - 1] = Cell{ch, color_};
   ++column_;
+  return true;
+}
+
+void VirtualHost::eraseBack() {
+  // The cell left of the cursor, across a wrap to the row above, becomes a
+  // blank and the cursor stands on it, as the terminal host does.
+  if (column_ > 1) {
+    --column_;
+  } else if (row_ > 1) {
+    --row_;
+    column_ = kScreenColumns;
+  } else {
+    return;
+  }
+  cells_[row_ - 1][column_ - 1] = Cell{' ', color_};
 }
 
 void VirtualHost::clearScreen() {
@@ -148,40 +163,15 @@ term::Key VirtualHost::nextKey() {
 
 char VirtualHost::waitKey(const char* keys) {
   if (onWait) onWait(*this);
-  for (;;) {
-    term::Key key = nextKey();
-    if (key.kind != term::KeyKind::kChar) continue;
-    int match = matchWaitKey(keys, key.ch);
-    if (match >= 0) return static_cast<char>(match);
-  }
+  return waitForKey(keys, [this] { return nextKey(); });
 }
 
 void VirtualHost::input(char* buffer, uint16_t limit, int mode) {
   if (onWait) onWait(*this);
   LineInput line(buffer, limit, mode);
-  for (;;) {
-    switch (line.feed(nextKey())) {
-      case LineInput::Action::kIgnore:
-        break;
-      case LineInput::Action::kEcho:
-        writeCell(line.echoed());
-        break;
-      case LineInput::Action::kErase:
-        // The cell left of the cursor, across a wrap to the row above, becomes
-        // a blank and the cursor stands on it, as the terminal host does.
-        if (column_ > 1) {
-          --column_;
-        } else if (row_ > 1) {
-          --row_;
-          column_ = kScreenColumns;
-        } else {
-          break;
-        }
-        cells_[row_ - 1][column_ - 1] = Cell{' ', color_};
-        break;
-      case LineInput::Action::kDone:
-        return;
-    }
+  LineEcho echo;
+  while (echo.feed(
+      line, nextKey(), [this](uint8_t ch) { return writeCell(ch); }, [this] { eraseBack(); })) {
   }
 }
 

@@ -86,7 +86,10 @@ class VirtualHost : public Host {
   [[noreturn]] void exit() override;
 
  private:
-  void writeCell(uint8_t ch);
+  // False when the cell was dropped: on row 25 nothing goes into column 80 or beyond.
+  bool writeCell(uint8_t ch);
+  // hostInput's Backspace on the screen.
+  void eraseBack();
   term::Key nextKey();
   void clearScreen();
 
