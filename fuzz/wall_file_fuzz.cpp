@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "fuzz/encoder_host.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/e2e/scratch_dir.h"
 #include "wall/color_templates.h"
 #include "wall/host/virtual/virtual_host.h"
 #include "wall/screens.h"
@@ -19,13 +21,12 @@
 namespace {
 
 std::string scratchDirectory() {
-  // In memory where the machine has it: every save flushes to the disk.
-  static std::string dir = [] {
-    std::string pattern =
-        access("/dev/shm", W_OK) == 0 ? "/dev/shm/murivex-fuzz-XXXXXX" : "/tmp/murivex-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern.data()));
-  }();
-  return dir;
+  // In memory where the machine has it: every save flushes to the disk. Gone
+  // when the run ends.
+  static ScratchDir dir("murivex-fuzz", access("/dev/shm", W_OK) == 0
+                                            ? std::filesystem::path("/dev/shm")
+                                            : std::filesystem::temp_directory_path());
+  return dir.path().string();
 }
 
 int16_t loadFrom(const std::string& path, WallEntry entries[kMaxWallEntries]) {

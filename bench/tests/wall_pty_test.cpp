@@ -14,6 +14,7 @@
 #include "bench/replay.h"
 #include "bench/vterm_grid.h"
 #include "tests/e2e/pty_screen.h"
+#include "tests/e2e/scratch_dir.h"
 
 namespace {
 
@@ -26,19 +27,8 @@ TEST(WallPtyTest, AThrottledVisitShowsTheScreensTheModuleDrew) {
   const ScreenImage& wall = *truth.front().screen;
   const ScreenImage& farewell = *truth.back().screen;
 
-  // A directory of its own, so that runs side by side keep their files; gone
-  // at the end however the test ends.
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "murivex-wall-pty-test-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << pattern;
-  const std::filesystem::path dir = pattern;
-  struct RemoveAtEnd {
-    const std::filesystem::path& dir;
-    ~RemoveAtEnd() {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-  } removeAtEnd{dir};
+  ScratchDir scratch("murivex-wall-pty-test");
+  const std::filesystem::path& dir = scratch.path();
   std::ofstream(dir / "WALL.DEF", std::ios::binary) << visit.templateFile;
   std::ofstream(dir / "WALL.DAT", std::ios::binary) << visit.wallFile;
   std::filesystem::create_symlink(WALLMODULE, dir / "WALL");

@@ -18,17 +18,10 @@
 
 #include "term/ansi.h"
 #include "tests/e2e/record_images.h"
+#include "tests/e2e/scratch_dir.h"
 
 class PipeRun {
  public:
-  PipeRun() {
-    char pattern[] = "/tmp/coloredit-test-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-  }
-  ~PipeRun() { std::filesystem::remove_all(dir_); }
-  PipeRun(const PipeRun&) = delete;
-  PipeRun& operator=(const PipeRun&) = delete;
-
   const std::filesystem::path& dir() const { return dir_; }
 
   // Runs the program to its end; locale "C" unless another is given. With a
@@ -97,7 +90,8 @@ class PipeRun {
   std::string err;
 
  private:
-  std::filesystem::path dir_;
+  ScratchDir scratch_{"coloredit-test"};
+  const std::filesystem::path& dir_ = scratch_.path();
 };
 
 // Standard output as a terminal would take it: the text without its colour

@@ -7,17 +7,12 @@
 #include <string>
 
 #include "tests/e2e/pty_screen.h"
+#include "tests/e2e/scratch_dir.h"
 
 namespace {
 
 class PtyDialogue : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/coloredit-pty-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // The editor under a shell that, once it has ended, shows its status and
   // the terminal's modes. A trapped interrupt leaves the shell running.
   std::vector<std::string> editorThenModes() const {
@@ -46,7 +41,8 @@ class PtyDialogue : public ::testing::Test {
     EXPECT_EQ(modes.find("-opost"), std::string::npos) << modes;
   }
 
-  std::string dir_;
+  ScratchDir scratch_{"coloredit-pty"};
+  std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(PtyDialogue, KeysEchoAndPreviewAsTheOperatorSeesThem) {

@@ -18,6 +18,7 @@
 
 #include "tests/e2e/pty_screen.h"
 #include "tests/e2e/record_images.h"
+#include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/telnet_peer.h"
 
 namespace {
@@ -76,8 +77,6 @@ std::string dorinfo() {
 class DoorE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/murivex-door-XXXXXX";
-    dir = mkdtemp(pattern);
     fs::create_symlink(WALLMODULE, dir / "WALL");
     std::ofstream(dir / "WALL.DEF", std::ios::binary)
         << templateRecord({0x0E}, false) << templateRecord({0x0C}, false);
@@ -85,8 +84,6 @@ class DoorE2eTest : public ::testing::Test {
         << wallRecord("first line on the wall", "Alice", 0, 0);
     fs::create_directories(dir / "node");
   }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::string dropFile(const std::string& name, const std::string& text) {
     std::ofstream(dir / "node" / name, std::ios::binary) << text;
     return (dir / "node" / name).string();
@@ -113,7 +110,8 @@ class DoorE2eTest : public ::testing::Test {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
   }
 
-  fs::path dir;
+  ScratchDir scratch_{"murivex-door"};
+  const fs::path& dir = scratch_.path();
 };
 
 TEST_F(DoorE2eTest, TakesTheCallerFromEachKindOfDropFile) {

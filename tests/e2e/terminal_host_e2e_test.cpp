@@ -12,6 +12,7 @@
 
 #include "tests/e2e/pty_screen.h"
 #include "tests/e2e/record_images.h"
+#include "tests/e2e/scratch_dir.h"
 
 namespace {
 
@@ -53,13 +54,6 @@ std::vector<std::string> withModule(std::vector<std::string> args) {
 
 class TerminalHostTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "terminal_host_e2eXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   PtyScreen::Options options(std::vector<std::string> env = {}) const {
     PtyScreen::Options o;
     o.cwd = dir_.string();
@@ -70,7 +64,8 @@ class TerminalHostTest : public ::testing::Test {
   // Starts the module and waits for its first screen.
   void start(PtyScreen& screen) { ASSERT_TRUE(screen.waitForText("Key?")) << screen.screenText(); }
 
-  fs::path dir_;
+  ScratchDir scratch_{"terminal_host_e2e"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(TerminalHostTest, DrawsColoursGlyphsAndWrapsWithoutScrolling) {

@@ -17,21 +17,18 @@
 
 #include "tests/e2e/pty_screen.h"
 #include "tests/e2e/record_images.h"
+#include "tests/e2e/scratch_dir.h"
 
 namespace {
 
 class WallE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/murivex-e2e-XXXXXX";
-    dir = mkdtemp(pattern);
     std::filesystem::create_symlink(WALLMODULE, dir + "/WALL");
     std::ofstream(dir + "/WALL.DEF", std::ios::binary)
         << templateRecord({0x0E}, false) << templateRecord({0x0C, 0x0A}, false)
         << templateRecord({0x1F, 0x1B, 0x13}, true);
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   void writeWall(const std::string& bytes) {
     std::ofstream(dir + "/WALL.DAT", std::ios::binary) << bytes;
   }
@@ -50,7 +47,8 @@ class WallE2eTest : public ::testing::Test {
     return std::make_unique<PtyScreen>(argv, options);
   }
 
-  std::string dir;
+  ScratchDir scratch_{"murivex-e2e"};
+  std::string dir = scratch_.path().string();
 };
 
 TEST_F(WallE2eTest, CallerAddsDeletesRedrawsAndLeaves) {

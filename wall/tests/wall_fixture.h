@@ -15,6 +15,7 @@
 
 #include "templates/color_template.h"
 #include "tests/e2e/record_images.h"
+#include "tests/e2e/scratch_dir.h"
 #include "wall/host/virtual/virtual_host.h"
 #include "wall/main_flow.h"
 #include "wall/wall_entry.h"
@@ -80,12 +81,8 @@ class WallTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    char pattern[] = "/tmp/murivex-wall-XXXXXX";
-    dir = mkdtemp(pattern);
     host.systemDirectory = dir;
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   std::string modulePath() const { return dir + "/WALL"; }
   std::string wallPath() const { return modulePath() + ".DAT"; }
   std::string templatePath() const { return modulePath() + ".DEF"; }
@@ -119,7 +116,8 @@ class WallTest : public ::testing::Test {
     return out;
   }
 
-  std::string dir;
+  ScratchDir scratch_{"murivex-wall"};
+  std::string dir = scratch_.path().string();
   VirtualHost host;
 };
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,13 +37,6 @@ std::string dorinfo() {
 
 class DoorSetupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "door_setupXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string write(const std::string& name, const std::string& text) {
     fs::create_directories((dir_ / name).parent_path());
     std::ofstream(dir_ / name, std::ios::binary) << text;
@@ -61,7 +56,8 @@ class DoorSetupTest : public ::testing::Test {
     });
   }
 
-  fs::path dir_;
+  ScratchDir scratch_{"door_setup"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(DoorSetupTest, WithoutADropFileTheCallerIsTheLocalSysop) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/scratch_dir.h"
+
 namespace {
 
 TEST(HostLogTest, StampsTheLineAndTurnsControlBytesIntoQuestionMarks) {
@@ -33,9 +35,8 @@ TEST(HostLogTest, StampsTheLineAndTurnsControlBytesIntoQuestionMarks) {
 }
 
 TEST(HostLogTest, AVisitOpensWithItsSeparatorOnlyOnceItLogsALine) {
-  char dir[] = "/tmp/host_log_testXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string path = std::string(dir) + "/murivex3.log";
+  ScratchDir dir("host_log_test");
+  std::string path = (dir.path() / "murivex3.log").string();
   { HostLog silent(path, "Murivex, node 3"); }
   EXPECT_NE(access(path.c_str(), F_OK), 0);
 
@@ -60,14 +61,11 @@ TEST(HostLogTest, AVisitOpensWithItsSeparatorOnlyOnceItLogsALine) {
       EXPECT_EQ(line.substr(12), texts[visit * 2 + i - 1]);
     }
   }
-  unlink(path.c_str());
-  rmdir(dir);
 }
 
 TEST(HostLogTest, AppendsLineByLineToAFileOfMode0644) {
-  char dir[] = "/tmp/host_log_testXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string path = std::string(dir) + "/murivex.log";
+  ScratchDir dir("host_log_test");
+  std::string path = (dir.path() / "murivex.log").string();
   mode_t previous = umask(0);
   EXPECT_TRUE(appendLogLine(path, "one\n"));
   EXPECT_TRUE(appendLogLine(path, "two\n"));
@@ -81,9 +79,7 @@ TEST(HostLogTest, AppendsLineByLineToAFileOfMode0644) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 
-  EXPECT_FALSE(appendLogLine(std::string(dir) + "/missing/murivex.log", "x\n"));
-  unlink(path.c_str());
-  rmdir(dir);
+  EXPECT_FALSE(appendLogLine((dir.path() / "missing" / "murivex.log").string(), "x\n"));
 }
 
 }  // namespace
