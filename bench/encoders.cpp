@@ -1,9 +1,9 @@
 #include "bench/encoders.h"
 
+#include "door/terminal_screen.h"
 #include "term/ansi.h"
 #include "term/cp437.h"
 #include "wall/host/host_kit.h"
-#include "wall/host/terminal/terminal_screen.h"
 
 namespace {
 

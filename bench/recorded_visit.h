@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/record_images.h"
+#include "testing/record_images.h"
 
 // One host call, as much of it as a replay needs.
 struct HostCall {

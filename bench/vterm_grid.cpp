@@ -4,7 +4,7 @@
 
 #include "term/ansi.h"
 #include "term/cp437.h"
-#include "tests/e2e/pty_screen.h"
+#include "testing/pty_screen.h"
 
 namespace {
 

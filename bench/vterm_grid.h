@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/replay.h"
-#include "tests/e2e/vterm_cells.h"
+#include "testing/vterm_cells.h"
 
 class PtyScreen;
 
@@ -25,7 +25,7 @@ class VTermGrid {
 
   // A cell: its character and its look as a PC attribute (bold on colours
   // 0-7 is the bright half; the default colours count as 7 on 0), read as
-  // tests/e2e/vterm_cells.h reads it.
+  // testing/vterm_cells.h reads it.
   using Cell = VTermPcCell;
   Cell cell(int column, int row) const;  // 1-based
   int cursorColumn() const;

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/drop_file.h"
 #include "fuzz/fuzz_check.h"
-#include "wall/host/terminal/drop_file.h"
 
 namespace {
 

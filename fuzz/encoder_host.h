@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "door/terminal_screen.h"
 #include "wall/host/host.h"
-#include "wall/host/terminal/terminal_screen.h"
 
 class EncoderHost : public Host {
  public:

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "door/transport.h"
 #include "fuzz/fuzz_check.h"
-#include "wall/host/terminal/transport.h"
 
 namespace {
 

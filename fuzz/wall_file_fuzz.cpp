@@ -12,7 +12,7 @@
 
 #include "fuzz/encoder_host.h"
 #include "fuzz/fuzz_check.h"
-#include "tests/e2e/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "wall/color_templates.h"
 #include "wall/host/virtual/virtual_host.h"
 #include "wall/screens.h"

@@ -1,5 +1,5 @@
 // wallmodule: the wall as a door for the caller at this process's terminal.
-#include "wall/host/terminal/terminal_host.h"
+#include "door/terminal_host.h"
 #include "wall/main_flow.h"
 
 int main(int argc, char** argv) {

@@ -13,8 +13,8 @@
 #include "bench/heavy_screens.h"
 #include "bench/replay.h"
 #include "bench/vterm_grid.h"
-#include "tests/e2e/pty_screen.h"
-#include "tests/e2e/scratch_dir.h"
+#include "testing/pty_screen.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

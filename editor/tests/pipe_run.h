@@ -17,8 +17,8 @@
 #include <string>
 
 #include "term/ansi.h"
-#include "tests/e2e/record_images.h"
-#include "tests/e2e/scratch_dir.h"
+#include "testing/record_images.h"
+#include "testing/scratch_dir.h"
 
 class PipeRun {
  public:

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/e2e/pty_screen.h"
-#include "tests/e2e/scratch_dir.h"
+#include "testing/pty_screen.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

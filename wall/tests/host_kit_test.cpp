@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "door/terminal_screen.h"
 #include "wall/host/host.h"
-#include "wall/host/terminal/terminal_screen.h"
 #include "wall/host/virtual/virtual_host.h"
 
 namespace {

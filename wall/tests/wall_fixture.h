@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "templates/color_template.h"
-#include "tests/e2e/record_images.h"
-#include "tests/e2e/scratch_dir.h"
+#include "testing/record_images.h"
+#include "testing/scratch_dir.h"
 #include "wall/host/virtual/virtual_host.h"
 #include "wall/main_flow.h"
 #include "wall/wall_entry.h"

@@ -1,4 +1,4 @@
-#include "wall/host/terminal/host_settings.h"
+#include "door/host_settings.h"
 
 #include <gtest/gtest.h>
 

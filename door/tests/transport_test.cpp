@@ -1,4 +1,4 @@
-#include "wall/host/terminal/transport.h"
+#include "door/transport.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

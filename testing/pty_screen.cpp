@@ -1,4 +1,4 @@
-#include "tests/e2e/pty_screen.h"
+#include "testing/pty_screen.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "tests/e2e/child_process.h"
+#include "testing/child_process.h"
 
 namespace {
 

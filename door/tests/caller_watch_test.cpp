@@ -1,4 +1,4 @@
-#include "wall/host/terminal/caller_watch.h"
+#include "door/caller_watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/vterm_cells.h"
+#include "testing/vterm_cells.h"
 
 #include <vterm.h>
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "wall/host/terminal/host_settings.h"
+#include "door/host_settings.h"
 
 struct CallerSetup {
   bool door = false;         // a drop file describes the caller

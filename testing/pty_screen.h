@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/vterm_cells.h"
+#include "testing/vterm_cells.h"
 
 class PtyScreen {
  public:
@@ -52,7 +52,7 @@ class PtyScreen {
   // One cell: its character and its look as a PC attribute (foreground 0-15,
   // background 0-7 in bits 4-6, blink in bit 7). ANSI colour i is PC colour
   // kAnsiToPc[i]; bold on colours 0-7 and the colours 8-15 are the bright half;
-  // the terminal's default colours count as 7 on 0 (tests/e2e/vterm_cells.h).
+  // the terminal's default colours count as 7 on 0 (testing/vterm_cells.h).
   using Cell = VTermPcCell;
   Cell cell(int column, int row) const;  // 1-based
   int cursorColumn() const;              // 1-based

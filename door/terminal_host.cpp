@@ -1,4 +1,4 @@
-#include "wall/host/terminal/terminal_host.h"
+#include "door/terminal_host.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -20,15 +20,15 @@
 #include <thread>
 #include <utility>
 
+#include "door/caller_watch.h"
+#include "door/door_setup.h"
+#include "door/host_log.h"
+#include "door/host_settings.h"
+#include "door/terminal_screen.h"
+#include "door/transport.h"
 #include "term/keys.h"
 #include "wall/host/host.h"
 #include "wall/host/host_kit.h"
-#include "wall/host/terminal/caller_watch.h"
-#include "wall/host/terminal/door_setup.h"
-#include "wall/host/terminal/host_log.h"
-#include "wall/host/terminal/host_settings.h"
-#include "wall/host/terminal/terminal_screen.h"
-#include "wall/host/terminal/transport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wall/host/terminal/host_log.h"
+#include "door/host_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>

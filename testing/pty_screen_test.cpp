@@ -1,4 +1,4 @@
-#include "tests/e2e/pty_screen.h"
+#include "testing/pty_screen.h"
 
 #include <gtest/gtest.h>
 

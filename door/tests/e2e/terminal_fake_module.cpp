@@ -10,8 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "door/terminal_host.h"
 #include "wall/host/host.h"
-#include "wall/host/terminal/terminal_host.h"
 
 namespace {
 

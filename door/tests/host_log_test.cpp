@@ -1,4 +1,4 @@
-#include "wall/host/terminal/host_log.h"
+#include "door/host_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

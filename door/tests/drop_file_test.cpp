@@ -1,4 +1,4 @@
-#include "wall/host/terminal/drop_file.h"
+#include "door/drop_file.h"
 
 #include <gtest/gtest.h>
 

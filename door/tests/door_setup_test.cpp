@@ -1,4 +1,4 @@
-#include "wall/host/terminal/door_setup.h"
+#include "door/door_setup.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/telnet_peer.h"
+#include "testing/telnet_peer.h"
 
 #include <fcntl.h>
 #include <libtelnet.h>
@@ -17,8 +17,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/vterm_cells.h"
+#include "testing/child_process.h"
+#include "testing/vterm_cells.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wall/host/terminal/terminal_screen.h"
+#include "door/terminal_screen.h"
 
 #include "term/ansi.h"
 #include "term/cp437.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/pty_screen.h"
-#include "tests/e2e/record_images.h"
-#include "tests/e2e/scratch_dir.h"
-#include "tests/e2e/telnet_peer.h"
+#include "testing/pty_screen.h"
+#include "testing/record_images.h"
+#include "testing/scratch_dir.h"
+#include "testing/telnet_peer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wall/host/terminal/door_setup.h"
+#include "door/door_setup.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "wall/host/terminal/drop_file.h"
+#include "door/drop_file.h"
 
 namespace {
 

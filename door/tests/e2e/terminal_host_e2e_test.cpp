@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/pty_screen.h"
-#include "tests/e2e/record_images.h"
-#include "tests/e2e/scratch_dir.h"
+#include "testing/pty_screen.h"
+#include "testing/record_images.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
