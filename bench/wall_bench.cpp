@@ -98,7 +98,7 @@ Visit visit(const std::string& throttle) {
   std::filesystem::create_symlink(WALLMODULE, dir / "WALL");
 
   std::string program = (dir / "WALL").string();
-  std::vector<std::string> args = {program, "--charset=cp437"};
+  std::vector<std::string> args = {program, "--local", "--charset=cp437"};
   if (!throttle.empty()) args.push_back("--throttle=" + throttle);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

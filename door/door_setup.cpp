@@ -124,6 +124,11 @@ CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& e
     if (nodeDir != nullptr && *nodeDir != '\0') dropFile = nodeDir;
   }
 
+  if (dropFile.empty() && !settings.local) {
+    result.logPath = logPathFor(settings, std::nullopt);
+    result.error = "no drop file: give --dropfile=FILE, or --local for a session at this terminal";
+    return result;
+  }
   if (dropFile.empty()) {
     // The local sysop.
     CallerSetup caller;

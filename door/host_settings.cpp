@@ -44,6 +44,10 @@ bool parseChoice(std::string_view text,
 
 // Takes one "--name=value" into settings; false when it is none of ours.
 bool takeSetting(std::string_view arg, HostSettings& settings) {
+  if (arg == "--local") {
+    settings.local = true;
+    return true;
+  }
   std::size_t equals = arg.find('=');
   if (equals == std::string_view::npos) return false;
   std::string_view name = arg.substr(2, equals - 2);

@@ -30,6 +30,9 @@ struct HostSettings {
   int32_t idleSeconds = -1;                      // --idle: 0 no limit; -1 not given
   int32_t node = -1;                             // --node: 0..32767; -1 not given
   std::string logDir;  // --logdir: the directory of the per-node log murivex<node>.log
+  // --local: no drop file, the caller is the sysop at this terminal. Without
+  // it a door entry that forgot its drop file is refused, not run as a sysop.
+  bool local = false;
 };
 
 struct HostCommandLine {

@@ -36,7 +36,7 @@ TEST(WallPtyTest, AThrottledVisitShowsTheScreensTheModuleDrew) {
     PtyScreen::Options options;
     options.cwd = dir.string();
     options.env = {"TZ=UTC", "USER=pty caller"};
-    PtyScreen screen({(dir / "WALL").string(), "--throttle=1000000"}, options);
+    PtyScreen screen({(dir / "WALL").string(), "--local", "--throttle=1000000"}, options);
     ASSERT_TRUE(screen.waitForText("[Q/Enter] Quit")) << screen.screenText();
     ASSERT_TRUE(screen.waitFor([&] { return firstDifference(screen, wall, true).empty(); }))
         << firstDifference(screen, wall, true);

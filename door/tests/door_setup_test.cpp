@@ -60,8 +60,14 @@ class DoorSetupTest : public ::testing::Test {
   const fs::path& dir_ = scratch_.path();
 };
 
-TEST_F(DoorSetupTest, WithoutADropFileTheCallerIsTheLocalSysop) {
-  CallerSetupResult r = setUp({}, {{"USER", "carol"}});
+TEST_F(DoorSetupTest, WithoutADropFileOnlyLocalMakesTheCallerTheSysop) {
+  // A door entry that forgot its drop file must not make every caller the sysop.
+  CallerSetupResult refused = setUp({"--idle=30"}, {{"USER", "carol"}});
+  EXPECT_FALSE(refused.caller);
+  EXPECT_NE(refused.error.find("--local"), std::string::npos) << refused.error;
+  EXPECT_EQ(refused.logPath, "./murivex.log");
+
+  CallerSetupResult r = setUp({"--local"}, {{"USER", "carol"}});
   ASSERT_TRUE(r.caller);
   EXPECT_FALSE(r.caller->door);
   EXPECT_EQ(r.caller->name, "carol");
@@ -75,7 +81,7 @@ TEST_F(DoorSetupTest, WithoutADropFileTheCallerIsTheLocalSysop) {
   EXPECT_EQ(r.caller->socket, -1);
   EXPECT_EQ(r.caller->logPath, "./murivex.log");
 
-  r = setUp({"--idle=30", "--node=4"}, {{"SBBSNNUM", "7"}});
+  r = setUp({"--local", "--idle=30", "--node=4"}, {{"SBBSNNUM", "7"}});
   ASSERT_TRUE(r.caller);
   EXPECT_EQ(r.caller->name, "Sysop");
   EXPECT_EQ(r.caller->idleSeconds, 30);

@@ -47,7 +47,9 @@ bool isVisitLog(const std::string& log, const std::vector<std::string>& texts) {
   return true;
 }
 
+// The module at this terminal: a local session unless the case names a drop file.
 std::vector<std::string> withModule(std::vector<std::string> args) {
+  args.insert(args.begin(), "--local");
   args.insert(args.begin(), kModule);
   return args;
 }
@@ -235,7 +237,7 @@ TEST_F(TerminalHostTest, SpeaksTheTerminalsCharacterSet) {
 // The module runs under a shell that records the terminal's settings before
 // and after it, as the caller's shell would find them.
 TEST_F(TerminalHostTest, GivesTheTerminalBackOnEveryWayOut) {
-  const char* script = "stty -g > before; \"$0\"; echo $? > status; stty -g > after";
+  const char* script = "stty -g > before; \"$0\" --local; echo $? > status; stty -g > after";
   struct {
     const char* key;
     const char* way;
@@ -263,7 +265,8 @@ TEST_F(TerminalHostTest, GivesTheTerminalBackOnEveryWayOut) {
 
 TEST_F(TerminalHostTest, ReadsKeysFromAPipeAndEndsAtItsEnd) {
   const char* script =
-      "stty -g > before; printf 'ai\\033[Axy\\r' | \"$0\"; echo $? > status; stty -g > after";
+      "stty -g > before; printf 'ai\\033[Axy\\r' | \"$0\" --local; echo $? > status; stty -g > "
+      "after";
   PtyScreen screen({"sh", "-c", script, kModule}, options({"USER=Pat"}));
   ASSERT_EQ(screen.waitExit(), 0);
   EXPECT_EQ(readFile(dir_ / "status"), "0\n");

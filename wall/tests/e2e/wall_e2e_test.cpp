@@ -34,6 +34,7 @@ class WallE2eTest : public ::testing::Test {
   }
 
   std::unique_ptr<PtyScreen> start(std::vector<std::string> args = {}, bool utf8 = true) {
+    args.insert(args.begin(), "--local");
     args.insert(args.begin(), dir + "/WALL");
     return run(args, utf8);
   }
@@ -154,7 +155,7 @@ TEST_F(WallE2eTest, FileSizeLimitMakesASaveFailWithItsMessage) {
   std::string wall;
   for (int i = 1; i <= 6; ++i) wall += wallRecord("line " + std::to_string(i), "A", 825671100, 0);
   writeWall(wall);
-  auto screen = run({"/bin/sh", "-c", "ulimit -f 1; exec ./WALL"});
+  auto screen = run({"/bin/sh", "-c", "ulimit -f 1; exec ./WALL --local"});
   ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
   screen->send("D1\r");
   // Behind the menu, running on into row 25.
@@ -175,7 +176,8 @@ TEST_F(WallE2eTest, StartUpMessageStaysWhereTheCursorStood) {
   // with the cursor on row 4.
   std::string name = std::string(60, 'w');
   std::filesystem::create_symlink(WALLMODULE, dir + "/" + name);
-  auto screen = run({"/bin/sh", "-c", "printf 'one\\r\\ntwo\\r\\nthree\\r\\n'; exec ./" + name});
+  auto screen =
+      run({"/bin/sh", "-c", "printf 'one\\r\\ntwo\\r\\nthree\\r\\n'; exec ./" + name + " --local"});
   EXPECT_EQ(screen->waitExit(10000), 0);
   std::string message = "Could not locate data file './" + name + ".DEF'";
   EXPECT_EQ(screen->rowText(4) + screen->rowText(5), message) << screen->screenText();
@@ -217,7 +219,7 @@ TEST_F(WallE2eTest, CallerWhoStopsReadingIsLetGoAtTheIdleLimit) {
     close(keys[1]);
     close(screen[0]);
     if (chdir(dir.c_str()) != 0) _exit(127);
-    execl((dir + "/WALL").c_str(), "./WALL", "--idle=2", "--log=stalled.log",
+    execl((dir + "/WALL").c_str(), "./WALL", "--local", "--idle=2", "--log=stalled.log",
           static_cast<char*>(nullptr));
     _exit(127);
   }
