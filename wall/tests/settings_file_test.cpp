@@ -14,9 +14,10 @@ namespace fs = std::filesystem;
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  std::string write(const std::string& text) {
+  // Writes the file and reads it back.
+  SettingsRead write(const std::string& text) {
     std::ofstream(path_, std::ios::binary) << text;
-    return path_;
+    return readSettingsFile(path_);
   }
   ScratchDir scratch_{"settings_file"};
   std::string path_ = (scratch_.path() / "WALL.CFG").string();
