@@ -118,6 +118,10 @@ int runEditor(Console& console, const char* argv0) {
       console.printError("%s: couldn't keep %s as %s (%s); no file was changed.", programName,
                          kTemplateFileName, kTemplateBackupName, std::strerror(file.error()));
       return kExitFailed;
+    case TemplateFile::Begun::kLink:
+      console.printError("%s: %s is a symbolic link; no file was changed.", programName,
+                         file.linkName());
+      return kExitFailed;
   }
 
   // Every entry is built in the record after the saved ones; one that is not

@@ -9,7 +9,12 @@
 
 namespace {
 
-constexpr int kWriteFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+constexpr int kWriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+bool isLink(const char* name) {
+  struct stat st {};
+  return ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 }  // namespace
 
@@ -20,10 +25,14 @@ TemplateFile::Begun TemplateFile::begin() {
   mode_t mode = 0666;  // a new file's, before the umask
   bool keepMode = false;
 
-  // Never block on what stands there (a FIFO): opened without waiting, then
-  // looked at.
-  int previous = ::open(kTemplateFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Never block on what stands there (a FIFO), nor follow it: opened without
+  // waiting, then looked at.
+  int previous = ::open(kTemplateFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (previous < 0) {
+    if (errno == ELOOP && isLink(kTemplateFileName)) {
+      linkName_ = kTemplateFileName;
+      return Begun::kLink;
+    }
     if (errno != ENOENT) return Begun::kCannotCreate;
   } else {
     struct stat st {};
@@ -33,13 +42,23 @@ TemplateFile::Begun TemplateFile::begin() {
     if (st.st_size == 0) {
       // Nothing to keep: written into as it is, its backup left alone.
       fd_ = ::open(kTemplateFileName, kWriteFlags | O_TRUNC);
-      if (fd_ < 0) return Begun::kCannotCreate;
+      if (fd_ < 0) {
+        if (errno != ELOOP) return Begun::kCannotCreate;
+        linkName_ = kTemplateFileName;
+        return Begun::kLink;
+      }
       struct stat now {};
       if (::fstat(fd_, &now) != 0 || !S_ISREG(now.st_mode)) {
         close();
         return Begun::kCannotCreate;
       }
       return Begun::kReady;
+    }
+    // The rename would not write through a link there, but one planted
+    // where the backup goes is not the sysop's old backup either.
+    if (isLink(kTemplateBackupName)) {
+      linkName_ = kTemplateBackupName;
+      return Begun::kLink;
     }
     // The rename either happens whole or not at all: the templates are in
     // COLOR.DEF or in COLOR.BAK, never in neither.

@@ -129,4 +129,50 @@ TEST(Start, ABackupThatCannotBeMadeChangesNothing) {
   EXPECT_TRUE(fs::is_directory(run.dir() / "COLOR.BAK"));
 }
 
+TEST(Start, PlantedLinksAreRefusedAndTheirTargetsLeftAlone) {
+  struct Case {
+    const char* what;
+    const char* link;                // the name that is a link to "target"
+    bool targetExists;               // else the link dangles
+    std::optional<std::string> def;  // a real COLOR.DEF beside the link
+    int status;
+    std::string message;
+  } cases[] = {
+      {"COLOR.DEF to a file", "COLOR.DEF", true, std::nullopt, 1,
+       "coloredit: COLOR.DEF is a symbolic link; no file was changed."},
+      {"COLOR.DEF dangling", "COLOR.DEF", false, std::nullopt, 1,
+       "coloredit: COLOR.DEF is a symbolic link; no file was changed."},
+      {"COLOR.BAK when a backup is due", "COLOR.BAK", true, kOld, 1,
+       "coloredit: COLOR.BAK is a symbolic link; no file was changed."},
+      {"COLOR.BAK dangling when a backup is due", "COLOR.BAK", false, kOld, 1,
+       "coloredit: COLOR.BAK is a symbolic link; no file was changed."},
+      {"COLOR.BAK with nothing to back up", "COLOR.BAK", true, "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    PipeRun run;
+    fs::path target = run.dir() / "target";
+    if (c.targetExists) {
+      PipeRun::write(target, kOlder);
+      fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    fs::create_symlink("target", run.dir() / c.link);
+    if (c.def) PipeRun::write(run.dir() / "COLOR.DEF", *c.def);
+
+    run.run(kSaveOne);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.err, kBanner + c.message) << c.what;
+    EXPECT_TRUE(fs::is_symlink(run.dir() / c.link)) << c.what;
+    EXPECT_EQ(fs::exists(target), c.targetExists) << c.what;
+    if (c.targetExists) {
+      EXPECT_EQ(readFile(target), kOlder) << c.what;
+      EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write)
+          << c.what;
+    }
+    if (c.def) {
+      EXPECT_EQ(run.file(), c.status == 0 ? record(1, 0, {7}) : *c.def) << c.what;
+    }
+  }
+}
+
 }  // namespace
