@@ -17,6 +17,7 @@
 #include "wall/host/virtual/virtual_host.h"
 #include "wall/screens.h"
 #include "wall/wall_entry.h"
+#include "wall/wall_file.h"
 
 namespace {
 
@@ -29,10 +30,12 @@ std::string scratchDirectory() {
   return dir.path().string();
 }
 
-int16_t loadFrom(const std::string& path, WallEntry entries[kMaxWallEntries]) {
-  std::FILE* f = std::fopen(path.c_str(), "a+b");
-  FUZZ_REQUIRE(f != nullptr, "open %s", path.c_str());
-  return loadWall(f, entries);
+TemplateSet harnessTemplates() {
+  TemplateSet templates;
+  templates.templateCount = 2;
+  templates.templateTable[0] = ColorTemplate{1, 0, {0x0E}};
+  templates.templateTable[1] = ColorTemplate{3, 1, {0x1F, 0x2E, 0x4C}};
+  return templates;
 }
 
 bool plainText(const char* field, std::size_t width) {
@@ -46,21 +49,26 @@ bool plainText(const char* field, std::size_t width) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  std::string path = scratchDirectory() + "/WALL.DAT";
+  std::string module = scratchDirectory() + "/WALL";
+  std::string path = module + ".DAT";
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  templateCount = 2;
-  templateTable[0] = ColorTemplate{1, 0, {0x0E}};
-  templateTable[1] = ColorTemplate{3, 1, {0x1F, 0x2E, 0x4C}};
+  static const TemplateSet templates = harnessTemplates();
 
-  WallEntry entries[kMaxWallEntries] = {};
-  int16_t count = 0;
+  OpenedWall opened = WallFile::open(module);
+  FUZZ_REQUIRE(opened.wallFile.has_value(), "open %s: %s", path.c_str(),
+               opened.status.detail.c_str());
+  WallFile& wallFile = *opened.wallFile;
+  Wall wall;
+  WallStatus loaded = wallFile.loadWall(wall);
+  FUZZ_REQUIRE(loaded.ok, "load: %s", loaded.detail.c_str());
+  const WallEntry* entries = wall.wallEntries;
+  int16_t count = wall.wallCount;
   VirtualHost screen;
   hostInstall(&screen);
-  count = loadFrom(path, entries);
   std::size_t whole = size / sizeof(WallEntry);
   FUZZ_REQUIRE(count == (whole == 0 ? 1 : (whole > 9 ? 9 : static_cast<int16_t>(whole))),
                "loaded %d of %zu bytes", count, size);
@@ -69,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                  "record %d loaded differently", i);
   }
 
-  showWall(entries, count);
+  showWall(templates, wall);
   // A line or signature whose tabs widen it past the row runs on into the rows below, as on
   // a terminal; the rows can be compared where no line does.
   bool allPlain = true;
@@ -88,18 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (bool utf8 : {true, false}) {
     EncoderHost terminal(utf8);
     hostInstall(&terminal);
-    showWall(entries, count);
+    showWall(templates, wall);
     std::string why;
     FUZZ_REQUIRE(onlyHostSequences(terminal.bytes(), utf8, &why), "%s", why.c_str());
   }
 
-  hostInstall(&screen);
-  std::snprintf(wallFileName, sizeof wallFileName, "%s", path.c_str());
-  saveWall(entries, count);
-  WallEntry again[kMaxWallEntries] = {};
-  int16_t againCount = loadFrom(path, again);
-  FUZZ_REQUIRE(againCount == count, "reloaded %d of %d", againCount, count);
-  FUZZ_REQUIRE(std::memcmp(again, entries, sizeof(WallEntry) * count) == 0, "reloaded differently");
   hostInstall(nullptr);
+  WallStatus saved = wallFile.saveWall(wall);
+  FUZZ_REQUIRE(saved.ok, "save: %s", saved.detail.c_str());
+  Wall again;
+  WallStatus reloaded = wallFile.load(again);
+  FUZZ_REQUIRE(reloaded.ok, "reload: %s", reloaded.detail.c_str());
+  FUZZ_REQUIRE(again.wallCount == count, "reloaded %d of %d", again.wallCount, count);
+  FUZZ_REQUIRE(std::memcmp(again.wallEntries, entries, sizeof(WallEntry) * count) == 0,
+               "reloaded differently");
   return 0;
 }

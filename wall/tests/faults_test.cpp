@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "wall/tests/wall_fixture.h"
+#include "wall/wall_file.h"
 
 namespace {
 
@@ -74,7 +75,12 @@ TEST_F(FaultsTest, WriterKilledAtAnyMomentLeavesTheOldOrTheNewWall) {
   auto before = wallOf("before", 9);
   auto after = wallOf("after", 7);
   std::string beforeBytes = bytesOf(before), afterBytes = bytesOf(after);
-  std::snprintf(wallFileName, sizeof wallFileName, "%s", wallPath().c_str());
+  auto wallOf9 = [](const std::vector<WallEntry>& entries) {
+    Wall wall;
+    for (const auto& e : entries) appendEntry(wall, e);
+    return wall;
+  };
+  Wall beforeWall = wallOf9(before), afterWall = wallOf9(after);
   std::mt19937 random(20261223);
   constexpr int kTrials = 300;
   int sawBefore = 0, sawAfter = 0;
@@ -83,9 +89,11 @@ TEST_F(FaultsTest, WriterKilledAtAnyMomentLeavesTheOldOrTheNewWall) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      OpenedWall opened = WallFile::open(modulePath());
+      if (!opened.wallFile) _exit(1);
       for (;;) {
-        writeWallFile(after.data(), 7);
-        writeWallFile(before.data(), 9);
+        opened.wallFile->saveWall(afterWall);
+        opened.wallFile->saveWall(beforeWall);
       }
     }
     usleep(std::uniform_int_distribution<int>(0, 3000)(random));
