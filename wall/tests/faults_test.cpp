@@ -64,7 +64,7 @@ TEST_F(FaultsTest, FullDiskKeepsThePreviousWallAndSaysSo) {
   writeWall(wall);
   fillUp();
   std::string menuRow;
-  atWait(host, 3, [&](const VirtualHost& h) { menuRow = promptRows(h); });
+  lookAtWait(3, [&](const VirtualHost& h) { menuRow = promptRows(h); });
   host.type("D9\rQ");
   visit();
   EXPECT_EQ(menuRow, kWallMenu + "File IO error writing record '0'");

@@ -18,8 +18,7 @@ class MainFlowTest : public WallTest {
 
 TEST_F(MainFlowTest, CallerWithoutAnsiIsTurnedAwayAndNothingIsWritten) {
   host.user.flags = 0x01;
-  visit();
-  EXPECT_TRUE(host.exitedThroughHost());
+  visitEndingAtStart();
   EXPECT_EQ(host.rowText(1), "Sorry, Murivex is available in ANSI only.");
   EXPECT_EQ(host.user.flags, 0x01u);
   EXPECT_TRUE(host.logLines().empty());

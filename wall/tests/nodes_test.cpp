@@ -188,9 +188,10 @@ TEST_F(NodesTest, LockNotHadKeepsTheChangeOnScreenOnlyWithTheSaveMessage) {
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 
   std::string menuRow;
-  atWait(host, 3, [&](const VirtualHost& h) { menuRow = promptRows(h); });
+  lookAtWait(3, [&](const VirtualHost& h) { menuRow = promptRows(h); });
   host.type("D1\rQ");
-  host.run(shortLockWait, {modulePath()});
+  moduleEntry = shortLockWait;
+  visit();
   EXPECT_EQ(menuRow.substr(75), "Could not create the grafitti wall file");
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
   close(holder);

@@ -193,8 +193,7 @@ TEST_F(TemplateFileTest, TemplateFileThatIsNoFileEndsTheStart) {
   // A directory is not read as templates at all.
   std::filesystem::create_directory(templatePath());
   writeWall({makeEntry("kept")});
-  visit();
-  EXPECT_TRUE(host.exitedThroughHost());
+  visitEndingAtStart();
   EXPECT_EQ(host.rowText(1) + host.rowText(2),
             "Could not locate data file '" + templatePath() + "'");
   EXPECT_FALSE(std::filesystem::exists(dir + "/USERDOES.1"));

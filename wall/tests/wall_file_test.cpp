@@ -89,7 +89,7 @@ TEST_F(WallFileTest, AddingPutsTheLineFirstAndTheOldestFallsOffAFullWall) {
     host.typeLine("2");
     std::string firstRow;
     // The wall after the add.
-    atWait(host, 5, [&](const VirtualHost& h) { firstRow = h.rowText(4); });
+    lookAtWait(5, [&](const VirtualHost& h) { firstRow = h.rowText(4); });
     host.type("Q");
     visit();
     auto disk = wallOnDisk();
@@ -108,7 +108,7 @@ TEST_F(WallFileTest, NothingTypedLeavesAFullWallAsItWas) {
   writeWall(wall);
   host.type("A\r");
   std::string menuAfter;
-  atWait(host, 3, [&](const VirtualHost& h) { menuAfter = h.rowText(24); });
+  lookAtWait(3, [&](const VirtualHost& h) { menuAfter = h.rowText(24); });
   host.type("Q");
   visit();
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
