@@ -81,6 +81,20 @@ std::FILE* openTemplates(const std::string& path) {
   return file;
 }
 
+// "<what> '<path>': <the system's error text>".
+std::string describe(const std::string& what, const std::string& path, int error) {
+  return what + " '" + path + "': " + std::strerror(error);
+}
+
+// A start-up failure: the reason into the log, with the file's path and the
+// system's error text, then the caller's line where the cursor stands, and
+// the module ends.
+[[noreturn]] void endAtStart(const std::string& reason, const std::string& callerLine) {
+  hostLog(0, "%s", reason.c_str());
+  hostPrintf("%s", callerLine.c_str());
+  hostExit();
+}
+
 // The one place that hears of every change the visit saved to the wall file:
 // the starter entry written, a line added, a line deleted. Whatever must
 // follow the wall (an export, a network feed) hooks in here; wall is the
@@ -103,40 +117,43 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
 
   const char* modulePath = argc > 0 ? argv[0] : "";
   if (std::strlen(modulePath) > kModulePathLimit) {
-    hostPrintf("The module's path is longer than %d characters: move Murivex to a shorter one",
-               static_cast<int>(kModulePathLimit));
-    hostExit();
+    endAtStart(describe("The module's path", modulePath, ENAMETOOLONG) + " (" +
+                   std::to_string(std::strlen(modulePath)) + " characters, at most " +
+                   std::to_string(kModulePathLimit) + ")",
+               "The module's path is longer than 75 characters: move Murivex to a shorter one");
   }
   char templateFileName[80];
   std::snprintf(templateFileName, sizeof templateFileName, "%s.DEF", modulePath);
 
   OpenedWall opened = WallFile::open(modulePath);
-  if (!opened.wallFile) {
-    hostPrintf("%s", opened.status.message.c_str());
-    hostExit();
-  }
+  if (!opened.wallFile) endAtStart(opened.status.detail, opened.status.message);
   visit.wallFile = std::move(opened.wallFile);
   visit.wallFile->lockWaitMilliseconds = settings.lockWaitMilliseconds;
   WallFile& wallFile = *visit.wallFile;
 
+  std::string couldNotLocate = std::string("Could not locate data file '") + templateFileName + "'";
   std::FILE* templateFile = openTemplates(templateFileName);
   if (templateFile == nullptr) {
-    hostPrintf("Could not locate data file '%s'", templateFileName);
-    hostExit();
+    endAtStart(describe("Could not open the template file", templateFileName, errno),
+               couldNotLocate);
   }
   std::string templateError = loadTemplates(templateFile, visit.templates);
+  int readError = errno;
   std::fclose(templateFile);
   if (!templateError.empty()) {
-    hostPrintf("%s", templateError.c_str());
-    hostExit();
+    endAtStart(describe("Could not read the template file", templateFileName, readError),
+               templateError);
   }
   WallStatus loaded = wallFile.loadWall(visit.wall);
-  if (!loaded.ok) {
-    hostPrintf("%s", loaded.message.c_str());
-    hostExit();
-  }
+  if (!loaded.ok) endAtStart(loaded.detail, loaded.message);
+  // A starter that could not be written is shown all the same; the log says why.
+  if (!loaded.detail.empty()) hostLog(0, "%s", loaded.detail.c_str());
   if (loaded.changed) wallChanged(visit);
 
+  // Every caller may delete: the sysop should know, whatever the log options.
+  if (visit.options.deleteLevel == 0) {
+    hostLog(0, "Warning: the delete level is 0, so every caller may delete lines");
+  }
   if (!visit.options.noLog) hostLog(0, "%s entered Murivex", visit.caller.c_str());
   if (!visit.options.noActivity) visit.activity.writeActivity("Murivex v1.01");
 
@@ -157,6 +174,9 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
           wallChanged(visit);
         }
       } else if (key == 'R') {
+        // The wall as the file holds it now, other nodes' lines included.
+        WallStatus now = wallFile.load(visit.wall);
+        if (!now.ok) hostLog(0, "%s", now.detail.c_str());
         showWall(visit.templates, visit.wall);
       }
     }

@@ -35,7 +35,6 @@ void showSaveMessage(const std::string& message) {
 
 bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
               const std::string& caller) {
-  (void)caller;
   promptOnBottomRow("\x07Line: ");
   char line[kWallTextLimit + 1];
   hostInput(line, kWallTextLimit, kInputText);
@@ -60,22 +59,22 @@ bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
   int8_t index = typedIndex(choice);
   entry.templateIndex = (index < 0 || index >= templates.templateCount) ? int8_t{0} : index;
 
-  // The line goes onto the wall as it is on the disk now, other nodes' lines
-  // included; the redraw shows that wall.
-  Wall before = wall;
+  // The line goes onto the wall as it is in the file now, other nodes' lines
+  // included. The redraw shows the file: a line that could not be saved is
+  // not on it, and the message says so where the menu stood.
   WallStatus saved = wallFile.change(wall, [&entry](Wall& now) { return appendEntry(now, entry); });
-  if (!saved.ok) {
-    wall = before;
-    appendEntry(wall, entry);
-    hostPrintf("%s", saved.message.c_str());
-  }
   showWall(templates, wall);
+  if (!saved.ok) {
+    showSaveMessage(saved.message);
+    hostLog(0, "%s's line was not saved: %s", caller.c_str(), saved.detail.c_str());
+    return false;
+  }
+  hostLog(0, "%s added a line in template %d", caller.c_str(), entry.templateIndex + 1);
   return saved.changed;
 }
 
 bool deleteEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
                  const std::string& caller, uint16_t deleteLevel) {
-  (void)caller;
   if (currentUser->level < deleteLevel || wall.wallCount == 0) return false;
 
   hostGotoXY(1, 24);
@@ -93,15 +92,17 @@ bool deleteEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
   // The entry is known by its whole record: another node may have added or
   // deleted lines since this visit's wall was drawn, so its number may differ.
   WallEntry chosen = wall.wallEntries[wall.wallCount - n];
-  Wall before = wall;
   WallStatus saved =
       wallFile.change(wall, [&chosen](Wall& now) { return removeEntry(now, chosen); });
-  if (!saved.ok) {
-    wall = before;
-    removeEntry(wall, chosen);
-  }
   showWall(templates, wall);
-  // As when the wall is saved after the redraw, a failure stays behind the menu.
-  if (!saved.ok) hostPrintf("%s", saved.message.c_str());
+  if (!saved.ok) {
+    showSaveMessage(saved.message);
+    hostLog(0, "%s's deletion was not saved: %s", caller.c_str(), saved.detail.c_str());
+    return false;
+  }
+  if (saved.changed) {
+    hostLog(0, "%s deleted \"%s\" by %s", caller.c_str(), textOf(chosen).c_str(),
+            authorOf(chosen).c_str());
+  }
   return saved.changed;
 }

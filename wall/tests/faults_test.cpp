@@ -64,10 +64,10 @@ TEST_F(FaultsTest, FullDiskKeepsThePreviousWallAndSaysSo) {
   writeWall(wall);
   fillUp();
   std::string menuRow;
-  lookAtWait(3, [&](const VirtualHost& h) { menuRow = promptRows(h); });
+  lookAtWait(3, [&](const VirtualHost& h) { menuRow = promptRowAndBelow(h); });
   host.type("D9\rQ");
   visit();
-  EXPECT_EQ(menuRow, kWallMenu + "File IO error writing record '0'");
+  EXPECT_EQ(menuRow, "File IO error writing record '0'|");
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 }
 
@@ -142,8 +142,9 @@ TEST_F(FaultsTest, ReadOnlyDirectoryKeepsTheVisitGoing) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  // The line is on the caller's screen, the file as it was, no activity file.
-  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got > 0 ? got : 0)), "  1. read-only|0");
+  // The wall as the file holds it on the caller's screen, the file as it was, no
+  // activity file.
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got > 0 ? got : 0)), "  1. kept 2|0");
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 }
 

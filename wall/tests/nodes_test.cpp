@@ -37,7 +37,7 @@ class NodesTest : public WallTest {
     node_host.node = static_cast<int16_t>(node);
     std::vector<std::string> after;
     atWait(node_host, 5, [&](const VirtualHost& h) {
-      after = {h.rowText(4), h.rowText(6), promptRows(h)};
+      after = {h.rowText(4), h.rowText(6), promptRowAndBelow(h)};
     });
     node_host.type("A");
     node_host.typeLine(text);
@@ -177,23 +177,26 @@ TEST_F(NodesTest, KilledLockHolderLeavesNoStaleLockAndAWholeFile) {
   EXPECT_EQ(wallOnDisk().size(), 3u);
 }
 
-TEST_F(NodesTest, LockNotHadKeepsTheChangeOnScreenOnlyWithTheSaveMessage) {
+TEST_F(NodesTest, LockNotHadShowsTheWallAsItIsWithTheSaveMessage) {
   auto wall = std::vector<WallEntry>{makeEntry("one"), makeEntry("two")};
   writeWall(wall);
   int holder = open((wallPath() + ".LCK").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
 
-  auto rows = addLine("kept on screen", 1, shortLockWait);
-  EXPECT_EQ(rows[0], "  1. kept on screen");
+  auto rows = addLine("not saved", 1, shortLockWait);
+  EXPECT_EQ(rows, (std::vector<std::string>{"  1. two", "  2. one",
+                                            "Could not create the grafitti wall file|"}));
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 
   std::string menuRow;
-  lookAtWait(3, [&](const VirtualHost& h) { menuRow = promptRows(h); });
+  lookAtWait(3, [&](const VirtualHost& h) { menuRow = promptRowAndBelow(h) + h.rowText(4); });
   host.type("D1\rQ");
   moduleEntry = shortLockWait;
   visit();
-  EXPECT_EQ(menuRow.substr(75), "Could not create the grafitti wall file");
+  EXPECT_EQ(menuRow, "Could not create the grafitti wall file|  1. two");
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
+  EXPECT_NE(host.logLines()[1].find("Another node held the wall's lock"), std::string::npos)
+      << host.logLines()[1];
   close(holder);
 }
 

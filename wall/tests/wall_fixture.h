@@ -62,10 +62,10 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 inline const std::string kWallMenu =
     " [A] Add your line   [D] Delete a line   [R] Redraw screen   [Q/Enter] Quit";
 
-// The prompt row whole and the bottom row, where a message printed behind the
-// menu runs on.
-inline std::string promptRows(const VirtualHost& h) {
-  return h.text(1, 24, 80) + h.rowText(25);
+// The prompt row and the bottom row, apart: a message that stands alone on the
+// prompt row leaves the bottom row empty.
+inline std::string promptRowAndBelow(const VirtualHost& h) {
+  return h.rowText(24) + "|" + h.rowText(25);
 }
 
 // Has host call look at the nth time it waits for a key or a line, counted
