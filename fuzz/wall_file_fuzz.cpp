@@ -1,7 +1,13 @@
 // The wall file loader, then the wall drawn from what it loaded. Properties:
 // every whole record up to nine is loaded and nothing else; each line shows
 // its own field and nothing behind it; the terminal gets no byte of a record
-// as a control character; saving and loading again gives the same records.
+// as a control character; saving and loading again gives the same records; no
+// link is followed that the wall did not mean to follow. The wall is reached
+// through a link to a wall kept in another directory (a shared wall), where
+// the old fixed temporary name is planted as a link to a canary file: a file
+// that is not of whole records is refused through the link, untouched (and
+// read through a plain name instead), the link stays a link, the canary and
+// the planted link are never written.
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,6 +36,45 @@ std::string scratchDirectory() {
   return dir.path().string();
 }
 
+const char kCanary[] = "the canary: nothing may write here";
+
+void writeBytes(const std::string& path, const void* data, std::size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  FUZZ_REQUIRE(f != nullptr, "write %s", path.c_str());
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+}
+
+std::string bytesAt(const std::string& path) {
+  std::string out;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, got);
+    std::fclose(f);
+  }
+  return out;
+}
+
+// The directory laid out once: the shared wall's directory, the link to it,
+// the canary and the planted link beside the shared wall.
+void layOut(const std::string& dir) {
+  static bool done = false;
+  if (done) return;
+  std::filesystem::create_directory(dir + "/shared");
+  writeBytes(dir + "/canary", kCanary, sizeof kCanary - 1);
+  std::filesystem::create_symlink(dir + "/shared/WALL.DAT", dir + "/WALL.DAT");
+  std::filesystem::create_symlink(dir + "/canary", dir + "/shared/WALL.DAT.TMP");
+  done = true;
+}
+
+void requireNoLinkFollowed(const std::string& dir) {
+  FUZZ_REQUIRE(std::filesystem::is_symlink(dir + "/WALL.DAT"), "the wall's link was replaced");
+  FUZZ_REQUIRE(std::filesystem::is_symlink(dir + "/shared/WALL.DAT.TMP"),
+               "the planted link was replaced");
+  FUZZ_REQUIRE(bytesAt(dir + "/canary") == kCanary, "the canary was written");
+}
+
 TemplateSet harnessTemplates() {
   TemplateSet templates;
   templates.templateCount = 2;
@@ -49,17 +94,26 @@ bool plainText(const char* field, std::size_t width) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  std::string module = scratchDirectory() + "/WALL";
-  std::string path = module + ".DAT";
-  {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  std::string dir = scratchDirectory();
+  layOut(dir);
+  std::string shared = dir + "/shared/WALL.DAT";
+  writeBytes(shared, data, size);
   static const TemplateSet templates = harnessTemplates();
 
+  std::string module = dir + "/WALL";
   OpenedWall opened = WallFile::open(module);
-  FUZZ_REQUIRE(opened.wallFile.has_value(), "open %s: %s", path.c_str(),
+  if (size % sizeof(WallEntry) != 0) {
+    // Not a file of whole records: refused through the link, left as it was.
+    FUZZ_REQUIRE(!opened.wallFile.has_value(), "a torn file of %zu bytes taken through a link",
+                 size);
+    FUZZ_REQUIRE(bytesAt(shared) == std::string(reinterpret_cast<const char*>(data), size),
+                 "the refused file was changed");
+    requireNoLinkFollowed(dir);
+    module = dir + "/PLAIN";
+    writeBytes(module + ".DAT", data, size);
+    opened = WallFile::open(module);
+  }
+  FUZZ_REQUIRE(opened.wallFile.has_value(), "open %s: %s", module.c_str(),
                opened.status.detail.c_str());
   WallFile& wallFile = *opened.wallFile;
   Wall wall;
@@ -110,5 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_REQUIRE(again.wallCount == count, "reloaded %d of %d", again.wallCount, count);
   FUZZ_REQUIRE(std::memcmp(again.wallEntries, entries, sizeof(WallEntry) * count) == 0,
                "reloaded differently");
+  requireNoLinkFollowed(dir);
   return 0;
 }

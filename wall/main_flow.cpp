@@ -65,25 +65,31 @@ struct Visit {
   std::string caller;
 };
 
-// The template file, opened without waiting on a FIFO and read only when it
-// is a regular file. Null with errno set when it cannot be used.
-std::FILE* openTemplates(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return nullptr;
-  }
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (file == nullptr) ::close(fd);
-  return file;
-}
-
 // "<what> '<path>': <the system's error text>".
 std::string describe(const std::string& what, const std::string& path, int error) {
   return what + " '" + path + "': " + std::strerror(error);
+}
+
+// The template file, opened without waiting on a FIFO and read only when it
+// is a regular file. Null, with the reason for the log, when it cannot be used.
+std::FILE* openTemplates(const std::string& path, std::string& why) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = describe("Could not open the template file", path, errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    why = "The template file '" + path + "' is not a regular file";
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    why = describe("Could not open the template file", path, errno);
+    ::close(fd);
+  }
+  return file;
 }
 
 // A start-up failure: the reason into the log, with the file's path and the
@@ -132,11 +138,9 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
   WallFile& wallFile = *visit.wallFile;
 
   std::string couldNotLocate = std::string("Could not locate data file '") + templateFileName + "'";
-  std::FILE* templateFile = openTemplates(templateFileName);
-  if (templateFile == nullptr) {
-    endAtStart(describe("Could not open the template file", templateFileName, errno),
-               couldNotLocate);
-  }
+  std::string why;
+  std::FILE* templateFile = openTemplates(templateFileName, why);
+  if (templateFile == nullptr) endAtStart(why, couldNotLocate);
   std::string templateError = loadTemplates(templateFile, visit.templates);
   int readError = errno;
   std::fclose(templateFile);
@@ -155,7 +159,11 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
     hostLog(0, "Warning: the delete level is 0, so every caller may delete lines");
   }
   if (!visit.options.noLog) hostLog(0, "%s entered Murivex", visit.caller.c_str());
-  if (!visit.options.noActivity) visit.activity.writeActivity("Murivex v1.01");
+  // An activity file that cannot be written (a link planted under its name
+  // included) is logged; the visit goes on.
+  if (!visit.options.noActivity && visit.activity.writeActivity("Murivex v1.01") != 0) {
+    hostLog(0, "%s", visit.activity.why().c_str());
+  }
 
   hostPutString("\f");
   showWall(visit.templates, visit.wall);

@@ -70,7 +70,12 @@ TEST_F(ActivityTest, VisitGoesOnWhenTheFileCannotBeMade) {
   host.systemDirectory = dir + "/no-such-directory";
   host.type("Q");
   visit();
-  EXPECT_EQ(host.logLines().size(), 2u);
+  // The reason in the log between the arrival and the departure.
+  EXPECT_EQ(host.logLines(),
+            (std::vector<std::string>{"Test Caller entered Murivex",
+                                      "Could not write the activity file '" + host.systemDirectory +
+                                          "/USERDOES.1': No such file or directory",
+                                      "Test Caller left Murivex"}));
   EXPECT_EQ(host.rowText(12), std::string(18, ' ') + "Thank you for using Murivex v1.01");
 }
 
