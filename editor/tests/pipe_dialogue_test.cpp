@@ -10,17 +10,7 @@
 
 namespace {
 
-const std::string kBanner = "coloredit v1.0  Made by the Murivex developers, 2026 May 09 1995\n";
 const std::string kSample = "This is a sample text to test the color definitions!";
-
-// A record as the file holds it.
-std::string record(int count, int restart, const std::vector<int>& colors) {
-  std::string r(52, '\0');
-  r[0] = static_cast<char>(count);
-  r[1] = static_cast<char>(restart);
-  for (std::size_t i = 0; i < colors.size(); ++i) r[2 + i] = static_cast<char>(colors[i]);
-  return r;
-}
 
 int occurrences(const std::string& text, const std::string& part) {
   int n = 0;

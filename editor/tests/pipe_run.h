@@ -21,6 +21,20 @@
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
+// The editor's banner line, as it starts every run.
+inline const std::string kBanner =
+    "coloredit v1.0  Made by the Murivex developers, 2026 May 09 1995\n";
+
+// A template record as the file holds it; count need not match the colours
+// given (the rest of the 50 slots are zero).
+inline std::string record(int count, int restart, const std::vector<int>& colors) {
+  std::string r(52, '\0');
+  r[0] = static_cast<char>(count);
+  r[1] = static_cast<char>(restart);
+  for (std::size_t i = 0; i < colors.size(); ++i) r[2 + i] = static_cast<char>(colors[i]);
+  return r;
+}
+
 class PipeRun {
  public:
   const std::filesystem::path& dir() const { return dir_; }

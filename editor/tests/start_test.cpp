@@ -14,17 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBanner = "coloredit v1.0  Made by the Murivex developers, 2026 May 09 1995\n";
 // Saves one template of one colour, 7, and ends.
 const std::string kSaveOne = "1\rnn7\nynn";
-
-std::string record(int count, int restart, const std::vector<int>& colors) {
-  std::string r(52, '\0');
-  r[0] = static_cast<char>(count);
-  r[1] = static_cast<char>(restart);
-  for (std::size_t i = 0; i < colors.size(); ++i) r[2 + i] = static_cast<char>(colors[i]);
-  return r;
-}
 
 const std::string kOld = record(2, 1, {4, 5}) + record(1, 0, {9});
 const std::string kOlder = record(3, 0, {1, 2, 3});
