@@ -99,10 +99,11 @@ std::optional<int16_t> nodeFromEnvironment(const Environment& environment) {
   return static_cast<int16_t>(n);
 }
 
-std::string logPathFor(const HostSettings& settings, std::optional<int16_t> node) {
+std::string logPathFor(const HostSettings& settings, const std::string& logStem,
+                       std::optional<int16_t> node) {
   if (!settings.logPath.empty()) return settings.logPath;
   std::string dir = settings.logDir.empty() ? "." : settings.logDir;
-  return joinPath(dir, node ? "murivex" + std::to_string(*node) + ".log" : "murivex.log");
+  return joinPath(dir, logStem + (node ? std::to_string(*node) : "") + ".log");
 }
 
 std::string cutName(std::string name) {
@@ -112,7 +113,8 @@ std::string cutName(std::string name) {
 
 }  // namespace
 
-CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& environment) {
+CallerSetupResult setUpCaller(const HostSettings& settings, const std::string& logStem,
+                              const Environment& environment) {
   CallerSetupResult result;
   std::optional<int16_t> settingNode;
   if (settings.node >= 0) settingNode = static_cast<int16_t>(settings.node);
@@ -125,7 +127,7 @@ CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& e
   }
 
   if (dropFile.empty() && !settings.local) {
-    result.logPath = logPathFor(settings, std::nullopt);
+    result.logPath = logPathFor(settings, logStem, std::nullopt);
     result.error = "no drop file: give --dropfile=FILE, or --local for a session at this terminal";
     return result;
   }
@@ -142,13 +144,13 @@ CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& e
     caller.idleSeconds = settings.idleSeconds > 0 ? settings.idleSeconds : 0;
     caller.charset = settings.charset;
     caller.telnet = settings.io == HostIo::kTelnet;
-    caller.logPath = logPathFor(settings, std::nullopt);
+    caller.logPath = logPathFor(settings, logStem, std::nullopt);
     result.caller = std::move(caller);
     return result;
   }
 
   std::optional<int16_t> envNode = nodeFromEnvironment(environment);
-  result.logPath = logPathFor(settings, settingNode ? settingNode : envNode);
+  result.logPath = logPathFor(settings, logStem, settingNode ? settingNode : envNode);
   auto refuse = [&result](const std::string& path, const std::string& what) {
     result.error = "drop file '" + path + "' " + what;
     return result;
@@ -221,7 +223,7 @@ CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& e
   } else if (caller.telnet) {
     line = "telnet on standard input and output";
   }
-  caller.logPath = logPathFor(settings, caller.node);
+  caller.logPath = logPathFor(settings, logStem, caller.node);
   caller.summary = caller.name + ", level " + std::to_string(caller.level) + ", node " +
                    std::to_string(caller.node) + ", " + std::to_string(caller.minutesLeft) +
                    " minutes left, " + (caller.ansi ? "ANSI" : "no ANSI") + ", from " + dropFile +

@@ -24,7 +24,7 @@ struct CallerSetup {
   uint16_t level = 65535;
   bool ansi = true;
   int16_t node = 1;
-  int32_t speed = 115200;    // what the wall believes the line's speed to be
+  int32_t speed = 115200;    // what the module believes the line's speed to be
   int32_t minutesLeft = -1;  // the caller's time; -1 for no limit
   int32_t idleSeconds = 0;   // the inactivity limit; 0 for none
   HostCharset charset = HostCharset::kByLocale;
@@ -45,4 +45,7 @@ struct CallerSetupResult {
 // getenv, or a table in tests.
 using Environment = std::function<const char*(const char*)>;
 
-CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& environment);
+// logStem names the log: <logStem><node>.log, or <logStem>.log where no node
+// is known (a local session, a drop file that could not be read).
+CallerSetupResult setUpCaller(const HostSettings& settings, const std::string& logStem,
+                              const Environment& environment);

@@ -1,6 +1,5 @@
 #include "door/terminal_host.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +19,7 @@
 #include <utility>
 
 #include "door/caller_watch.h"
-#include "door/door_setup.h"
 #include "door/host_log.h"
-#include "door/host_settings.h"
 #include "door/terminal_screen.h"
 #include "door/transport.h"
 #include "term/keys.h"
@@ -42,7 +38,7 @@ constexpr std::size_t kSignalCount = sizeof kFatalSignals / sizeof kFatalSignals
 
 // How long a lone ESC waits for the rest of a sequence before it counts as the
 // Escape key. A terminal sends a key's sequence in one go, but a caller's line
-// may split it; since the wall gives Escape no meaning, waiting long costs
+// may split it; since a door gives Escape no meaning, waiting long costs
 // nothing, while an arrow key cut in two would type its last letter (ESC [ A
 // would become the A command).
 constexpr int kEscapeWaitMs = 400;
@@ -70,14 +66,6 @@ void onFatalSignal(int signo) {
   ::raise(signo);
 }
 
-bool localeIsUtf8() {
-  std::string previous = std::setlocale(LC_CTYPE, nullptr);
-  bool utf8 =
-      std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
-  std::setlocale(LC_CTYPE, previous.c_str());
-  return utf8;
-}
-
 CallerWatch::Ms steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -91,72 +79,29 @@ std::string spokenDuration(CallerWatch::Ms ms) {
   return std::to_string(n) + (minutes ? " minute" : " second") + (n == 1 ? "" : "s");
 }
 
-class TerminalHost;
 TerminalHost* activeTerminal = nullptr;  // for the exit handler
-
-class TerminalHost final : public Host {
- public:
-  TerminalHost(Transport& line, bool utf8, bool cp437, HostLog& log, CallerWatch watch)
-      : line_(line), screen_(utf8, cp437), decoder_(utf8), log_(log), watch_(watch) {}
-  ~TerminalHost() override { end(); }
-  TerminalHost(const TerminalHost&) = delete;
-  TerminalHost& operator=(const TerminalHost&) = delete;
-
-  // Paces the output at that many bits per second (0: as fast as the line
-  // takes it), so that a sysop at the console sees the wall as a caller at
-  // that speed does.
-  void throttle(int32_t bitsPerSecond) { throttleBps_ = bitsPerSecond; }
-
-  // Takes the terminal: raw keys without echo, and the hooks that give it back
-  // on every way out.
-  void begin();
-  // Writes what is left, leaves the screen in its default colour with the
-  // cursor shown and gives the terminal back. Runs once; later calls do nothing.
-  void end();
-
-  void print(const char* text, std::size_t length) override { screen_.print(text, length); }
-  void putString(const char* text) override { screen_.putString(text); }
-  void putChar(char c) override { screen_.putChar(static_cast<uint8_t>(c)); }
-  void setColor(uint8_t attribute) override { screen_.setColor(attribute); }
-  void gotoXY(int16_t column, int16_t row) override { screen_.gotoXY(column, row); }
-  void clearEol() override { screen_.clearEol(); }
-  char waitKey(const char* keys) override;
-  void input(char* buffer, uint16_t limit, int mode) override;
-  void log(int level, const char* line) override;
-  void pause(int32_t milliseconds) override;
-  [[noreturn]] void exit() override;
-
- private:
-  void flush();
-  // Writes to the line, paced when throttled; false once the caller is gone.
-  bool send(const std::string& bytes);
-  term::Key nextKey();
-  // The caller is gone: logged once; every wait from now on throws
-  // HostCallerGone, pauses return at once and output is dropped.
-  void loseCaller(const std::string& why);
-  // A one-line notice on the bottom row, which the wall never draws on; the
-  // cursor and the colour go back to where the module had them.
-  void showNotice(const std::string& text);
-
-  Transport& line_;
-  TerminalScreen screen_;
-  term::KeyDecoder decoder_;
-  HostLog& log_;
-  CallerWatch watch_;
-  bool begun_ = false;
-  bool gone_ = false;
-  int32_t throttleBps_ = 0;
-  std::chrono::steady_clock::time_point lineFree_{};  // when a paced line has sent all so far
-  std::string typed_;  // what the caller typed and the decoder has not had yet
-  std::size_t typedNext_ = 0;
-  struct sigaction previousActions_[kSignalCount] {};
-  struct sigaction previousPipe_ {};
-  struct sigaction previousFileSize_ {};
-};
 
 void endActiveTerminal() {
   if (activeTerminal != nullptr) activeTerminal->end();
 }
+
+// Fills "{time}" of a notice.
+std::string withTime(std::string text, const std::string& time) {
+  std::size_t at = text.find("{time}");
+  if (at != std::string::npos) text.replace(at, 6, time);
+  return text;
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost(Transport& line, bool utf8, bool cp437, HostLog& log, CallerWatch watch,
+                           const DoorIdentity& identity)
+    : line_(line),
+      screen_(utf8, cp437),
+      decoder_(utf8),
+      log_(log),
+      watch_(watch),
+      identity_(identity) {}
 
 void TerminalHost::begin() {
   static bool exitHookSet = false;
@@ -284,18 +229,16 @@ term::Key TerminalHost::nextKey() {
     CallerWatch::Due due = watch_.due(steadyMs());
     switch (due.event) {
       case CallerWatch::Event::kIdleWarning:
-        showNotice("Still there? The wall closes in " + spokenDuration(watch_.warningLead()) +
-                   " unless you press a key.");
+        showNotice(withTime(identity_.idleWarning, spokenDuration(watch_.warningLead())));
         watch_.warned();
         continue;
       case CallerWatch::Event::kIdleOut:
-        showNotice("No key for " + spokenDuration(watch_.idleLimit()) +
-                   ": the wall is closed. Goodbye!");
+        showNotice(withTime(identity_.idleOut, spokenDuration(watch_.idleLimit())));
         flush();
         loseCaller("idle for " + spokenDuration(watch_.idleLimit()));
         continue;
       case CallerWatch::Event::kTimeUp:
-        showNotice("Your time is up: the wall is closed. Goodbye!");
+        showNotice(identity_.timeUp);
         flush();
         loseCaller("out of time");
         continue;
@@ -363,77 +306,4 @@ void TerminalHost::pause(int32_t milliseconds) {
 void TerminalHost::exit() {
   end();
   std::exit(0);
-}
-
-// A visit that cannot start: one line to the caller (on the telnet socket when
-// the drop file named one, else on standard output), and to the sysop on
-// standard error, unless that is the caller's screen too, and in the log.
-int refuseVisit(const CallerSetupResult& setup) {
-  ::signal(SIGPIPE, SIG_IGN);  // a caller already gone must not end it before the sysop hears
-  std::string toCaller = "Murivex cannot start: " + setup.error + "\r\n";
-  if (setup.socket >= 0) {
-    Transport line(setup.socket, setup.socket, true);
-    line.write(toCaller);
-  } else {
-    Transport line(STDIN_FILENO, STDOUT_FILENO, false);
-    line.write(toCaller);
-  }
-  struct stat out {};
-  struct stat err {};
-  bool errIsOut = setup.socket < 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
-                  ::fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev &&
-                  out.st_ino == err.st_ino;
-  if (!errIsOut) std::fprintf(stderr, "wallmodule: %s\n", setup.error.c_str());
-  HostLog(setup.logPath, "Murivex").write("cannot start: " + setup.error);
-  return 1;
-}
-
-}  // namespace
-
-int runTerminalHost(int argc, char** argv, ModuleMain moduleMain) {
-  HostCommandLine line = parseHostCommandLine(argc, argv);
-  if (!line.ok()) {
-    std::fprintf(stderr, "wallmodule: unknown host setting '%s'\n", line.badSetting.c_str());
-    return 2;
-  }
-  CallerSetupResult setup =
-      setUpCaller(line.settings, [](const char* name) { return std::getenv(name); });
-  if (!setup.caller) return refuseVisit(setup);
-  const CallerSetup& caller = *setup.caller;
-
-  UserRecord user{};
-  std::strncpy(user.name, caller.name.c_str(), sizeof user.name - 1);
-  user.level = caller.level;
-  user.flags = caller.ansi ? kUserFlagAnsi : 0;
-  currentUser = &user;
-  nodeNumber = caller.node;
-  systemPath = ".";
-  hostGateValue = caller.speed;
-
-  bool utf8 = caller.charset == HostCharset::kByLocale ? localeIsUtf8()
-                                                       : caller.charset == HostCharset::kUtf8;
-  HostLog log(caller.logPath, "Murivex, node " + std::to_string(caller.node));
-  if (caller.door) log.write(caller.summary);
-
-  {
-    Transport transport(caller.socket >= 0 ? caller.socket : STDIN_FILENO,
-                        caller.socket >= 0 ? caller.socket : STDOUT_FILENO, caller.telnet);
-    // A line that takes no output is as good as an idle caller.
-    if (caller.idleSeconds > 0) transport.setStallLimit(caller.idleSeconds * 1000);
-    CallerWatch watch(
-        steadyMs(),
-        caller.idleSeconds > 0 ? caller.idleSeconds * CallerWatch::Ms{1000} : CallerWatch::kNoLimit,
-        caller.minutesLeft >= 0 ? caller.minutesLeft * CallerWatch::Ms{60000}
-                                : CallerWatch::kNoLimit);
-    // Bytes 0x80-0x9F go out as CP437 only to a terminal said to be CP437
-    // (a door's caller, or --charset=cp437), not to one of a locale's 8-bit set.
-    TerminalHost host(transport, utf8, caller.charset == HostCharset::kCp437, log, watch);
-    host.throttle(line.settings.throttle);
-    host.begin();
-    hostInstall(&host);
-    moduleMain(line.moduleArgc(), line.moduleArgv.data());
-    hostInstall(nullptr);
-  }
-  currentUser = nullptr;
-  return 0;
 }

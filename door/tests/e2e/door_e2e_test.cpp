@@ -210,7 +210,7 @@ TEST_F(DoorE2eTest, ABadDropFileEndsTheDoorBeforeTheWallRuns) {
     std::string line = "drop file '" + c.file + "' " + c.what;
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out, "Murivex cannot start: " + line + "\r\n");
-    EXPECT_EQ(ran.err, "wallmodule: " + line + "\n");
+    EXPECT_EQ(ran.err, "WALL: " + line + "\n");  // the name it was started by
     EXPECT_TRUE(logsInOrder(readFile(dir / "murivex5.log"), {"cannot start: " + line}));
   }
   // Nothing of the wall ran: no wall file, no activity file, no other log.

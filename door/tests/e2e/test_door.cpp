@@ -1,5 +1,6 @@
-// A stand-in module for the terminal host's end-to-end tests: it draws one
-// screen of every kind of output the wall uses, then serves keys.
+// A test door on the kit, for the kit's end-to-end tests: a door of its own
+// name, whose module draws one screen of every kind of output a door uses,
+// then serves keys.
 //
 //   A D R  - appended to the "keys:" row
 //   I      - reads a line with hostInput and shows it
@@ -10,8 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "door/terminal_host.h"
-#include "wall/host/host.h"
+#include "door/door.h"
 
 namespace {
 
@@ -112,5 +112,10 @@ void fakeModule(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runTerminalHost(argc, argv, fakeModule);
+  DoorIdentity door;
+  door.name = "Testdoor";
+  door.version = "0.9";
+  door.logStem = "testdoor";
+  door.timeUp = "Out of minutes: the test door shuts. Bye!";
+  return runDoor(argc, argv, door, fakeModule);
 }

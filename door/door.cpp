@@ -1,0 +1,121 @@
+// The door's start: the host settings, the caller, and a visit that cannot
+// start told to the caller, the sysop and the log.
+#include "door/door.h"
+
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "door/caller_watch.h"
+#include "door/door_setup.h"
+#include "door/host_log.h"
+#include "door/host_settings.h"
+#include "door/terminal_host.h"
+#include "door/transport.h"
+
+namespace {
+
+bool localeIsUtf8() {
+  std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  bool utf8 =
+      std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return utf8;
+}
+
+CallerWatch::Ms steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The name the program was started by, for its messages.
+std::string programName(int argc, char** argv) {
+  if (argc < 1 || argv[0] == nullptr || *argv[0] == '\0') return "door";
+  const char* slash = std::strrchr(argv[0], '/');
+  return slash != nullptr && slash[1] != '\0' ? slash + 1 : argv[0];
+}
+
+// A visit that cannot start: one line to the caller (on the telnet socket when
+// the drop file named one, else on standard output), and to the sysop on
+// standard error, unless that is the caller's screen too, and in the log.
+int refuseVisit(const CallerSetupResult& setup, const DoorIdentity& identity,
+                const std::string& program) {
+  ::signal(SIGPIPE, SIG_IGN);  // a caller already gone must not end it before the sysop hears
+  std::string toCaller = identity.name + " cannot start: " + setup.error + "\r\n";
+  if (setup.socket >= 0) {
+    Transport line(setup.socket, setup.socket, true);
+    line.write(toCaller);
+  } else {
+    Transport line(STDIN_FILENO, STDOUT_FILENO, false);
+    line.write(toCaller);
+  }
+  struct stat out {};
+  struct stat err {};
+  bool errIsOut = setup.socket < 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+                  ::fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev &&
+                  out.st_ino == err.st_ino;
+  if (!errIsOut) std::fprintf(stderr, "%s: %s\n", program.c_str(), setup.error.c_str());
+  HostLog(setup.logPath, identity.name).write("cannot start: " + setup.error);
+  return 1;
+}
+
+}  // namespace
+
+int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain moduleMain) {
+  std::string program = programName(argc, argv);
+  HostCommandLine line = parseHostCommandLine(argc, argv);
+  if (!line.ok()) {
+    std::fprintf(stderr, "%s: unknown host setting '%s'\n", program.c_str(),
+                 line.badSetting.c_str());
+    return 2;
+  }
+  CallerSetupResult setup = setUpCaller(line.settings, identity.logStem,
+                                        [](const char* name) { return std::getenv(name); });
+  if (!setup.caller) return refuseVisit(setup, identity, program);
+  const CallerSetup& caller = *setup.caller;
+
+  UserRecord user{};
+  std::strncpy(user.name, caller.name.c_str(), sizeof user.name - 1);
+  user.level = caller.level;
+  user.flags = caller.ansi ? kUserFlagAnsi : 0;
+  currentUser = &user;
+  nodeNumber = caller.node;
+  systemPath = ".";
+  hostGateValue = caller.speed;
+
+  bool utf8 = caller.charset == HostCharset::kByLocale ? localeIsUtf8()
+                                                       : caller.charset == HostCharset::kUtf8;
+  HostLog log(caller.logPath, identity.name + ", node " + std::to_string(caller.node));
+  if (caller.door) log.write(caller.summary);
+
+  {
+    Transport transport(caller.socket >= 0 ? caller.socket : STDIN_FILENO,
+                        caller.socket >= 0 ? caller.socket : STDOUT_FILENO, caller.telnet);
+    // A line that takes no output is as good as an idle caller.
+    if (caller.idleSeconds > 0) transport.setStallLimit(caller.idleSeconds * 1000);
+    CallerWatch watch(
+        steadyMs(),
+        caller.idleSeconds > 0 ? caller.idleSeconds * CallerWatch::Ms{1000} : CallerWatch::kNoLimit,
+        caller.minutesLeft >= 0 ? caller.minutesLeft * CallerWatch::Ms{60000}
+                                : CallerWatch::kNoLimit);
+    // Bytes 0x80-0x9F go out as CP437 only to a terminal said to be CP437
+    // (a door's caller, or --charset=cp437), not to one of a locale's 8-bit set.
+    TerminalHost host(transport, utf8, caller.charset == HostCharset::kCp437, log, watch, identity);
+    host.throttle(line.settings.throttle);
+    host.begin();
+    hostInstall(&host);
+    moduleMain(line.moduleArgc(), line.moduleArgv.data());
+    hostInstall(nullptr);
+  }
+  currentUser = nullptr;
+  return 0;
+}
