@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "door/caller_watch.h"
 #include "door/door_setup.h"
@@ -111,7 +112,7 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
     // (a door's caller, or --charset=cp437), not to one of a locale's 8-bit set.
     TerminalHost host(transport, utf8, caller.charset == HostCharset::kCp437, log, watch, identity);
     host.throttle(line.settings.throttle);
-    host.begin();
+    host.begin({SIGHUP, SIGTERM});
     hostInstall(&host);
     moduleMain(line.moduleArgc(), line.moduleArgv.data());
     hostInstall(nullptr);

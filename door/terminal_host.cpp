@@ -1,11 +1,5 @@
 #include "door/terminal_host.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -28,43 +22,12 @@
 
 namespace {
 
-// The signals after which the terminal is given back before the process dies.
-// SIGHUP and SIGTERM are not among them: they mean the caller is gone, and the
-// visit ends the way leaving does (see transport.h).
-constexpr int kFatalSignals[] = {SIGINT,  SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,
-                                 SIGILL,  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM,
-                                 SIGPROF, SIGSYS,  SIGTRAP, SIGPWR};
-constexpr std::size_t kSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
-
 // How long a lone ESC waits for the rest of a sequence before it counts as the
 // Escape key. A terminal sends a key's sequence in one go, but a caller's line
 // may split it; since a door gives Escape no meaning, waiting long costs
 // nothing, while an arrow key cut in two would type its last letter (ESC [ A
 // would become the A command).
 constexpr int kEscapeWaitMs = 400;
-
-// What the signal handler needs to give the terminal back, in plain data.
-struct TerminalRestore {
-  volatile sig_atomic_t armed = 0;
-  int inFd = -1;
-  int outFd = -1;
-  bool haveTermios = false;
-  termios saved{};
-};
-TerminalRestore restoreState;
-
-void onFatalSignal(int signo) {
-  if (restoreState.armed) {
-    restoreState.armed = 0;
-    // Async-signal-safe only: the module's unwritten output is lost, the
-    // terminal is not.
-    ssize_t ignored = ::write(restoreState.outFd, kCleanTerminal, sizeof kCleanTerminal - 1);
-    (void)ignored;
-    if (restoreState.haveTermios) ::tcsetattr(restoreState.inFd, TCSANOW, &restoreState.saved);
-  }
-  ::signal(signo, SIG_DFL);
-  ::raise(signo);
-}
 
 CallerWatch::Ms steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -103,7 +66,7 @@ TerminalHost::TerminalHost(Transport& line, bool utf8, bool cp437, HostLog& log,
       watch_(watch),
       identity_(identity) {}
 
-void TerminalHost::begin() {
+void TerminalHost::begin(std::vector<int> hangups) {
   static bool exitHookSet = false;
   if (!exitHookSet) {
     std::atexit(endActiveTerminal);
@@ -112,39 +75,17 @@ void TerminalHost::begin() {
   activeTerminal = this;
   begun_ = true;
 
-  restoreState.inFd = line_.inFd();
-  restoreState.outFd = line_.outFd();
-  restoreState.haveTermios =
-      ::isatty(line_.inFd()) == 1 && ::tcgetattr(line_.inFd(), &restoreState.saved) == 0;
-
-  struct sigaction action {};
-  action.sa_handler = onFatalSignal;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    ::sigaction(kFatalSignals[i], &action, &previousActions_[i]);
-  }
-  // A caller who hung up makes writes fail; that must not kill the visit
-  // before the terminal is given back.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &previousPipe_);
-  // A file-size limit (some boards set one for doors) must make a save fail
-  // with its message, the previous wall kept, not kill the visit mid-write.
-  ::sigaction(SIGXFSZ, &ignore, &previousFileSize_);
-  catchHangupSignals();
-  restoreState.armed = 1;
-
-  if (restoreState.haveTermios) {
-    // Raw: every key as it is typed, nothing echoed, no signal keys, and no
-    // output processing (the host places the cursor itself and never sends a
-    // line end).
-    termios raw = restoreState.saved;
-    ::cfmakeraw(&raw);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(line_.inFd(), TCSANOW, &raw);
-  }
+  term::GuardOptions options;
+  options.inFd = line_.inFd();
+  options.outFd = line_.outFd();
+  options.farewell = kCleanTerminal;
+  options.hangups = std::move(hangups);
+  // Raw: every key as it is typed, nothing echoed, no signal keys, and no
+  // output processing (the host places the cursor itself and never sends a
+  // line end).
+  options.raw = term::RawMode::kKeys;
+  guard_.emplace(options);
+  guard_->setRaw(true);
   line_.begin();
 }
 
@@ -163,14 +104,7 @@ void TerminalHost::end() {
     screen_.finish();
     flush();
   }
-  restoreState.armed = 0;
-  if (restoreState.haveTermios) ::tcsetattr(line_.inFd(), TCSANOW, &restoreState.saved);
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    ::sigaction(kFatalSignals[i], &previousActions_[i], nullptr);
-  }
-  ::sigaction(SIGPIPE, &previousPipe_, nullptr);
-  ::sigaction(SIGXFSZ, &previousFileSize_, nullptr);
-  releaseHangupSignals();
+  guard_.reset();
   if (activeTerminal == this) activeTerminal = nullptr;
 }
 

@@ -6,11 +6,11 @@
 // of time, and gives the terminal back as it found it however the visit ends.
 #pragma once
 
-#include <signal.h>
-
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "door/caller_watch.h"
 #include "door/door.h"
@@ -18,6 +18,7 @@
 #include "door/terminal_screen.h"
 #include "door/transport.h"
 #include "term/keys.h"
+#include "term/terminal_guard.h"
 
 class TerminalHost final : public Host {
  public:
@@ -33,8 +34,9 @@ class TerminalHost final : public Host {
   void throttle(int32_t bitsPerSecond) { throttleBps_ = bitsPerSecond; }
 
   // Takes the terminal: raw keys without echo, and the hooks that give it back
-  // on every way out.
-  void begin();
+  // on every way out. The hang-up signals end the visit as the caller's going
+  // does (SIGHUP and SIGTERM; in a door visit SIGINT and SIGQUIT too).
+  void begin(std::vector<int> hangups);
   // Writes what is left, leaves the screen in its default colour with the
   // cursor shown and gives the terminal back. Runs once; later calls do nothing.
   void end();
@@ -63,8 +65,6 @@ class TerminalHost final : public Host {
   // the cursor and the colour go back to where the module had them.
   void showNotice(const std::string& text);
 
-  static constexpr std::size_t kFatalSignalCount = 16;
-
   Transport& line_;
   TerminalScreen screen_;
   term::KeyDecoder decoder_;
@@ -77,7 +77,5 @@ class TerminalHost final : public Host {
   std::chrono::steady_clock::time_point lineFree_{};  // when a paced line has sent all so far
   std::string typed_;  // what the caller typed and the decoder has not had yet
   std::size_t typedNext_ = 0;
-  struct sigaction previousActions_[kFatalSignalCount] {};
-  struct sigaction previousPipe_ {};
-  struct sigaction previousFileSize_ {};
+  std::optional<term::TerminalGuard> guard_;
 };
