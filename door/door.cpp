@@ -45,6 +45,45 @@ std::string programName(int argc, char** argv) {
   return slash != nullptr && slash[1] != '\0' ? slash + 1 : argv[0];
 }
 
+// What --help prints: the host settings, then the module's arguments.
+std::string usage(const std::string& program, const DoorIdentity& identity) {
+  std::string text = "Usage: " + program + " [HOST SETTINGS] [--]";
+  if (!identity.moduleUsage.empty()) text += " " + identity.moduleUsage;
+  text += "\n\n" + identity.name + " " + identity.version +
+          ", a door. Host settings come first; a lone -- ends them.\n\nHost settings:\n";
+  text +=
+      "  --dropfile=PATH         the drop file (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF), or a\n"
+      "                          directory: its newest drop file (default $SBBSNODE)\n"
+      "  --local                 a local session: no drop file, the sysop at this terminal\n"
+      "  --user=NAME             the caller's name (default: the drop file's; locally $USER)\n"
+      "  --name-from=alias|real  which of the drop file's names is the caller's (default alias)\n"
+      "  --charset=utf8|cp437    the terminal's character set (default: CP437 with a drop\n"
+      "                          file, else from the locale)\n"
+      "  --speed=BPS             the line speed the door believes in (default: the drop file's)\n"
+      "  --io=auto|stdio|telnet  where the caller is (default auto)\n"
+      "  --idle=SECONDS          the inactivity limit, 0 for none (default 300 with a drop file)\n"
+      "  --node=N                the node number (default: the drop file's, $SBBSNNUM, 1)\n"
+      "  --log=PATH              the log file (default " +
+      identity.logStem + "<node>.log, locally " + identity.logStem +
+      ".log)\n"
+      "  --logdir=DIR            the directory of the log (default: the current directory)\n"
+      "  --throttle=BPS          paces the output at BPS bits per second\n"
+      "  --help                  this text\n"
+      "  --version               the version\n";
+  if (!identity.moduleHelp.empty())
+    text += "\n" + identity.name + "'s arguments:\n" + identity.moduleHelp;
+  return text;
+}
+
+// Standard error shows on the caller's screen: the same file as standard
+// output, where the caller is on standard I/O.
+bool stderrIsCallersScreen(int socket) {
+  struct stat out {};
+  struct stat err {};
+  return socket < 0 && ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+         out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
 // A visit that cannot start: one line to the caller (on the telnet socket when
 // the drop file named one, else on standard output), and to the sysop on
 // standard error, unless that is the caller's screen too, and in the log.
@@ -59,14 +98,10 @@ int refuseVisit(const CallerSetupResult& setup, const DoorIdentity& identity,
     Transport line(STDIN_FILENO, STDOUT_FILENO, false);
     line.write(toCaller);
   }
-  struct stat out {};
-  struct stat err {};
-  bool errIsOut = setup.socket < 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
-                  ::fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev &&
-                  out.st_ino == err.st_ino;
-  if (!errIsOut) std::fprintf(stderr, "%s: %s\n", program.c_str(), setup.error.c_str());
+  if (!stderrIsCallersScreen(setup.socket))
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), setup.error.c_str());
   HostLog(setup.logPath, identity.name).write("cannot start: " + setup.error);
-  return 1;
+  return kExitNoCaller;
 }
 
 }  // namespace
@@ -77,7 +112,13 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
   if (!line.ok()) {
     std::fprintf(stderr, "%s: unknown host setting '%s'\n", program.c_str(),
                  line.badSetting.c_str());
-    return 2;
+    return kExitBadSetting;
+  }
+  if (line.settings.help || line.settings.version) {
+    std::string text = line.settings.help ? usage(program, identity)
+                                          : identity.name + " " + identity.version + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitVisit : kExitBadSetting;
   }
   CallerSetupResult setup = setUpCaller(line.settings, identity.logStem,
                                         [](const char* name) { return std::getenv(name); });
@@ -110,13 +151,16 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
                                 : CallerWatch::kNoLimit);
     // Bytes 0x80-0x9F go out as CP437 only to a terminal said to be CP437
     // (a door's caller, or --charset=cp437), not to one of a locale's 8-bit set.
-    TerminalHost host(transport, utf8, caller.charset == HostCharset::kCp437, log, watch, identity);
+    TerminalHost host(transport, utf8, caller.charset == HostCharset::kCp437, caller.ansi, log,
+                      watch, identity);
     host.throttle(line.settings.throttle);
+    host.reportTo(program, stderrIsCallersScreen(caller.socket));
+    if (!caller.door) host.endOnFreshLine();
     host.begin({SIGHUP, SIGTERM});
     hostInstall(&host);
     moduleMain(line.moduleArgc(), line.moduleArgv.data());
     hostInstall(nullptr);
   }
   currentUser = nullptr;
-  return 0;
+  return kExitVisit;
 }

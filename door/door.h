@@ -44,14 +44,20 @@ struct DoorIdentity {
   std::string timeUp = "Your time is up: the door is closed. Goodbye!";
 };
 
+// The process's exit status.
+inline constexpr int kExitVisit = 0;        // a visit, however it ended; --help, --version
+inline constexpr int kExitNoCaller = 1;     // the drop file missing, unreadable or wrong
+inline constexpr int kExitBadSetting = 2;   // a host setting the kit does not know
+inline constexpr int kExitCannotStart = 3;  // the module ended through hostExit at start-up
+
 // The module's main: argv[0], then the arguments the host settings left.
 using ModuleMain = void (*)(int argc, char** argv);
 
 // Runs one visit: reads the host settings from the front of argv, finds the
 // caller, fills the host data, installs the terminal host, calls moduleMain
 // with the module's own arguments, gives the terminal back. Returns the
-// process's exit status (README lists them): 0 however a visit ends; 1 when
-// the drop file is missing, unreadable or wrong (nothing of the module has
-// run); 2 for a bad host setting. A module that ends through hostExit ends
-// the process there (see terminal_host.h).
+// process's exit status (above). A module ends through hostExit only when it
+// cannot start, having logged why with hostLog: the kit then tells the sysop
+// on standard error too and ends the process with kExitCannotStart; for a
+// caller without ANSI it is the caller turned away, with kExitVisit.
 int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain moduleMain);

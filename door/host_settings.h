@@ -33,6 +33,8 @@ struct HostSettings {
   // --local: no drop file, the caller is the sysop at this terminal. Without
   // it a door entry that forgot its drop file is refused, not run as a sysop.
   bool local = false;
+  bool help = false;     // --help: the usage on standard output, nothing else done
+  bool version = false;  // --version: the version on standard output, nothing else done
 };
 
 struct HostCommandLine {

@@ -1,5 +1,7 @@
 #include "door/terminal_host.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -57,14 +59,66 @@ std::string withTime(std::string text, const std::string& time) {
 
 }  // namespace
 
-TerminalHost::TerminalHost(Transport& line, bool utf8, bool cp437, HostLog& log, CallerWatch watch,
-                           const DoorIdentity& identity)
+TerminalHost::TerminalHost(Transport& line, bool utf8, bool cp437, bool ansi, HostLog& log,
+                           CallerWatch watch, const DoorIdentity& identity)
     : line_(line),
       screen_(utf8, cp437),
       decoder_(utf8),
       log_(log),
       watch_(watch),
-      identity_(identity) {}
+      identity_(identity) {
+  if (!ansi) plain_.emplace(utf8, cp437);
+}
+
+void TerminalHost::print(const char* text, std::size_t length) {
+  noteShown(text, length);
+  if (plain_) {
+    plain_->print(text, length);
+  } else {
+    screen_.print(text, length);
+  }
+}
+
+void TerminalHost::putString(const char* text) {
+  if (std::strchr(text, '\f') != nullptr) shown_.clear();
+  if (plain_) {
+    plain_->putString(text);
+  } else {
+    screen_.putString(text);
+  }
+}
+
+void TerminalHost::putChar(char c) {
+  noteShown(&c, 1);
+  if (plain_) {
+    plain_->putChar(static_cast<uint8_t>(c));
+  } else {
+    screen_.putChar(static_cast<uint8_t>(c));
+  }
+}
+
+void TerminalHost::setColor(uint8_t attribute) {
+  screen_.setColor(attribute);
+}
+
+void TerminalHost::gotoXY(int16_t column, int16_t row) {
+  if (row != screen_.row()) shown_.clear();
+  screen_.gotoXY(column, row);  // the plain text follows the module's rows through it
+  if (plain_) plain_->gotoRow(row);
+}
+
+void TerminalHost::clearEol() {
+  if (!plain_) screen_.clearEol();
+}
+
+void TerminalHost::noteShown(const char* text, std::size_t length) {
+  constexpr std::size_t kLimit = 160;
+  for (std::size_t i = 0; i < length && shown_.size() < kLimit; ++i) {
+    auto byte = static_cast<uint8_t>(text[i]);
+    if (isHostColorCode(byte)) continue;
+    shown_ += byte == '\t' ? ' ' : static_cast<char>(byte);
+  }
+}
 
 void TerminalHost::begin(std::vector<int> hangups) {
   static bool exitHookSet = false;
@@ -95,13 +149,17 @@ void TerminalHost::end() {
   // What the module drew after the caller was gone had nobody to see it; a
   // caller still on the line (sent off idle or out of time) gets the terminal
   // back clean all the same.
-  if (gone_) {
-    screen_.pending().clear();
-    screen_.finish();
-    line_.farewell(screen_.pending());
-    screen_.pending().clear();
+  if (plain_) {
+    plain_->finish();
   } else {
     screen_.finish();
+    // A local session leaves the shell's prompt a line of its own.
+    if (freshLineAtEnd_ && screen_.column() != 1) screen_.pending() += "\r\n";
+  }
+  if (gone_) {
+    line_.farewell(pending());
+    pending().clear();
+  } else {
     flush();
   }
   guard_.reset();
@@ -109,7 +167,7 @@ void TerminalHost::end() {
 }
 
 void TerminalHost::flush() {
-  std::string& out = screen_.pending();
+  std::string& out = pending();
   if (!gone_ && !out.empty() && !send(out)) loseCaller(line_.goneReason());
   out.clear();
 }
@@ -140,6 +198,12 @@ void TerminalHost::loseCaller(const std::string& why) {
 }
 
 void TerminalHost::showNotice(const std::string& text) {
+  if (plain_) {
+    plain_->finish();
+    plain_->print(text.data(), text.size());
+    plain_->finish();
+    return;
+  }
   int column = screen_.column();
   int row = screen_.row();
   uint8_t colour = screen_.color();
@@ -216,12 +280,24 @@ void TerminalHost::input(char* buffer, uint16_t limit, int mode) {
   LineInput line(buffer, limit, mode);
   LineEcho echo;
   while (echo.feed(
-      line, nextKey(), [this](uint8_t ch) { return screen_.putChar(ch); },
-      [this] { screen_.eraseBack(); })) {
+      line, nextKey(),
+      [this](uint8_t ch) {
+        if (!plain_) return screen_.putChar(ch);
+        plain_->putChar(ch);
+        return true;
+      },
+      [this] {
+        if (plain_) {
+          plain_->eraseBack();
+        } else {
+          screen_.eraseBack();
+        }
+      })) {
   }
 }
 
 void TerminalHost::log(int /*level*/, const char* line) {
+  lastLog_ = line;
   log_.write(line);
 }
 
@@ -237,7 +313,49 @@ void TerminalHost::pause(int32_t milliseconds) {
   }
 }
 
+bool TerminalHost::waitOnLine(std::chrono::milliseconds wait) {
+  auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (term::hangupSignal() != 0) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    // Keys typed meanwhile stay for later; only the line's end wakes the wait.
+    pollfd fds[2] = {{line_.inFd(), POLLRDHUP, 0}, {term::hangupWakeFd(), POLLIN, 0}};
+    int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) != 0) {
+      return false;
+    }
+  }
+}
+
 void TerminalHost::exit() {
+  std::string shown = shown_;
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  if (plain_) {
+    // A caller without ANSI turned away: the door did what it should. The
+    // text stays on the caller's screen a moment before the BBS's next one
+    // covers it.
+    log_.write("caller turned away, no ANSI: " + shown);
+    end();
+    waitOnLine(std::chrono::milliseconds(2000));
+    std::exit(kExitVisit);
+  }
+  // The module could not start. It logged why just before; a module that did
+  // not has its last words logged instead.
+  std::string reason = lastLog_;
+  if (reason.empty()) {
+    reason = "cannot start: " + shown;
+    log_.write(reason);
+  }
   end();
-  std::exit(0);
+  if (!stderrIsCallers_) {
+    for (char& c : reason) {
+      auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    std::fprintf(stderr, "%s: %s\n", program_.c_str(), reason.c_str());
+  }
+  std::exit(kExitCannotStart);
 }

@@ -15,6 +15,7 @@
 #include "door/caller_watch.h"
 #include "door/door.h"
 #include "door/host_log.h"
+#include "door/plain_text.h"
 #include "door/terminal_screen.h"
 #include "door/transport.h"
 #include "term/keys.h"
@@ -22,7 +23,9 @@
 
 class TerminalHost final : public Host {
  public:
-  TerminalHost(Transport& line, bool utf8, bool cp437, HostLog& log, CallerWatch watch,
+  // ansi: the caller's terminal speaks ANSI; without it the caller gets plain
+  // text only (plain_text.h).
+  TerminalHost(Transport& line, bool utf8, bool cp437, bool ansi, HostLog& log, CallerWatch watch,
                const DoorIdentity& identity);
   ~TerminalHost() override { end(); }
   TerminalHost(const TerminalHost&) = delete;
@@ -32,6 +35,15 @@ class TerminalHost final : public Host {
   // takes it), so that a sysop at the console sees the screens as a caller at
   // that speed does.
   void throttle(int32_t bitsPerSecond) { throttleBps_ = bitsPerSecond; }
+  // Where the sysop hears of a visit that could not start: standard error as
+  // the program named, unless that is the caller's screen too.
+  void reportTo(std::string program, bool stderrIsCallers) {
+    program_ = std::move(program);
+    stderrIsCallers_ = stderrIsCallers;
+  }
+  // A local session: the terminal is left on a fresh line, for the shell's
+  // prompt.
+  void endOnFreshLine() { freshLineAtEnd_ = true; }
 
   // Takes the terminal: raw keys without echo, and the hooks that give it back
   // on every way out. The hang-up signals end the visit as the caller's going
@@ -41,19 +53,28 @@ class TerminalHost final : public Host {
   // cursor shown and gives the terminal back. Runs once; later calls do nothing.
   void end();
 
-  void print(const char* text, std::size_t length) override { screen_.print(text, length); }
-  void putString(const char* text) override { screen_.putString(text); }
-  void putChar(char c) override { screen_.putChar(static_cast<uint8_t>(c)); }
-  void setColor(uint8_t attribute) override { screen_.setColor(attribute); }
-  void gotoXY(int16_t column, int16_t row) override { screen_.gotoXY(column, row); }
-  void clearEol() override { screen_.clearEol(); }
+  void print(const char* text, std::size_t length) override;
+  void putString(const char* text) override;
+  void putChar(char c) override;
+  void setColor(uint8_t attribute) override;
+  void gotoXY(int16_t column, int16_t row) override;
+  void clearEol() override;
   char waitKey(const char* keys) override;
   void input(char* buffer, uint16_t limit, int mode) override;
   void log(int level, const char* line) override;
   void pause(int32_t milliseconds) override;
+  // hostExit: the module could not start, or turned the caller away. The
+  // process ends here (README lists the exit statuses).
   [[noreturn]] void exit() override;
 
  private:
+  std::string& pending() { return plain_ ? plain_->pending() : screen_.pending(); }
+  // What the caller sees on the line the cursor is on, as text: the module's
+  // last words before a hostExit.
+  void noteShown(const char* text, std::size_t length);
+  // Waits so long on the line, unless the caller goes first (a hang-up
+  // signal, the line closed); false then.
+  bool waitOnLine(std::chrono::milliseconds wait);
   void flush();
   // Writes to the line, paced when throttled; false once the caller is gone.
   bool send(const std::string& bytes);
@@ -67,6 +88,7 @@ class TerminalHost final : public Host {
 
   Transport& line_;
   TerminalScreen screen_;
+  std::optional<PlainText> plain_;  // a caller without ANSI
   term::KeyDecoder decoder_;
   HostLog& log_;
   CallerWatch watch_;
@@ -78,4 +100,9 @@ class TerminalHost final : public Host {
   std::string typed_;  // what the caller typed and the decoder has not had yet
   std::size_t typedNext_ = 0;
   std::optional<term::TerminalGuard> guard_;
+  std::string shown_;    // the text of the cursor's line, for a hostExit
+  std::string lastLog_;  // the module's last log line
+  std::string program_ = "door";
+  bool stderrIsCallers_ = false;
+  bool freshLineAtEnd_ = false;
 };

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "piped_run.h"
 #include "testing/pty_screen.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
@@ -147,44 +148,9 @@ TEST_F(DoorE2eTest, TakesTheCallerFromEachKindOfDropFile) {
   }
 }
 
-// Runs the door with its standard output and error on pipes of their own.
-struct Ran {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Ran run(const std::vector<std::string>& argv, const fs::path& cwd) {
-  int out[2];
-  int err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  Ran ran{-1, "", ""};
-  for (auto [fd, text] : {std::pair{out[0], &ran.out}, std::pair{err[0], &ran.err}}) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-      text->append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-  }
-  int status;
-  waitpid(pid, &status, 0);
-  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return ran;
+// The door with /dev/null-like input: its end at once.
+PipedRun run(const std::vector<std::string>& argv, const fs::path& cwd) {
+  return runPiped(argv, cwd);
 }
 
 TEST_F(DoorE2eTest, ABadDropFileEndsTheDoorBeforeTheWallRuns) {
@@ -206,7 +172,7 @@ TEST_F(DoorE2eTest, ABadDropFileEndsTheDoorBeforeTheWallRuns) {
       {badLevel, "is wrong: line 11, the security level, is not a number: 'lots'"},
   };
   for (const auto& c : cases) {
-    Ran ran = run(command({"--dropfile=" + c.file, "--node=5"}), dir);
+    PipedRun ran = run(command({"--dropfile=" + c.file, "--node=5"}), dir);
     std::string line = "drop file '" + c.file + "' " + c.what;
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out, "Murivex cannot start: " + line + "\r\n");
@@ -219,13 +185,71 @@ TEST_F(DoorE2eTest, ABadDropFileEndsTheDoorBeforeTheWallRuns) {
   EXPECT_FALSE(fs::exists(dir / "murivex.log"));
 
   // An ASCII caller meets the wall's own gate, which writes nothing either.
-  Ran ascii =
+  PipedRun ascii =
       run(command({"--dropfile=" + dropFile("DOOR32.SYS", door32("0", "0", "45", "0"))}), dir);
   EXPECT_EQ(ascii.status, 0);
   EXPECT_NE(ascii.out.find("Sorry, Murivex is available in ANSI only."), std::string::npos)
       << ascii.out;
   EXPECT_FALSE(fs::exists(dir / "WALL.DAT"));
   EXPECT_FALSE(fs::exists(dir / "USERDOES.3"));
+}
+
+TEST_F(DoorE2eTest, ACallerWithoutAnsiGetsPlainTextLongEnoughToReadIt) {
+  std::string doorSysNg = doorSys();
+  doorSysNg.replace(doorSysNg.find("\r\nGR\r\n"), 6, "\r\nNG\r\n");
+  std::string dorinfoPlain = dorinfo();
+  dorinfoPlain.replace(dorinfoPlain.find("\r\n1\r\n40000"), 5, "\r\n0\r\n");
+  struct {
+    std::string file;
+    std::string text;
+    std::string node;
+  } cases[] = {
+      {"DOOR32.SYS", door32("0", "0", "45", "0"), "3"},
+      {"DOOR.SYS", doorSysNg, "2"},
+      {"DORINFO1.DEF", dorinfoPlain, "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto screen = startPty({"--dropfile=" + dropFile(c.file, c.text)});
+    auto started = Clock::now();
+    ASSERT_TRUE(screen->waitForText("Sorry, Murivex is available in ANSI only."))
+        << screen->screenText();
+    EXPECT_EQ(screen->waitExit(10000), 0);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    // Plain text only, and a moment to read it before the BBS's next screen.
+    EXPECT_EQ(screen->rawOutput().find('\x1b'), std::string::npos) << screen->rawOutput();
+    EXPECT_EQ(screen->rawOutput(), "Sorry, Murivex is available in ANSI only.       \r\n");
+    EXPECT_GE(ms.count(), 1800);
+    EXPECT_TRUE(
+        logsInOrder(readFile(dir / ("murivex" + c.node + ".log")),
+                    {"caller turned away, no ANSI: Sorry, Murivex is available in ANSI only."}));
+    EXPECT_FALSE(fs::exists(dir / ("USERDOES." + c.node)));
+    fs::remove(dir / "node" / c.file);
+  }
+}
+
+TEST_F(DoorE2eTest, AWallThatCannotStartTellsTheLogAndTheSysop) {
+  fs::remove(dir / "WALL.DEF");
+  std::string drop = dropFile("DOOR32.SYS", door32("0", "0"));
+  PipedRun ran = run(command({"--dropfile=" + drop}), dir);
+  EXPECT_EQ(ran.status, 3);
+  // The caller reads the wall's own line; the sysop and the log get the reason.
+  std::string shown = "Could not locate data file '" + (dir / "WALL").string() + ".DEF'";
+  EXPECT_NE(ran.out.find(shown), std::string::npos) << ran.out;
+  EXPECT_TRUE(ran.err.starts_with("WALL: ")) << ran.err;
+  EXPECT_NE(ran.err.find("WALL.DEF"), std::string::npos) << ran.err;
+  std::string log = readFile(dir / "murivex3.log");
+  EXPECT_NE(log.find("WALL.DEF"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(dir / "USERDOES.3"));
+
+  // A drop file named without its directory, as a BBS's {dropFile} gives it:
+  // the same, with its own status.
+  ran = run(command({"--dropfile=DOOR32.SYS", "--node=4"}), dir);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err, "WALL: drop file 'DOOR32.SYS' cannot be read: No such file or directory\n");
+  EXPECT_TRUE(logsInOrder(readFile(dir / "murivex4.log"),
+                          {"cannot start: drop file 'DOOR32.SYS' cannot be read: No such file "
+                           "or directory"}));
 }
 
 // The prompts of a visit, and the keys that lead to each.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "piped_run.h"
 #include "testing/pty_screen.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
@@ -270,8 +271,11 @@ TEST_F(TerminalHostTest, GivesTheTerminalBackOnEveryWayOut) {
     std::string status;
     bool flushed;  // "bye", written just before the end, reached the screen
   } cases[] = {
-      {"q", "hostExit", "0\n", true},  {"\r", "return from main", "0\n", true},
-      {"s", "std::exit", "5\n", true}, {"k", "SIGTERM, the caller gone", "0\n", false},
+      {"z", "hostExit", "3\n", true},
+      {"q", "Q", "0\n", true},
+      {"\r", "return from main", "0\n", true},
+      {"s", "std::exit", "5\n", true},
+      {"k", "SIGTERM, the caller gone", "0\n", false},
       {"f", "SIGINT", "130\n", false},
   };
   for (const auto& c : cases) {
@@ -287,6 +291,49 @@ TEST_F(TerminalHostTest, GivesTheTerminalBackOnEveryWayOut) {
       EXPECT_EQ(screen.rowText(9), "bye") << c.way;
     }
   }
+}
+
+TEST_F(TerminalHostTest, AModuleThatCannotStartIsReportedOnStandardError) {
+  PipedRun ran = runPiped({kModule, "--local"}, dir_, {"z"});
+  EXPECT_EQ(ran.status, 3);
+  EXPECT_EQ(ran.err, "test_door: cannot go on: Z pressed\n");
+  EXPECT_NE(ran.out.find("bye"), std::string::npos);
+  std::string log = readFile(dir_ / "testdoor.log");
+  EXPECT_NE(log.find("  cannot go on: Z pressed\n"), std::string::npos) << log;
+
+  // At a terminal standard error is the caller's screen: only the log hears.
+  PtyScreen screen(withModule({}), options());
+  start(screen);
+  screen.send("z");
+  EXPECT_EQ(screen.waitExit(), 3);
+  EXPECT_EQ(screen.rawOutput().find("test_door:"), std::string::npos);
+}
+
+TEST_F(TerminalHostTest, HelpAndVersionTouchNoFile) {
+  fs::create_symlink(kModule, dir_ / "OTHER");
+  PipedRun help = runPiped({(dir_ / "OTHER").string(), "--help"}, dir_);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: OTHER [HOST SETTINGS] [--]\n")) << help.out;
+  for (const char* setting :
+       {"--dropfile=PATH", "--local", "--throttle=BPS", "--version", "testdoor<node>.log"}) {
+    EXPECT_NE(help.out.find(setting), std::string::npos) << setting;
+  }
+  EXPECT_EQ(help.err, "");
+  PipedRun version = runPiped({kModule, "--version"}, dir_);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Testdoor 0.9\n");
+  // Nothing written, not even a log.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(TerminalHostTest, ALocalSessionLeavesTheShellAFreshLine) {
+  PtyScreen screen(withModule({}), options());
+  start(screen);
+  screen.send("\r");  // "bye" on row 9, then the end
+  EXPECT_EQ(screen.waitExit(), 0);
+  EXPECT_EQ(screen.rowText(9), "bye");
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_EQ(screen.cursorRow(), 10);
 }
 
 TEST_F(TerminalHostTest, ReadsKeysFromAPipeAndEndsAtItsEnd) {

@@ -4,7 +4,7 @@
 //
 //   A D R  - appended to the "keys:" row
 //   I      - reads a line with hostInput and shows it
-//   Q      - hostExit;  Enter - return from main;  S - std::exit(5)
+//   Q, Enter - return from main;  Z - hostExit (logs why first);  S - std::exit(5)
 //   K      - raises SIGTERM (the caller is gone: the next wait throws)
 //   F      - dies of SIGINT
 // When the caller is gone it logs "module saw the caller go" and returns.
@@ -66,7 +66,7 @@ void drawScreen(int argc, char** argv) {
 void serveKeys() {
   int shown = 0;
   for (;;) {
-    char key = hostWaitKey("ADRQ\rIKSF");
+    char key = hostWaitKey("ADRQ\rIKSFZ");
     switch (key) {
       case 'A':
       case 'D':
@@ -93,7 +93,10 @@ void serveKeys() {
       default:
         hostGotoXY(1, 9);
         hostPrintf("bye");
-        if (key == 'Q') hostExit();
+        if (key == 'Z') {
+          hostLog(0, "cannot go on: Z pressed");
+          hostExit();
+        }
         if (key == 'S') std::exit(5);
         return;
     }
