@@ -21,6 +21,7 @@
 #include "door/host_settings.h"
 #include "door/terminal_host.h"
 #include "door/transport.h"
+#include "term/terminal_guard.h"
 
 namespace {
 
@@ -100,13 +101,21 @@ int refuseVisit(const CallerSetupResult& setup, const DoorIdentity& identity,
   }
   if (!stderrIsCallersScreen(setup.socket))
     std::fprintf(stderr, "%s: %s\n", program.c_str(), setup.error.c_str());
-  HostLog(setup.logPath, identity.name).write("cannot start: " + setup.error);
+  HostLog log(setup.logPath, identity.name);
+  log.onFailure([&](const std::string& why) {
+    std::fprintf(stderr, "%s: the log '%s' cannot be written: %s\n", program.c_str(),
+                 setup.logPath.c_str(), why.c_str());
+  });
+  log.write("cannot start: " + setup.error);
   return kExitNoCaller;
 }
 
 }  // namespace
 
 int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain moduleMain) {
+  // Before anything opens a file or a pipe: none of them may become the
+  // caller's input or screen.
+  term::openClosedStandardDescriptors();
   std::string program = programName(argc, argv);
   HostCommandLine line = parseHostCommandLine(argc, argv);
   if (!line.ok()) {
@@ -137,6 +146,12 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
   bool utf8 = caller.charset == HostCharset::kByLocale ? localeIsUtf8()
                                                        : caller.charset == HostCharset::kUtf8;
   HostLog log(caller.logPath, identity.name + ", node " + std::to_string(caller.node));
+  bool errIsCallers = stderrIsCallersScreen(caller.socket);
+  log.onFailure([&](const std::string& why) {
+    if (errIsCallers) return;
+    std::fprintf(stderr, "%s: the log '%s' cannot be written: %s\n", program.c_str(),
+                 caller.logPath.c_str(), why.c_str());
+  });
   if (caller.door) log.write(caller.summary);
 
   {
@@ -154,9 +169,14 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
     TerminalHost host(transport, utf8, caller.charset == HostCharset::kCp437, caller.ansi, log,
                       watch, identity);
     host.throttle(line.settings.throttle);
-    host.reportTo(program, stderrIsCallersScreen(caller.socket));
+    host.reportTo(program, errIsCallers);
     if (!caller.door) host.endOnFreshLine();
-    host.begin({SIGHUP, SIGTERM});
+    std::vector<int> hangups = {SIGHUP, SIGTERM};
+    // In a door visit nobody sits at the door's console to interrupt it: an
+    // interrupt comes from the BBS or its sysop, and ends the visit as a
+    // hang-up does (departure line, activity file removed).
+    if (caller.door) hangups.insert(hangups.end(), {SIGINT, SIGQUIT});
+    host.begin(std::move(hangups));
     hostInstall(&host);
     moduleMain(line.moduleArgc(), line.moduleArgv.data());
     hostInstall(nullptr);

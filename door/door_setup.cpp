@@ -60,9 +60,17 @@ std::string newestDropFile(const std::string& dir) {
 
 // The file's bytes, or false with the reason in error.
 bool readWhole(const std::string& path, std::string& text, std::string& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting (a FIFO planted in its place must not hang the
+  // door), and read only when it is a regular file.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "is not a regular file";
+    ::close(fd);
     return false;
   }
   char buffer[4096];

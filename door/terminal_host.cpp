@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "door/caller_watch.h"
@@ -168,27 +168,46 @@ void TerminalHost::end() {
 
 void TerminalHost::flush() {
   std::string& out = pending();
-  if (!gone_ && !out.empty() && !send(out)) loseCaller(line_.goneReason());
+  if (!gone_ && !out.empty() && !send(out)) {
+    loseCaller(line_.gone() ? line_.goneReason() : "the line hung up");
+  }
   out.clear();
 }
 
+namespace {
+
+// The pacer's clock: the steady clock, and waits on the caller's line.
+class LineClock final : public LinePacer::Clock {
+ public:
+  explicit LineClock(std::function<bool(std::chrono::milliseconds)> waitOnLine)
+      : waitOnLine_(std::move(waitOnLine)) {}
+  LinePacer::Micros now() override {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  bool waitUntil(LinePacer::Micros then) override {
+    for (LinePacer::Micros left = then - now(); left > 0; left = then - now()) {
+      if (!waitOnLine_(std::chrono::milliseconds((left + 999) / 1000))) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::function<bool(std::chrono::milliseconds)> waitOnLine_;
+};
+
+}  // namespace
+
 bool TerminalHost::send(const std::string& bytes) {
   if (throttleBps_ <= 0) return line_.write(bytes);
-  // A slice of about a hundredth of a second of the line at a time, each
-  // written when a line of that speed (10 bits a byte) has carried the ones
-  // before it.
-  using Clock = std::chrono::steady_clock;
-  std::size_t slice = std::max<std::size_t>(1, static_cast<std::size_t>(throttleBps_) / 1000);
-  for (std::size_t at = 0; at < bytes.size(); at += slice) {
-    std::string_view part = std::string_view(bytes).substr(at, slice);
-    Clock::time_point now = Clock::now();
-    if (lineFree_ > now) std::this_thread::sleep_for(lineFree_ - now);
-    if (!line_.write(part)) return false;
-    lineFree_ =
-        std::max(lineFree_, now) + std::chrono::microseconds(static_cast<long long>(part.size()) *
-                                                             10'000'000LL / throttleBps_);
+  LineClock clock([this](std::chrono::milliseconds wait) { return waitOnLine(wait); });
+  if (pacer_.send(bytes, clock, [this](std::string_view part) { return line_.write(part); })) {
+    return true;
   }
-  return true;
+  // A wait cut short by a hang-up signal: the line names it.
+  line_.write({});
+  return false;
 }
 
 void TerminalHost::loseCaller(const std::string& why) {

@@ -15,6 +15,7 @@
 #include "door/caller_watch.h"
 #include "door/door.h"
 #include "door/host_log.h"
+#include "door/line_pacer.h"
 #include "door/plain_text.h"
 #include "door/terminal_screen.h"
 #include "door/transport.h"
@@ -34,7 +35,10 @@ class TerminalHost final : public Host {
   // Paces the output at that many bits per second (0: as fast as the line
   // takes it), so that a sysop at the console sees the screens as a caller at
   // that speed does.
-  void throttle(int32_t bitsPerSecond) { throttleBps_ = bitsPerSecond; }
+  void throttle(int32_t bitsPerSecond) {
+    throttleBps_ = bitsPerSecond;
+    pacer_ = LinePacer(bitsPerSecond);
+  }
   // Where the sysop hears of a visit that could not start: standard error as
   // the program named, unless that is the caller's screen too.
   void reportTo(std::string program, bool stderrIsCallers) {
@@ -96,7 +100,7 @@ class TerminalHost final : public Host {
   bool begun_ = false;
   bool gone_ = false;
   int32_t throttleBps_ = 0;
-  std::chrono::steady_clock::time_point lineFree_{};  // when a paced line has sent all so far
+  LinePacer pacer_{0};
   std::string typed_;  // what the caller typed and the decoder has not had yet
   std::size_t typedNext_ = 0;
   std::optional<term::TerminalGuard> guard_;

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -252,6 +254,69 @@ TEST_F(DoorE2eTest, AWallThatCannotStartTellsTheLogAndTheSysop) {
                            "or directory"}));
 }
 
+TEST_F(DoorE2eTest, APlantedLinkForTheLogIsRefusedAndTheVisitGoesOn) {
+  std::ofstream(dir / "secret", std::ios::binary) << "keep me";
+  fs::create_symlink(dir / "secret", dir / "murivex3.log");
+  std::string drop = dropFile("DOOR32.SYS", door32("0", "0"));
+  PipedRun ran = runPiped(command({"--dropfile=" + drop}), dir, {"q"});
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_NE(ran.out.find("Thank you for using Murivex v1.01"), std::string::npos)
+      << "the visit went on";
+  EXPECT_EQ(ran.err, "WALL: the log '" + std::string("./murivex3.log") +
+                         "' cannot be written: it is a symbolic link\n");
+  EXPECT_EQ(readFile(dir / "secret"), "keep me");
+  EXPECT_TRUE(fs::is_symlink(dir / "murivex3.log"));
+}
+
+TEST_F(DoorE2eTest, AFifoAsTheDropFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((dir / "node" / "DOOR32.SYS").c_str(), 0600), 0);
+  auto screen = startPty({"--dropfile=" + (dir / "node" / "DOOR32.SYS").string()});
+  EXPECT_EQ(screen->waitExit(5000), 1);
+  EXPECT_NE(screen->rawOutput().find("DOOR32.SYS' is not a regular file"), std::string::npos)
+      << screen->rawOutput();
+}
+
+TEST_F(DoorE2eTest, ClosedStandardDescriptorsNeverBecomeTheLine) {
+  std::string wallBefore = readFile(dir / "WALL.DAT");
+  for (auto [in, out] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}}) {
+    SCOPED_TRACE(std::to_string(in) + std::to_string(out));
+    PipedOptions options;
+    options.closeInput = in;
+    options.closeOutput = out;
+    options.timeoutMs = 5000;
+    PipedRun ran = runPiped(command({"--local", "--log=local.log"}), dir, options);
+    EXPECT_EQ(ran.status, 0);
+    // The door read no screen of its own as keys: nothing added, and its
+    // input ended at once.
+    EXPECT_EQ(readFile(dir / "WALL.DAT"), wallBefore);
+    EXPECT_TRUE(logsInOrder(readFile(dir / "local.log"), {"caller lost: end of input"}))
+        << readFile(dir / "local.log");
+    fs::remove(dir / "local.log");
+  }
+}
+
+TEST_F(DoorE2eTest, ASlowThrottleStillEndsAtOnceWhenTheCallerGoes) {
+  // At 1 bit per second a byte takes ten seconds to go out.
+  for (int way : {SIGHUP, SIGTERM, 0}) {
+    SCOPED_TRACE(way);
+    auto screen = startPty({"--local", "--throttle=1", "--log=slow.log"});
+    ASSERT_TRUE(screen->waitFor([&] { return !screen->rawOutput().empty(); }, 15000));
+    auto sent = Clock::now();
+    if (way != 0) {
+      kill(screen->pid(), way);
+    } else {
+      screen->hangUp();
+    }
+    int ms = msUntilGone(*screen, sent);
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, kGoneWithinMs);
+    std::string log = readFile(dir / "slow.log");
+    EXPECT_NE(log.find("  caller lost: "), std::string::npos) << log;
+    EXPECT_NE(log.find(" left Murivex"), std::string::npos) << log;
+    fs::remove(dir / "slow.log");
+  }
+}
+
 // The prompts of a visit, and the keys that lead to each.
 struct Prompt {
   const char* name;
@@ -296,7 +361,9 @@ TEST_F(DoorE2eTest, AHangUpAtAnyPromptEndsTheVisitAsLeavingWithinASecondOrSo) {
 
 TEST_F(DoorE2eTest, SighupAndSigtermEndTheVisitTheSameWay) {
   std::string drop = dropFile("DOOR32.SYS", door32("0", "0"));
-  for (int signo : {SIGHUP, SIGTERM}) {
+  // In a door visit an interrupt is a hang-up too.
+  for (int signo : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signo);
     auto screen = startPty({"--dropfile=" + drop});
     ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
     screen->send("a");
@@ -309,10 +376,9 @@ TEST_F(DoorE2eTest, SighupAndSigtermEndTheVisitTheSameWay) {
     EXPECT_GE(ms, 0);
     EXPECT_LT(ms, kGoneWithinMs);
     EXPECT_FALSE(fs::exists(dir / "USERDOES.3"));
-    EXPECT_TRUE(
-        logsInOrder(readFile(dir / "murivex3.log"),
-                    {std::string("caller lost: ") + (signo == SIGHUP ? "SIGHUP" : "SIGTERM"),
-                     "Zapper left Murivex"}));
+    EXPECT_TRUE(logsInOrder(
+        readFile(dir / "murivex3.log"),
+        {std::string("caller lost: SIG") + sigabbrev_np(signo), "Zapper left Murivex"}));
     fs::remove(dir / "murivex3.log");
   }
   EXPECT_EQ(readFile(dir / "WALL.DAT"), wallRecord("first line on the wall", "Alice", 0, 0));

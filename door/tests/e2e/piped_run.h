@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "testing/child_process.h"
 
 struct PipedRun {
   int status = -1;  // the exit status, 128 + the signal's number when one ended it
@@ -21,6 +24,7 @@ struct PipedOptions {
   std::string keys;          // standard input: these bytes, then its end
   bool closeInput = false;   // standard input closed instead
   bool closeOutput = false;  // standard output closed instead
+  int timeoutMs = 10000;     // then the door is killed and the status is -1
 };
 
 inline PipedRun runPiped(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
@@ -54,16 +58,33 @@ inline PipedRun runPiped(const std::vector<std::string>& argv, const std::filesy
   }
   close(in[1]);
   PipedRun ran;
-  for (auto [fd, text] : {std::pair{out[0], &ran.out}, std::pair{err[0], &ran.err}}) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
-      text->append(buffer, static_cast<std::size_t>(n));
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[2] = {&ran.out, &ran.err};
+  auto deadline = ChildClock::now() + std::chrono::milliseconds(options.timeoutMs);
+  int open = 2;
+  while (open > 0 && msLeft(deadline) > 0) {
+    if (poll(fds, 2, msLeft(deadline)) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
     }
-    close(fd);
   }
-  int status;
-  waitpid(pid, &status, 0);
-  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  for (const auto& p : fds) {
+    if (p.fd >= 0) close(p.fd);
+  }
+  std::optional<int> status = awaitEnd(pid, msLeft(deadline), [](int ms) {
+    usleep(static_cast<useconds_t>(ms) * 1000);
+    return true;
+  });
+  if (!status) killAndReap(pid);  // still running: -1
+  ran.status = status.value_or(-1);
   return ran;
 }
