@@ -8,12 +8,15 @@
 // directory in $SBBSNODE (Synchronet) when --dropfile is not given, is looked
 // in for the newest DOOR32.SYS, DOOR.SYS or DORINFOn.DEF. The node is --node,
 // else the drop file's, else $SBBSNNUM, else the n of DORINFOn.DEF, else 1.
+// A door's caller speaks CP437, unless --charset says otherwise or a
+// terminal.ini beside the drop file (Synchronet's) names the caller's set.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "door/host_settings.h"
 
@@ -41,6 +44,10 @@ struct CallerSetupResult {
   int socket = -1;      // a telnet socket on which the caller can be told; -1: standard output
   std::string logPath;  // where the sysop reads of it
 };
+
+// The caller's character set as Synchronet's terminal.ini tells it
+// ("chars=UTF-8" or "chars=CP437"); nothing when it tells neither.
+std::optional<HostCharset> terminalIniCharset(std::string_view text);
 
 // getenv, or a table in tests.
 using Environment = std::function<const char*(const char*)>;

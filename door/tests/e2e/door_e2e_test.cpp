@@ -317,6 +317,60 @@ TEST_F(DoorE2eTest, ASlowThrottleStillEndsAtOnceWhenTheCallerGoes) {
   }
 }
 
+// A stand-in for Synchronet: the node directory in $SBBSNODE holds DOOR32.SYS
+// and terminal.ini, and the board passes the caller's keys through as they
+// are typed (UTF-8 from a UTF-8 caller).
+TEST_F(DoorE2eTest, SynchronetsTerminalIniChoosesTheCallersCharacterSet) {
+  dropFile("DOOR32.SYS", door32("0", "0"));
+  struct {
+    std::string chars;
+    std::vector<std::string> settings;
+    bool utf8Caller;
+  } cases[] = {
+      {"UTF-8", {}, true},
+      {"CP437", {}, false},
+      {"UTF-8", {"--charset=cp437"}, false},  // the sysop's setting wins
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chars + (c.settings.empty() ? "" : " " + c.settings[0]));
+    std::ofstream(dir / "node" / "terminal.ini", std::ios::binary)
+        << "columns=80\r\nrows=24\r\nchars=" << c.chars << "\r\n";
+    fs::copy_file(dir / "WALL.DAT", dir / "WALL.DAT.before", fs::copy_options::overwrite_existing);
+    PtyScreen::Options options;
+    options.cwd = dir.string();
+    options.utf8 = c.utf8Caller;
+    options.env = {"TZ=UTC", "SBBSNODE=" + (dir / "node").string()};
+    std::vector<std::string> args = c.settings;
+    args.insert(args.end(), {"--", "40000"});
+    PtyScreen screen(command(args), options);
+    ASSERT_TRUE(screen.waitForText("[Q/Enter] Quit")) << screen.screenText();
+    if (c.utf8Caller) {
+      // The rules as the caller's terminal shows them, and "café" typed in
+      // UTF-8 stored as CP437.
+      EXPECT_NE(screen.screenText().find("\u2500\u2500\u2500\u2500"), std::string::npos)
+          << screen.screenText();
+      EXPECT_EQ(screen.rawOutput().find('\xc4'), std::string::npos);
+      screen.send("a");
+      ASSERT_TRUE(screen.waitForText("Line: "));
+      screen.send("caf\xc3\xa9\r");
+      ASSERT_TRUE(screen.waitForText("Signature ("));
+      screen.send("Zo\xc3\xab\r");
+      ASSERT_TRUE(screen.waitForText("Select a color template:"));
+      screen.send("1\r");
+      ASSERT_TRUE(screen.waitForText("1. caf\u00e9")) << screen.screenText();
+      std::string wall = readFile(dir / "WALL.DAT");
+      ASSERT_EQ(wall.size(), 224u);
+      EXPECT_EQ(wall.substr(112, 5), std::string("caf\x82\0", 5));
+      EXPECT_EQ(wall.substr(112 + 71, 4), std::string("Zo\x89\0", 4));
+    } else {
+      EXPECT_NE(screen.rawOutput().find("\xc4\xc4\xc4\xc4"), std::string::npos);
+    }
+    screen.send("q");
+    EXPECT_EQ(screen.waitExit(10000), 0);
+    fs::copy_file(dir / "WALL.DAT.before", dir / "WALL.DAT", fs::copy_options::overwrite_existing);
+  }
+}
+
 // The prompts of a visit, and the keys that lead to each.
 struct Prompt {
   const char* name;
