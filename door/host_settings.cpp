@@ -48,6 +48,14 @@ bool takeSetting(std::string_view arg, HostSettings& settings) {
     settings.local = true;
     return true;
   }
+  if (arg == "--help") {
+    settings.help = true;
+    return true;
+  }
+  if (arg == "--version") {
+    settings.version = true;
+    return true;
+  }
   std::size_t equals = arg.find('=');
   if (equals == std::string_view::npos) return false;
   std::string_view name = arg.substr(2, equals - 2);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <libtelnet.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,25 +12,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "term/terminal_guard.h"
+
 namespace {
-
-// ---- SIGHUP and SIGTERM on a self-pipe ----------------------------------------
-
-volatile sig_atomic_t caughtSignal = 0;
-int wakeRead = -1;
-int wakeWrite = -1;
-struct sigaction previousHup {};
-struct sigaction previousTerm {};
-bool caught = false;
-
-void onHangup(int signo) {
-  int saved = errno;
-  caughtSignal = signo;
-  char byte = 1;
-  ssize_t ignored = ::write(wakeWrite, &byte, 1);
-  (void)ignored;
-  errno = saved;
-}
 
 // ---- the telnet options the door takes part in ------------------------------
 
@@ -61,39 +44,6 @@ int msUntil(Clock::time_point deadline) {
 constexpr std::size_t kWriteChunk = 512;
 
 }  // namespace
-
-void catchHangupSignals() {
-  if (caught) return;
-  if (wakeRead < 0) {
-    int fds[2];
-    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
-    wakeRead = fds[0];
-    wakeWrite = fds[1];
-  }
-  // A wake-up left from an earlier visit of this process would wake every poll.
-  char stale[16];
-  while (::read(wakeRead, stale, sizeof stale) > 0) {
-  }
-  caughtSignal = 0;
-  struct sigaction action {};
-  action.sa_handler = onHangup;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns EINTR
-  ::sigaction(SIGHUP, &action, &previousHup);
-  ::sigaction(SIGTERM, &action, &previousTerm);
-  caught = true;
-}
-
-void releaseHangupSignals() {
-  if (!caught) return;
-  ::sigaction(SIGHUP, &previousHup, nullptr);
-  ::sigaction(SIGTERM, &previousTerm, nullptr);
-  caught = false;
-}
-
-int hangupSignal() {
-  return caughtSignal;
-}
 
 void EnterFold::feed(std::string_view in, std::string& out) {
   for (char c : in) {
@@ -148,8 +98,9 @@ void Transport::lose(std::string reason) {
 }
 
 bool Transport::checkSignal() {
-  if (caughtSignal == 0) return false;
-  lose(caughtSignal == SIGHUP ? "SIGHUP" : "SIGTERM");
+  int signo = term::hangupSignal();
+  if (signo == 0) return false;
+  lose(term::signalName(signo));
   return true;
 }
 
@@ -157,6 +108,7 @@ Transport::Read Transport::read(std::string& into, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   for (;;) {
     if (gone() || checkSignal()) return Read::kGone;
+    int wakeRead = term::hangupWakeFd();
     pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeRead, POLLIN, 0}};
     int ready = ::poll(fds, wakeRead >= 0 ? 2 : 1, timeoutMs < 0 ? -1 : msUntil(deadline));
     if (ready < 0 && errno != EINTR) {
@@ -222,6 +174,7 @@ bool Transport::writeRaw(const char* data, std::size_t length) {
       lose("the line took no output for " + std::to_string(stallLimitMs_ / 1000) + " s");
       return false;
     }
+    int wakeRead = term::hangupWakeFd();
     pollfd fds[2] = {{outFd_, POLLOUT, 0}, {wakeRead, POLLIN, 0}};
     int ready = ::poll(fds, wakeRead >= 0 ? 2 : 1, msUntil(stalled));
     if (ready < 0 && errno != EINTR) {

@@ -8,9 +8,10 @@
 // subnegotiation answered or swallowed whole. Either way a CR followed by LF
 // or NUL counts as one Enter.
 //
-// The caller is gone after the end of input, a read or write error, or SIGHUP
-// or SIGTERM (caught on a self-pipe, so that a wait on the line wakes at
-// once); from then on reads report it at once and writes are dropped. Every
+// The caller is gone after the end of input, a read or write error, or a
+// hang-up signal (SIGHUP, SIGTERM: caught on the self-pipe of
+// term/terminal_guard.h, so that a wait on the line wakes at once); from then
+// on reads report it at once and writes are dropped. Every
 // wait is a poll() with a timeout: nothing spins.
 #pragma once
 
@@ -19,15 +20,6 @@
 
 struct telnet_t;
 union telnet_event_t;
-
-// SIGHUP and SIGTERM end the visit instead of the process. Their handlers are
-// installed without SA_RESTART, so that a write blocked on a line that nobody
-// reads returns when one comes.
-void catchHangupSignals();
-// Puts back what was there before catchHangupSignals.
-void releaseHangupSignals();
-// The signal that came (SIGHUP or SIGTERM), or 0.
-int hangupSignal();
 
 // Turns every CR LF and CR NUL into a lone CR, also when the pair is split
 // between two reads.

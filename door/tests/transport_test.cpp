@@ -6,9 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "term/terminal_guard.h"
 
 namespace {
 
@@ -53,12 +56,10 @@ class TransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
-    ::signal(SIGPIPE, SIG_IGN);
-    catchHangupSignals();
+    guard_.emplace(hangupGuard());
   }
   void TearDown() override {
-    releaseHangupSignals();
-    ::signal(SIGPIPE, SIG_DFL);
+    guard_.reset();
     for (int fd : fds_) {
       if (fd >= 0) ::close(fd);
     }
@@ -79,6 +80,17 @@ class TransportTest : public ::testing::Test {
     return read;
   }
 
+  // The process's hang-up signals on the self-pipe, as a door visit has them;
+  // no terminal.
+  static term::GuardOptions hangupGuard() {
+    term::GuardOptions options;
+    options.inFd = -1;
+    options.outFd = -1;
+    options.hangups = {SIGHUP, SIGTERM};
+    return options;
+  }
+
+  std::optional<term::TerminalGuard> guard_;
   int fds_[2] = {-1, -1};
 };
 
@@ -147,8 +159,8 @@ TEST_F(TransportTest, TheCallerIsGoneAtTheEndOfInputOrAFailedWrite) {
 
 TEST_F(TransportTest, SighupAndSigtermWakeAWaitWithoutLimit) {
   for (int signo : {SIGHUP, SIGTERM}) {
-    releaseHangupSignals();
-    catchHangupSignals();
+    guard_.reset();
+    guard_.emplace(hangupGuard());
     Transport line(door(), door(), false);
     std::thread sender([signo] {
       ::usleep(50 * 1000);
@@ -158,7 +170,7 @@ TEST_F(TransportTest, SighupAndSigtermWakeAWaitWithoutLimit) {
     EXPECT_EQ(line.read(typed, -1), Transport::Read::kGone);
     sender.join();
     EXPECT_EQ(line.goneReason(), signo == SIGHUP ? "SIGHUP" : "SIGTERM");
-    EXPECT_EQ(hangupSignal(), signo);
+    EXPECT_EQ(term::hangupSignal(), signo);
     EXPECT_FALSE(line.write("dropped"));
   }
   EXPECT_EQ(drain(peer()), "");

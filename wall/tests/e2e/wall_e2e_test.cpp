@@ -208,7 +208,7 @@ TEST_F(WallE2eTest, StartUpMessageStaysWhereTheCursorStood) {
   std::filesystem::create_symlink(WALLMODULE, dir + "/" + name);
   auto screen =
       run({"/bin/sh", "-c", "printf 'one\\r\\ntwo\\r\\nthree\\r\\n'; exec ./" + name + " --local"});
-  EXPECT_EQ(screen->waitExit(10000), 0);
+  EXPECT_EQ(screen->waitExit(10000), 3);  // the module could not start
   std::string message = "Could not locate data file './" + name + ".DEF'";
   EXPECT_EQ(screen->rowText(4) + screen->rowText(5), message) << screen->screenText();
   EXPECT_EQ(screen->rowText(3), "three");
