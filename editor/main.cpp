@@ -9,8 +9,12 @@
 #include "editor/arguments.h"
 #include "editor/dialogue.h"
 #include "editor/stdio_console.h"
+#include "term/terminal_guard.h"
 
 int main(int argc, char** argv) {
+  // A closed standard stream must not become the template file: with standard
+  // output closed, COLOR.DEF would take descriptor 1 and receive the dialogue.
+  term::openClosedStandardDescriptors();
   const char* argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "coloredit";
   char programName[kProgramNameSize];
   formProgramName(argv0, programName);

@@ -167,3 +167,17 @@ TEST(Start, PlantedLinksAreRefusedAndTheirTargetsLeftAlone) {
 }
 
 }  // namespace
+
+TEST(Start, AClosedStandardStreamNeverBecomesTheTemplateFile) {
+  // With standard output (or error) closed, the first file opened would take
+  // its descriptor and receive the dialogue's text.
+  for (const char* closed : {">&-", "2>&-", ">&- 2>&-"}) {
+    SCOPED_TRACE(closed);
+    ScratchDir scratch("coloredit_closed");
+    std::ofstream(scratch.path() / "script", std::ios::binary) << kSaveOne;
+    std::string command =
+        "cd '" + scratch.path().string() + "' && '" COLOREDIT_PATH "' <script " + closed;
+    ASSERT_NE(std::system(command.c_str()), -1);
+    EXPECT_EQ(readFile(scratch.path() / "COLOR.DEF"), record(1, 0, {7}));
+  }
+}
