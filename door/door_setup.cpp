@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "door/drop_file.h"
+#include "term/decimal.h"
 
 namespace {
 
@@ -124,13 +125,10 @@ std::optional<HostCharset> charsetBeside(const std::string& dropFile) {
 std::optional<int16_t> nodeFromEnvironment(const Environment& environment) {
   const char* value = environment("SBBSNNUM");
   if (value == nullptr || *value == '\0' || std::strlen(value) > 5) return std::nullopt;
-  long n = 0;
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return std::nullopt;
-    n = n * 10 + (*p - '0');
-  }
-  if (n > std::numeric_limits<int16_t>::max()) return std::nullopt;
-  return static_cast<int16_t>(n);
+  constexpr uint64_t kMaxNode = std::numeric_limits<int16_t>::max();
+  std::optional<uint64_t> n = term::readDigits(value, kMaxNode + 1);
+  if (!n || *n > kMaxNode) return std::nullopt;
+  return static_cast<int16_t>(*n);
 }
 
 std::string logPathFor(const HostSettings& settings, const std::string& logStem,

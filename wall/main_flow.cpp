@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
+#include "term/decimal.h"
 #include "wall/activity.h"
 #include "wall/closing.h"
 #include "wall/color_templates.h"
-#include "wall/decimal.h"
 #include "wall/host/host.h"
 #include "wall/screens.h"
 #include "wall/wall_commands.h"
@@ -37,7 +37,7 @@ struct Options {
 
 Options readArguments(int argc, char** argv) {
   Options options;
-  if (argc > 1) options.deleteLevel = static_cast<uint16_t>(readDecimal(argv[1]));
+  if (argc > 1) options.deleteLevel = static_cast<uint16_t>(term::readDecimal(argv[1]));
   for (int i = argc - 1; i >= 2; --i) {
     const char* arg = argv[i];
     if (std::strlen(arg) < 3) continue;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "wall/decimal.h"
+#include "term/decimal.h"
 #include "wall/host/host.h"
 #include "wall/screens.h"
 
@@ -16,7 +16,7 @@ constexpr std::size_t kPromptRowRoom = 79;
 // A number typed at a prompt, as the 0-based index it names, folded into a
 // signed byte the way the record stores it.
 int8_t typedIndex(const char* answer) {
-  return static_cast<int8_t>(static_cast<uint8_t>(readDecimal(answer) - 1u));
+  return static_cast<int8_t>(static_cast<uint8_t>(term::readDecimal(answer) - 1u));
 }
 
 void promptOnBottomRow(const char* prompt) {
@@ -83,7 +83,7 @@ bool deleteEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
   hostPrintf("Which one do you want to delete: ");
   char answer[4];
   hostInput(answer, 3, kInputNumber);
-  auto n = static_cast<int32_t>(readDecimal(answer));
+  auto n = static_cast<int32_t>(term::readDecimal(answer));
   if (n < 1 || n > wall.wallCount) {
     drawFooter(wallMenu);
     return false;
