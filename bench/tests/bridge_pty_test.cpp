@@ -1,0 +1,55 @@
+// The real wallmodule behind stand-ins for the boards that carry a standard-I/O
+// door's bytes to the caller (bbs_bridge): its screens are what the caller's
+// terminal shows, however the board treats LF and 0xFF on the way.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/heavy_screens.h"
+#include "bench/replay.h"
+#include "bench/vterm_grid.h"
+#include "testing/pty_screen.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+// The module's two files and its name in a scratch directory.
+void placeWall(const std::filesystem::path& dir, const VisitSetup& visit) {
+  std::ofstream(dir / "WALL.DEF", std::ios::binary) << visit.templateFile;
+  std::ofstream(dir / "WALL.DAT", std::ios::binary) << visit.wallFile;
+  std::filesystem::create_symlink(WALLMODULE, dir / "WALL");
+}
+
+// A board that turns every LF of the door's output into CR LF (ENiGMA's way):
+// every row lands in its columns, the author rows ("author at time") too,
+// and the screen is the one the module drew, cell by cell.
+TEST(BridgePtyTest, BehindABoardThatTurnsLfIntoCrLfTheWallShowsAsDrawn) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  VisitSetup visit = heavyScreens()[0].visit;
+  visit.keys = "Q";
+  std::vector<FrameTruth> truth = truthFrames(recordVisit(visit));
+  const ScreenImage& wall = *truth.front().screen;
+
+  ScratchDir scratch("murivex-bridge-test");
+  placeWall(scratch.path(), visit);
+  PtyScreen::Options options;
+  options.cwd = scratch.path().string();
+  options.env = {"TZ=UTC", "USER=pty caller"};
+  PtyScreen screen({BBS_BRIDGE, "crlf", "--", (scratch.path() / "WALL").string(), "--local"},
+                   options);
+  ASSERT_TRUE(screen.waitForText("[Q/Enter] Quit")) << screen.screenText();
+  EXPECT_TRUE(screen.waitFor([&] { return firstDifference(screen, wall, true).empty(); }))
+      << firstDifference(screen, wall, true) << "\n"
+      << screen.screenText();
+  EXPECT_EQ(screen.cursorColumn(), wall.cursorColumn);
+  EXPECT_EQ(screen.cursorRow(), wall.cursorRow);
+  screen.send("q");
+  EXPECT_EQ(screen.waitExit(10000), 0);
+}
+
+}  // namespace
