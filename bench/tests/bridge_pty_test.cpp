@@ -13,6 +13,7 @@
 #include "bench/replay.h"
 #include "bench/vterm_grid.h"
 #include "testing/pty_screen.h"
+#include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -50,6 +51,40 @@ TEST(BridgePtyTest, BehindABoardThatTurnsLfIntoCrLfTheWallShowsAsDrawn) {
   EXPECT_EQ(screen.cursorRow(), wall.cursorRow);
   screen.send("q");
   EXPECT_EQ(screen.waitExit(10000), 0);
+}
+
+// A caller's UTF-8 terminal behind a board that converts the door's CP437
+// output for it but passes its keys through as they are (ENiGMA and
+// Synchronet do): on a CP437 line the typed UTF-8 is stored as CP437.
+TEST(BridgePtyTest, Utf8TypedToACp437DoorIsStoredAsCp437) {
+  ScratchDir scratch("murivex-bridge-test");
+  VisitSetup visit;
+  visit.templateFile = heavyTemplateFile();
+  visit.wallFile = wallRecord("first", "Ann", 825671100u, 0);
+  placeWall(scratch.path(), visit);
+  PtyScreen::Options options;
+  options.cwd = scratch.path().string();
+  options.env = {"TZ=UTC", "USER=pty caller"};
+  options.utf8 = false;
+  PtyScreen screen(
+      {BBS_BRIDGE, "crlf", "--", (scratch.path() / "WALL").string(), "--local", "--charset=cp437"},
+      options);
+  ASSERT_TRUE(screen.waitForText("[Q/Enter] Quit")) << screen.screenText();
+  screen.send("A");
+  ASSERT_TRUE(screen.waitForText("Line: ")) << screen.screenText();
+  screen.send(
+      "Caf\xc3\xa9 \xc2\xbd \xc3\xbc"
+      "ber\r");
+  ASSERT_TRUE(screen.waitForText("Signature")) << screen.screenText();
+  screen.send("Zo\xc3\xab\r1\rq");
+  EXPECT_EQ(screen.waitExit(10000), 0) << screen.screenText();
+
+  std::string wall = readFile(scratch.path() / "WALL.DAT");
+  ASSERT_EQ(wall.size(), 2u * 112u);
+  EXPECT_EQ(std::string(wall.c_str() + 112),
+            "Caf\x82 \xab \x81"
+            "ber");
+  EXPECT_EQ(std::string(wall.c_str() + 112 + 71), "Zo\x89");
 }
 
 }  // namespace
