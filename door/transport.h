@@ -4,8 +4,8 @@
 // A door gets its caller either on standard input and output (a terminal, a
 // pseudo-terminal or pipes; nothing here assumes a terminal) or as a telnet
 // socket it inherited from the BBS. On the socket the telnet protocol is
-// libtelnet's business: 0xFF in data doubled, option negotiation and
-// subnegotiation answered or swallowed whole. Either way a CR followed by LF
+// libtelnet's business: 0xFF in data doubled, option negotiation answered;
+// subnegotiation is swallowed whole before libtelnet sees it. Either way a CR followed by LF
 // or NUL counts as one Enter.
 //
 // The caller is gone after the end of input, a read or write error, or SIGHUP
@@ -37,6 +37,21 @@ class EnterFold {
 
  private:
   bool afterCr_ = false;
+};
+
+// Takes every subnegotiation (IAC SB ... IAC SE) out of a telnet peer's
+// bytes before libtelnet reads them, and passes everything else as it is, also
+// when a command is split between two reads. The door agrees to no option
+// that has one, so none has any effect; and libtelnet would act on one it
+// never agreed to: IAC SB COMPRESS2 IAC SE makes it inflate all that follows,
+// which turns a few bytes of a peer's into gigabytes of typing.
+class SubnegotiationFilter {
+ public:
+  void feed(std::string_view in, std::string& out);
+
+ private:
+  enum class State { kData, kIac, kOption, kSubOption, kSub, kSubIac };
+  State state_ = State::kData;
 };
 
 class Transport {
@@ -86,6 +101,7 @@ class Transport {
   bool outIsSocket_;
   telnet_t* telnet_ = nullptr;
   EnterFold fold_;
+  SubnegotiationFilter subnegotiations_;
   std::string* typed_ = nullptr;     // where telnet data goes during read()
   std::string* outgoing_ = nullptr;  // where telnet's bytes gather in write() and read()
   std::string goneReason_;
