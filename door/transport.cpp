@@ -263,6 +263,15 @@ bool Transport::write(std::string_view bytes) {
     telnet_send(telnet_, bytes.data(), bytes.size());
     outgoing_ = nullptr;
     writeRaw(encoded.data(), encoded.size());
+  } else if (bytes.find('\xff') != std::string_view::npos) {
+    // A board that carries a standard-I/O door to a telnet caller may pass
+    // the output on raw (Synchronet does), and a 0xFF there is a lone IAC,
+    // which the caller's client takes together with the byte after it. No
+    // byte of the screen's sequences or of UTF-8 is 0xFF; in CP437 it is a
+    // no-break space, which looks exactly like a space.
+    std::string spaced(bytes);
+    std::replace(spaced.begin(), spaced.end(), '\xff', ' ');
+    writeRaw(spaced.data(), spaced.size());
   } else {
     writeRaw(bytes.data(), bytes.size());
   }

@@ -73,6 +73,9 @@ class Transport {
   // appends what was typed to `into`. Protocol bytes alone are no typing.
   Read read(std::string& into, int timeoutMs);
   // Writes all of bytes; false (and nothing written) once the caller is gone.
+  // On the door's own telnet socket 0xFF is doubled; on standard output,
+  // where a board may pass the bytes on to a telnet caller as they are, it
+  // goes out as a space (CP437's 0xFF is a no-break space).
   // A caller whose line takes nothing for the stall limit is gone too: a
   // client that stops reading must not hold the node for ever.
   bool write(std::string_view bytes);

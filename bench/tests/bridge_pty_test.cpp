@@ -15,6 +15,7 @@
 #include "testing/pty_screen.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
+#include "testing/telnet_peer.h"
 
 namespace {
 
@@ -85,6 +86,29 @@ TEST(BridgePtyTest, Utf8TypedToACp437DoorIsStoredAsCp437) {
             "Caf\x82 \xab \x81"
             "ber");
   EXPECT_EQ(std::string(wall.c_str() + 112 + 71), "Zo\x89");
+}
+
+// A board that passes the door's output raw onto its telnet connection
+// (Synchronet's standard-I/O doors): a stored CP437 0xFF (a non-breaking
+// space) must not reach the caller's client as a lone IAC, which would eat it
+// and the byte after it. The caller sees a space, on the wall row and in the
+// echo of a line typed with 0xFF in it.
+TEST(BridgePtyTest, BehindABoardThatPassesBytesRawA0xFFShowsAsASpace) {
+  ScratchDir scratch("murivex-bridge-test");
+  VisitSetup visit;
+  visit.templateFile = templateRecord({0x0E}, false);
+  visit.wallFile = wallRecord("Tea\xfftime for all", "Zoe", 825671100u, 0);
+  placeWall(scratch.path(), visit);
+  TelnetPeer caller(
+      {BBS_BRIDGE, "raw", "--", (scratch.path() / "WALL").string(), "--local", "--charset=cp437"},
+      scratch.path().string(), {"TZ=UTC", "USER=Zoe"});
+  ASSERT_TRUE(caller.waitForText("[Q/Enter] Quit")) << caller.screenText();
+  EXPECT_TRUE(caller.waitForText("Tea time for all")) << caller.screenText();
+  caller.type("A");
+  caller.type("x\xffy z");
+  EXPECT_TRUE(caller.waitForText("x y z")) << caller.screenText();
+  caller.hangUp();
+  EXPECT_EQ(caller.waitExit(10000), 0);
 }
 
 }  // namespace

@@ -148,6 +148,20 @@ TEST_F(TransportTest, NoSubnegotiationHasAnEffectAndNothingIsInflated) {
   EXPECT_EQ(drain(peer()), "\xff\xfe\x56");  // IAC DONT COMPRESS2
 }
 
+// 0xFF is doubled on the door's own telnet line and a space on every other,
+// where a board may pass it on as a lone IAC.
+TEST_F(TransportTest, A0xFFIsDoubledOnTelnetAndASpaceElsewhere) {
+  for (bool telnet : {true, false}) {
+    Transport line(door(), door(), telnet);
+    ASSERT_TRUE(
+        line.write("\x1b[1ma\xff\xff"
+                   "b"));
+    EXPECT_EQ(drain(peer()), telnet ? "\x1b[1ma\xff\xff\xff\xff"
+                                      "b"
+                                    : "\x1b[1ma  b");
+  }
+}
+
 TEST_F(TransportTest, TheCallerIsGoneAtTheEndOfInputOrAFailedWrite) {
   {
     Transport line(door(), door(), true);
