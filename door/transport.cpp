@@ -53,6 +53,59 @@ void EnterFold::feed(std::string_view in, std::string& out) {
   }
 }
 
+void SubnegotiationFilter::feed(std::string_view in, std::string& out) {
+  constexpr auto kIac = static_cast<unsigned char>(TELNET_IAC);
+  constexpr auto kSb = static_cast<unsigned char>(TELNET_SB);
+  constexpr auto kSe = static_cast<unsigned char>(TELNET_SE);
+  // A command after IAC: passed on with its IAC, but IAC SB begins what is
+  // taken out. WILL, WONT, DO and DONT take the option byte after them.
+  auto command = [&](unsigned char c) {
+    if (c == kSb) {
+      state_ = State::kSubOption;
+      return;
+    }
+    out += static_cast<char>(kIac);
+    out += static_cast<char>(c);
+    state_ = c >= TELNET_WILL && c <= TELNET_DONT ? State::kOption : State::kData;
+  };
+  for (char ch : in) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (state_) {
+      case State::kData:
+        if (c == kIac) {
+          state_ = State::kIac;  // held until the command shows
+        } else {
+          out += ch;
+        }
+        break;
+      case State::kIac:
+        command(c);  // IAC IAC (a data 0xFF) included
+        break;
+      case State::kOption:
+        out += ch;
+        state_ = State::kData;
+        break;
+      case State::kSubOption:
+        state_ = State::kSub;
+        break;
+      case State::kSub:
+        if (c == kIac) state_ = State::kSubIac;
+        break;
+      case State::kSubIac:
+        // IAC SE ends it and IAC IAC is a 0xFF in it; any other command ends
+        // it too and counts as the command it is, as libtelnet reads it.
+        if (c == kSe) {
+          state_ = State::kData;
+        } else if (c == kIac) {
+          state_ = State::kSub;
+        } else {
+          command(c);
+        }
+        break;
+    }
+  }
+}
+
 Transport::Transport(int inFd, int outFd, bool telnet)
     : inFd_(inFd), outFd_(outFd), inIsSocket_(isSocket(inFd)), outIsSocket_(isSocket(outFd)) {
   if (telnet) telnet_ = telnet_init(kTelnetOptions, onTelnetEvent, 0, this);
@@ -89,7 +142,7 @@ void Transport::onTelnetEvent(telnet_t* /*telnet*/, telnet_event_t* event, void*
       line->lose(std::string("telnet protocol error: ") + event->error.msg);
       break;
     default:
-      break;  // negotiation is answered by libtelnet; subnegotiation is of no use here
+      break;  // negotiation is answered by libtelnet; no subnegotiation reaches it
   }
 }
 
@@ -135,9 +188,11 @@ Transport::Read Transport::read(std::string& into, int timeoutMs) {
       // Answers to the peer's negotiation gather and go in one write: a peer
       // that floods options gets one packet per read, not one per option.
       std::string answers;
+      std::string protocol;
+      subnegotiations_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), protocol);
       typed_ = &into;
       outgoing_ = &answers;
-      telnet_recv(telnet_, buffer, static_cast<std::size_t>(n));
+      if (!protocol.empty()) telnet_recv(telnet_, protocol.data(), protocol.size());
       typed_ = nullptr;
       outgoing_ = nullptr;
       if (!answers.empty()) writeRaw(answers.data(), answers.size());
@@ -160,6 +215,15 @@ bool Transport::write(std::string_view bytes) {
     telnet_send(telnet_, bytes.data(), bytes.size());
     outgoing_ = nullptr;
     writeRaw(encoded.data(), encoded.size());
+  } else if (bytes.find('\xff') != std::string_view::npos) {
+    // A board that carries a standard-I/O door to a telnet caller may pass
+    // the output on raw (Synchronet does), and a 0xFF there is a lone IAC,
+    // which the caller's client takes together with the byte after it. No
+    // byte of the screen's sequences or of UTF-8 is 0xFF; in CP437 it is a
+    // no-break space, which looks exactly like a space.
+    std::string spaced(bytes);
+    std::replace(spaced.begin(), spaced.end(), '\xff', ' ');
+    writeRaw(spaced.data(), spaced.size());
   } else {
     writeRaw(bytes.data(), bytes.size());
   }
