@@ -112,8 +112,8 @@ std::optional<ExportFormat> exportFormatOf(const std::string& path) {
   return exportFormatNamed(extension);
 }
 
-std::string renderAnsi(const WallView& wall) {
-  std::vector<PictureRow> rows = drawWallPicture(wall);
+std::string encodeAnsiRows(const std::vector<PictureRow>& rows, AppendCharacter appendCharacter,
+                           const char* lineEnd) {
   std::string out = "\x1b[0m";
   int shown = term::kResetAttribute;
   for (const auto& row : rows) {
@@ -129,16 +129,24 @@ std::string renderAnsi(const WallView& wall) {
         term::appendSgr(out, shown, cell.attribute);
         shown = cell.attribute;
       }
-      out += isControl(cell.character) ? '?' : static_cast<char>(cell.character);
+      appendCharacter(out, cell.character);
     }
     // The row ends in black, so that the line end paints nothing.
     if (term::backgroundOf(static_cast<uint8_t>(shown)) != 0) {
       term::appendSgr(out, shown, term::kResetAttribute);
       shown = term::kResetAttribute;
     }
-    out += "\r\n";
+    out += lineEnd;
   }
   if (shown != term::kResetAttribute) out += "\x1b[0m";
+  return out;
+}
+
+std::string renderAnsi(const WallView& wall) {
+  std::vector<PictureRow> rows = drawWallPicture(wall);
+  std::string out = encodeAnsiRows(
+      rows, [](std::string& text, uint8_t c) { text += isControl(c) ? '?' : static_cast<char>(c); },
+      "\r\n");
   std::size_t dataSize = out.size();
   out += '\x1a';
   out += sauceRecord(dataSize, static_cast<int>(rows.size()));

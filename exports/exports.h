@@ -32,5 +32,12 @@ std::string renderHtml(const WallView& wall);
 
 std::string renderExport(const WallView& wall, ExportFormat format);
 
+// Rows as colours and characters the way the ANSI file has them, each row
+// cut behind its last visible cell and ended with lineEnd; appendCharacter
+// writes one cell's CP437 byte in the output's character set.
+using AppendCharacter = void (*)(std::string& out, uint8_t cp437);
+std::string encodeAnsiRows(const std::vector<PictureRow>& rows, AppendCharacter appendCharacter,
+                           const char* lineEnd);
+
 // The SAUCE record's layout, for readers that check it.
 inline constexpr std::size_t kSauceSize = 128;
