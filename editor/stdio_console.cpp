@@ -86,7 +86,11 @@ void writeAll(int fd, const char* data, std::size_t length) {
 }  // namespace
 
 StdioConsole::StdioConsole(bool utf8)
-    : utf8_(utf8), terminal_(::isatty(STDIN_FILENO) == 1), decoder_(utf8) {
+    : utf8_(utf8),
+      terminal_(::isatty(STDIN_FILENO) == 1),
+      outTerminal_(::isatty(STDOUT_FILENO) == 1),
+      errTerminal_(::isatty(STDERR_FILENO) == 1),
+      decoder_(utf8) {
   // A write past the file-size limit fails with EFBIG and is reported like
   // any failed write, instead of killing the program.
   ::signal(SIGXFSZ, SIG_IGN);
@@ -110,6 +114,15 @@ StdioConsole::StdioConsole(bool utf8)
 }
 
 StdioConsole::~StdioConsole() {
+  if ((outTerminal_ || errTerminal_) && !atColumn1_) {
+    const char* end = rowEmpty_ ? "\r" : "\r\n";
+    if (outTerminal_) {
+      out_ += end;
+    } else {
+      flush();
+      writeAll(STDERR_FILENO, end, std::char_traits<char>::length(end));
+    }
+  }
   flush();
   if (terminal_) {
     setRaw(false);
@@ -122,7 +135,30 @@ void StdioConsole::setColor(uint8_t attribute) {
   attribute_ = attribute;
 }
 
+void StdioConsole::follow(std::string_view text) {
+  for (char c : text) {
+    if (c == '\r') {
+      atColumn1_ = true;
+    } else if (c == '\n') {
+      // In raw mode a line feed only moves down; in the terminal's own mode
+      // (a script's input, or after the console is done) it returns too.
+      if (!terminal_) atColumn1_ = true;
+      rowEmpty_ = true;
+      continue;
+    } else {
+      atColumn1_ = false;
+    }
+    rowEmpty_ = false;
+  }
+}
+
+void StdioConsole::followGlyph() {
+  atColumn1_ = false;
+  rowEmpty_ = false;
+}
+
 void StdioConsole::write(std::string_view text) {
+  if (outTerminal_) follow(text);
   for (char c : text) {
     auto byte = static_cast<uint8_t>(c);
     if (utf8_ && byte >= 0x80) {
@@ -134,6 +170,7 @@ void StdioConsole::write(std::string_view text) {
 }
 
 void StdioConsole::putChar(uint8_t ch) {
+  if (outTerminal_) followGlyph();
   if (utf8_) {
     term::appendCp437AsUtf8(out_, ch);
   } else if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) {
@@ -152,6 +189,7 @@ void StdioConsole::flush() {
 
 void StdioConsole::writeError(std::string_view text) {
   flush();
+  if (errTerminal_) follow(text);
   writeAll(STDERR_FILENO, text.data(), text.size());
 }
 
@@ -216,6 +254,11 @@ std::optional<std::string> StdioConsole::readLine(std::size_t limit) {
     if (line.size() < limit) line += static_cast<char>(byte);
   }
   setRaw(true);
+  // The terminal echoed the line and its Enter: the cursor is on a new row.
+  if (terminal_ && any) {
+    atColumn1_ = true;
+    rowEmpty_ = true;
+  }
   if (!any) return std::nullopt;
   return line;
 }

@@ -31,11 +31,6 @@ void appendJsonString(std::string& out, const std::string& cp437) {
   out += '"';
 }
 
-template <std::size_t N>
-std::string field(const char (&f)[N]) {
-  return std::string(f, strnlen(f, N));
-}
-
 // ---- reading ----------------------------------------------------------------
 
 struct Value;
@@ -373,9 +368,9 @@ std::string renderWallJson(const std::vector<WallEntry>& entries) {
     const WallEntry& e = entries[static_cast<std::size_t>(count - k)];
     out += k == 1 ? "\n" : ",\n";
     out += "    {\n      \"number\": " + std::to_string(k) + ",\n      \"text\": ";
-    appendJsonString(out, field(e.text));
+    appendJsonString(out, textOf(e));
     out += ",\n      \"author\": ";
-    appendJsonString(out, field(e.author));
+    appendJsonString(out, authorOf(e));
     std::time_t when = entryTime(e);
     std::tm utc{};
     char date[32] = "";

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "wall/host/host_colors.h"
-#include "wall/screens.h"
 
 namespace {
 
@@ -27,9 +26,9 @@ std::vector<PaintedCell> printed(const std::string& text, uint8_t attribute, int
   return printedCells(text, attribute, PrintLayout{kHostColorAttributes, column});
 }
 
-PictureRow titleRow() {
+PictureRow titleRow(const std::string& makersNotice) {
   PictureRow row = blankRow();
-  std::string title = std::string("\x03Murivex \x01v1.0 \x07 ") + makersNotice + "\x01";
+  std::string title = "\x03Murivex \x01v1.0 \x07 " + makersNotice + "\x01";
   place(row, 1, printed(title, 0x07, 1));
   return row;
 }
@@ -55,6 +54,15 @@ PictureRow numberedRow(const WallView& wall, int number, const std::string& text
 
 }  // namespace
 
+WallView wallViewOf(const Wall& wall, const ColorTemplate* templates, int templateCount,
+                    const std::string& makersNotice) {
+  WallView view;
+  view.entries.assign(wall.wallEntries, wall.wallEntries + wall.wallCount);
+  view.templates.assign(templates, templates + templateCount);
+  view.makersNotice = makersNotice;
+  return view;
+}
+
 std::string wallDate(std::time_t when) {
   char date[22] = "";
   std::tm local{};
@@ -68,7 +76,7 @@ std::string wallDate(std::time_t when) {
 }
 
 std::vector<PictureRow> drawWallPicture(const WallView& wall) {
-  std::vector<PictureRow> rows{titleRow(), ruleRow(), blankRow()};
+  std::vector<PictureRow> rows{titleRow(wall.makersNotice), ruleRow(), blankRow()};
   int count = static_cast<int>(wall.entries.size());
   if (count == 0) {
     PictureRow row = blankRow();
@@ -77,9 +85,9 @@ std::vector<PictureRow> drawWallPicture(const WallView& wall) {
   }
   for (int k = 1; k <= count; ++k) {
     const WallEntry& entry = wall.entries[static_cast<std::size_t>(count - k)];
-    rows.push_back(numberedRow(wall, k, fieldText(entry.text), entry.templateIndex));
+    rows.push_back(numberedRow(wall, k, textOf(entry), entry.templateIndex));
     char authorRow[100];
-    std::snprintf(authorRow, sizeof authorRow, "%56s%21s", fieldText(entry.author).c_str(),
+    std::snprintf(authorRow, sizeof authorRow, "%56s%21s", authorOf(entry).c_str(),
                   wallDate(entryTime(entry)).c_str());
     PictureRow second = blankRow();
     place(second, 1, printed(authorRow, kAuthorColor, 1));

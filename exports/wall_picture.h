@@ -18,7 +18,13 @@
 struct WallView {
   std::vector<WallEntry> entries;
   std::vector<ColorTemplate> templates;
+  // The title row's notice of the wall's makers (the wall screen's makersNotice).
+  std::string makersNotice;
 };
+
+// The view of a wall as the wall module holds it.
+WallView wallViewOf(const Wall& wall, const ColorTemplate* templates, int templateCount,
+                    const std::string& makersNotice);
 
 inline constexpr int kPictureColumns = 80;
 // A row never fills column 80, so that a terminal that wraps at once does
@@ -35,14 +41,6 @@ std::vector<PictureRow> drawWallPicture(const WallView& wall);
 // The row of cells of one template's sample, as the chooser shows it: its
 // number and the chooser's sample text painted (n counted from 1).
 PictureRow drawTemplateSample(const WallView& wall, int n);
-
-// A record's fixed-width field as a string, cut at its terminator or its end.
-template <std::size_t N>
-std::string fieldText(const char (&field)[N]) {
-  std::size_t length = 0;
-  while (length < N && field[length] != '\0') ++length;
-  return std::string(field, length);
-}
 
 // The date as the wall shows it: "at HH:MM on MM/DD/YY", local time.
 std::string wallDate(std::time_t when);

@@ -24,6 +24,7 @@
 #include "exports/wall_json.h"
 #include "sysop/terminal_text.h"
 #include "sysop/wall_access.h"
+#include "wall/screens.h"
 #include "wall/settings_file.h"
 
 namespace {
@@ -227,9 +228,7 @@ class Tool {
   }
   void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
   void logChange(const std::string& what) { log_.write(whoAmI() + " " + what); }
-  std::string quoted(const WallEntry& e) {
-    return "\"" + fieldText(e.text) + "\" by " + fieldText(e.author);
-  }
+  std::string quoted(const WallEntry& e) { return "\"" + textOf(e) + "\" by " + authorOf(e); }
   // After a change: every export the settings file names, rewritten. A
   // failure is a warning: the change itself is made.
   void refreshAfterChange(const std::vector<WallEntry>& entries);
@@ -253,7 +252,7 @@ std::vector<ExportTarget> Tool::exportTargets() {
 void Tool::refreshAfterChange(const std::vector<WallEntry>& entries) {
   std::vector<ExportTarget> targets = exportTargets();
   if (targets.empty()) return;
-  WallView view{entries, templatesForPainting()};
+  WallView view{entries, templatesForPainting(), makersNotice};
   for (const auto& fault : refreshExports(view, targets)) {
     fail("warning: export " + fault);
     log_.write("export failed: " + fault);
@@ -292,8 +291,8 @@ int Tool::list() {
     }
     char number[16];
     std::snprintf(number, sizeof number, "%2d. ", k);
-    write(number + forTerminal(fieldText(e.text), charset_) + "\n    " +
-          forTerminal(fieldText(e.author), charset_) + ", " + date + ", " + templateText + "\n");
+    write(number + forTerminal(textOf(e), charset_) + "\n    " +
+          forTerminal(authorOf(e), charset_) + ", " + date + ", " + templateText + "\n");
   }
   return kOk;
 }
@@ -301,7 +300,7 @@ int Tool::list() {
 int Tool::show() {
   WallRead wall;
   if (!readWall(wall)) return kFailed;
-  WallView view{wall.entries, templatesForPainting()};
+  WallView view{wall.entries, templatesForPainting(), makersNotice};
   static TerminalCharset charset;
   charset = charset_;
   write(encodeAnsiRows(
@@ -320,7 +319,7 @@ int Tool::templates() {
     write("The template file holds no template.\n");
     return kOk;
   }
-  WallView view{{}, read.templates};
+  WallView view{{}, read.templates, makersNotice};
   std::vector<PictureRow> rows;
   for (int n = 1; n <= static_cast<int>(read.templates.size()); ++n) {
     rows.push_back(drawTemplateSample(view, n));
@@ -405,7 +404,8 @@ int Tool::exportTo(const std::string& file) {
   }
   WallRead wall;
   if (!readWall(wall)) return kFailed;
-  std::string bytes = renderExport(WallView{wall.entries, templatesForPainting()}, *format);
+  std::string bytes =
+      renderExport(WallView{wall.entries, templatesForPainting(), makersNotice}, *format);
   if (file == "-") {
     write(bytes);
     return std::fflush(stdout) == 0 ? kOk : kFailed;
@@ -454,10 +454,7 @@ int Tool::restore(const std::string& file) {
     fail("restore: " + file + ": " + read.error + "; the wall is unchanged");
     return kFailed;
   }
-  WallChange change = changeWallFile(options_.module, [&](std::vector<WallEntry>& wall) {
-    wall = read.entries;
-    return true;
-  });
+  WallChange change = replaceWallFile(options_.module, read.entries);
   if (!change.ok) {
     fail(change.error);
     return kFailed;
@@ -473,7 +470,7 @@ int Tool::refresh() {
   std::vector<ExportTarget> targets = exportTargets();
   WallRead wall;
   if (!readWall(wall)) return kFailed;
-  WallView view{wall.entries, templatesForPainting()};
+  WallView view{wall.entries, templatesForPainting(), makersNotice};
   int status = kOk;
   for (const auto& fault : refreshExports(view, targets)) {
     fail("export " + fault);

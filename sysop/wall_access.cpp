@@ -1,6 +1,6 @@
-// Written against the wall module's own lock and save (wall_sync.h): the
-// tool's changes meet a caller's under the same sidecar lock, and each is
-// saved through the same atomic rename.
+// Written against the wall file's one owner (wall/wall_file.h): the tool's
+// reads and changes go through the same name resolution, sidecar lock and
+// atomic save as every visit's.
 #include "sysop/wall_access.h"
 
 #include <fcntl.h>
@@ -10,71 +10,83 @@
 #include <cerrno>
 #include <cstring>
 
-#include "wall/wall_sync.h"
+#include "wall/wall_file.h"
 
 namespace {
 
-// Reads at most limit bytes of a regular file: without following a link,
-// without blocking on a FIFO. errno tells why when it fails.
-bool readRegularFile(const std::string& path, std::size_t limit, std::string& bytes,
-                     std::string& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = path + ": not a regular file";
-    ::close(fd);
-    return false;
-  }
-  bytes.clear();
-  char buffer[4096];
-  while (bytes.size() < limit) {
-    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = path + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return true;
+std::vector<WallEntry> entriesOf(const Wall& wall) {
+  return std::vector<WallEntry>(wall.wallEntries, wall.wallEntries + wall.wallCount);
+}
+
+void fill(Wall& wall, const std::vector<WallEntry>& entries) {
+  wall.wallCount = static_cast<int16_t>(entries.size());
+  std::copy(entries.begin(), entries.end(), wall.wallEntries);
+}
+
+std::string faultOf(const WallStatus& status) {
+  return status.detail.empty() ? status.message : status.detail;
+}
+
+// The wall's owner for this module; the fault when the file cannot be used.
+std::optional<WallFile> openWall(const std::string& modulePath, std::string& error) {
+  OpenedWall opened = WallFile::open(modulePath);
+  if (!opened.wallFile) error = faultOf(opened.status);
+  return std::move(opened.wallFile);
 }
 
 }  // namespace
 
 WallRead readWallFile(const std::string& modulePath) {
   WallRead read;
-  std::string bytes;
-  std::string path = modulePath + ".DAT";
-  if (!readRegularFile(path, kMaxWallEntries * sizeof(WallEntry), bytes, read.error)) {
-    if (errno == ENOENT) {
-      read.ok = true;
-      read.error.clear();
-    }
+  // Looking creates nothing: a wall that is not there yet is an empty one
+  // (the door's first visit makes it).
+  struct stat st {};
+  if (::lstat((modulePath + ".DAT").c_str(), &st) != 0 && errno == ENOENT) {
+    read.ok = true;
+    return read;
+  }
+  std::optional<WallFile> file = openWall(modulePath, read.error);
+  if (!file) return read;
+  Wall wall;
+  WallStatus status = file->load(wall);
+  if (!status.ok) {
+    read.error = faultOf(status);
     return read;
   }
   read.ok = read.exists = true;
-  for (std::size_t at = 0; at + sizeof(WallEntry) <= bytes.size(); at += sizeof(WallEntry)) {
-    WallEntry entry;
-    std::memcpy(&entry, bytes.data() + at, sizeof entry);
-    read.entries.push_back(entry);
-  }
+  read.entries = entriesOf(wall);
   return read;
 }
 
 TemplatesRead readTemplateFile(const std::string& modulePath) {
   TemplatesRead read;
-  std::string bytes;
-  if (!readRegularFile(modulePath + ".DEF", kMaxTemplates * sizeof(ColorTemplate), bytes,
-                       read.error)) {
+  std::string path = modulePath + ".DEF";
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    read.error = path + ": " + std::strerror(errno);
     return read;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    read.error = path + ": not a regular file";
+    ::close(fd);
+    return read;
+  }
+  std::string bytes;
+  char buffer[4096];
+  std::size_t limit = kMaxTemplates * sizeof(ColorTemplate);
+  while (bytes.size() < limit) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      read.error = path + ": " + std::strerror(errno);
+      ::close(fd);
+      return read;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
   read.ok = true;
   for (std::size_t at = 0; at + sizeof(ColorTemplate) <= bytes.size();
        at += sizeof(ColorTemplate)) {
@@ -88,37 +100,39 @@ TemplatesRead readTemplateFile(const std::string& modulePath) {
 WallChange changeWallFile(const std::string& modulePath,
                           const std::function<bool(std::vector<WallEntry>&)>& change) {
   WallChange result;
-  std::string name = modulePath + ".DAT";
-  if (name.size() >= sizeof wallFileName) {
-    result.error = name + ": the path is longer than the wall module takes";
-    return result;
-  }
-  std::snprintf(wallFileName, sizeof wallFileName, "%s", name.c_str());
-
-  WallEntry entries[kMaxWallEntries] = {};
-  int16_t count = 0;
-  bool reached = false;  // the change ran on the file's wall, not on this empty copy
-  SaveResult saved = changeWall(entries, count, [&](WallEntry* wall, int16_t& n) {
-    if (wall == entries) return false;  // the lock or the file could not be had
+  std::optional<WallFile> file = openWall(modulePath, result.error);
+  if (!file) return result;
+  Wall wall;
+  bool reached = false;  // the change ran on the file's wall under the lock
+  WallStatus status = file->change(wall, [&](Wall& now) {
     reached = true;
-    std::vector<WallEntry> now(wall, wall + n);
-    if (!change(now)) return false;
-    n = static_cast<int16_t>(now.size());
-    std::copy(now.begin(), now.end(), wall);
-    result.changed = true;
+    std::vector<WallEntry> entries = entriesOf(now);
+    if (!change(entries)) return false;
+    fill(now, entries);
     return true;
   });
-  if (!reached) {
-    result.error =
-        name + ": the wall could not be locked or read (another change under way, or no access)";
-    return result;
-  }
-  if (!saved.ok) {
-    result.error = name + ": " + saved.message + "; the wall is as it was";
-    result.changed = false;
+  if (!status.ok) {
+    result.error = faultOf(status) + (reached ? "; the wall is as it was" : "");
     return result;
   }
   result.ok = true;
-  result.entries.assign(entries, entries + count);
+  result.changed = status.changed;
+  result.entries = entriesOf(wall);
+  return result;
+}
+
+WallChange replaceWallFile(const std::string& modulePath, const std::vector<WallEntry>& entries) {
+  WallChange result;
+  std::optional<WallFile> file = openWall(modulePath, result.error);
+  if (!file) return result;
+  Wall wall;
+  fill(wall, entries);
+  WallStatus status = file->saveWall(wall);
+  if (!status.ok) {
+    result.error = faultOf(status) + "; the wall is as it was";
+    return result;
+  }
+  result.ok = result.changed = true;
+  result.entries = entries;
   return result;
 }

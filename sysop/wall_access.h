@@ -17,9 +17,8 @@ struct WallRead {
   std::string error;               // one line naming the fault
 };
 
-// The wall file (module path + ".DAT") as it is now: up to nine whole
-// records, a torn tail ignored as the door ignores it. Opened without
-// following a link or blocking; a file that is no regular file is a fault.
+// The wall file (module path + ".DAT") as it is now, read as the door reads
+// it; no wall file yet is an empty wall, and nothing is created.
 WallRead readWallFile(const std::string& modulePath);
 
 struct TemplatesRead {
@@ -43,3 +42,7 @@ struct WallChange {
 // nothing to do; nothing is written then.
 WallChange changeWallFile(const std::string& modulePath,
                           const std::function<bool(std::vector<WallEntry>&)>& change);
+
+// Under the same lock: the wall file rewritten whole from entries (oldest
+// first, at most nine), as a restore does.
+WallChange replaceWallFile(const std::string& modulePath, const std::vector<WallEntry>& entries);

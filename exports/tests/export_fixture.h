@@ -30,11 +30,16 @@ inline WallEntry makeEntry(const std::string& text, const std::string& author, u
 }
 
 // Puts the view's templates into the module's table and draws the wall screen.
-inline void showOnVirtualScreen(VirtualHost& host, const WallView& wall) {
-  templateCount = static_cast<int16_t>(wall.templates.size());
-  for (std::size_t i = 0; i < wall.templates.size(); ++i) templateTable[i] = wall.templates[i];
+inline void showOnVirtualScreen(VirtualHost& host, const WallView& view) {
+  TemplateSet templates;
+  templates.templateCount = static_cast<int16_t>(view.templates.size());
+  for (std::size_t i = 0; i < view.templates.size(); ++i)
+    templates.templateTable[i] = view.templates[i];
+  Wall wall;
+  wall.wallCount = static_cast<int16_t>(view.entries.size());
+  for (std::size_t i = 0; i < view.entries.size(); ++i) wall.wallEntries[i] = view.entries[i];
   hostInstall(&host);
-  showWall(wall.entries.data(), static_cast<int16_t>(wall.entries.size()));
+  showWall(templates, wall);
   hostInstall(nullptr);
 }
 
@@ -42,6 +47,7 @@ inline void showOnVirtualScreen(VirtualHost& host, const WallView& wall) {
 // backgrounds, blink, one colour with a tab, high bytes, an index out of range.
 inline WallView sampleWall() {
   WallView wall;
+  wall.makersNotice = makersNotice;
   wall.templates = {
       makeTemplate({0x0C, 0x0E, 0x0A, 0x0B, 0x09}, 0),
       makeTemplate({0x1F, 0x2E, 0x4F, 0x8D}, 1),

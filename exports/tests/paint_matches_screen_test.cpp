@@ -35,12 +35,13 @@ TEST(PaintMatchesScreen, EveryPathCellByCell) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text + " / index " + std::to_string(c.index));
     VirtualHost host;
-    templateCount = static_cast<int16_t>(c.loaded);
-    for (int i = 0; i < c.loaded; ++i) templateTable[i] = table[static_cast<std::size_t>(i)];
+    TemplateSet loaded;
+    loaded.templateCount = static_cast<int16_t>(c.loaded);
+    for (int i = 0; i < c.loaded; ++i) loaded.templateTable[i] = table[static_cast<std::size_t>(i)];
     hostInstall(&host);
     hostGotoXY(6, 4);
     hostSetColor(kBefore);
-    renderTemplateText(c.text.c_str(), static_cast<int16_t>(c.index));
+    renderTemplateText(loaded, c.text.c_str(), static_cast<int16_t>(c.index));
     hostInstall(nullptr);
 
     auto cells = paintTemplateText(c.text, paintingTemplate(table.data(), c.loaded, c.index),
@@ -81,6 +82,7 @@ TEST(PaintMatchesScreen, PictureIsTheWallScreen) {
 
 TEST(PaintMatchesScreen, EmptyWallSaysSo) {
   WallView wall;
+  wall.makersNotice = makersNotice;
   auto rows = drawWallPicture(wall);
   ASSERT_EQ(rows.size(), 6u);
   std::string message;

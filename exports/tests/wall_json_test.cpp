@@ -10,10 +10,6 @@
 
 namespace {
 
-std::string textOf(const WallEntry& e) {
-  return fieldText(e.text);
-}
-
 TEST(WallJson, EveryByteRoundTrips) {
   // Bytes 0x01 to 0xFF spread over lines of 70, and fields filled to their
   // last byte (no terminator), which the wall never writes but a file may hold.
@@ -30,7 +26,7 @@ TEST(WallJson, EveryByteRoundTrips) {
   ASSERT_EQ(read.entries.size(), entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(textOf(read.entries[i]), textOf(entries[i])) << i;
-    EXPECT_EQ(fieldText(read.entries[i].author), fieldText(entries[i].author)) << i;
+    EXPECT_EQ(authorOf(read.entries[i]), authorOf(entries[i])) << i;
     EXPECT_EQ(entryTime(read.entries[i]), entryTime(entries[i]));
     EXPECT_EQ(read.entries[i].templateIndex, entries[i].templateIndex);
   }

@@ -223,7 +223,7 @@ TEST_F(ToolTest, AChangeWaitsForTheWallsLockAsAVisitDoes) {
   std::string before = wall();
   ToolRun r = run({"delete", "1"});
   EXPECT_EQ(r.status, 1);
-  expectOneErrorLine(r, "could not be locked");
+  expectOneErrorLine(r, "held the wall's lock");
   EXPECT_EQ(wall(), before);
   ::close(fd);
   EXPECT_EQ(run({"delete", "1"}).status, 0);
