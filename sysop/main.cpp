@@ -228,7 +228,13 @@ class Tool {
   }
   void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
   void logChange(const std::string& what) { log_.write(whoAmI() + " " + what); }
-  std::string quoted(const WallEntry& e) { return "\"" + textOf(e) + "\" by " + authorOf(e); }
+  std::string quoted(const WallEntry& e) {
+    std::string text(1, '"');
+    text += textOf(e);
+    text += "\" by ";
+    text += authorOf(e);
+    return text;
+  }
   // After a change: every export the settings file names, rewritten. A
   // failure is a warning: the change itself is made.
   void refreshAfterChange(const std::vector<WallEntry>& entries);

@@ -85,7 +85,7 @@ void readWallSettings(const std::string& modulePath, Visit& visit) {
   visit.moderation.dayCountPath = modulePath + ".DAY";
   std::string directory =
       path.find('/') == std::string::npos ? "." : path.substr(0, path.find_last_of('/'));
-  if (directory.empty()) directory = "/";
+  if (directory.empty()) directory.assign(1, '/');
   ExportTargets exports = exportTargetsOf(read.settings, directory);
   for (const auto& fault : exports.faults)
     hostLog(0, "Settings '%s', %s", path.c_str(), fault.c_str());
