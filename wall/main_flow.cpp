@@ -13,12 +13,15 @@
 #include <optional>
 #include <string>
 
+#include "exports/export_targets.h"
 #include "term/decimal.h"
 #include "wall/activity.h"
 #include "wall/closing.h"
 #include "wall/color_templates.h"
 #include "wall/host/host.h"
+#include "wall/moderation.h"
 #include "wall/screens.h"
+#include "wall/settings_file.h"
 #include "wall/wall_commands.h"
 #include "wall/wall_entry.h"
 #include "wall/wall_file.h"
@@ -63,7 +66,31 @@ struct Visit {
   std::optional<WallFile> wallFile;
   ActivityFile activity;
   std::string caller;
+  // From the wall's settings file, read once at the start of the visit.
+  AddModeration moderation;
+  std::vector<ExportTarget> exports;
 };
+
+// The wall's settings file (<module>.CFG), if there is one: the moderation
+// rules and the exports. What is wrong in it is logged and left off; a
+// missing file sets nothing.
+void readWallSettings(const std::string& modulePath, Visit& visit) {
+  std::string path = modulePath + ".CFG";
+  SettingsRead read = readSettingsFile(path);
+  if (!read.error.empty()) hostLog(0, "Settings: %s", read.error.c_str());
+  ModerationRead moderation = moderationRulesOf(read.settings);
+  for (const auto& fault : moderation.faults)
+    hostLog(0, "Settings '%s', %s", path.c_str(), fault.c_str());
+  visit.moderation.rules = moderation.rules;
+  visit.moderation.dayCountPath = modulePath + ".DAY";
+  std::string directory =
+      path.find('/') == std::string::npos ? "." : path.substr(0, path.find_last_of('/'));
+  if (directory.empty()) directory.assign(1, '/');
+  ExportTargets exports = exportTargetsOf(read.settings, directory);
+  for (const auto& fault : exports.faults)
+    hostLog(0, "Settings '%s', %s", path.c_str(), fault.c_str());
+  visit.exports = exports.targets;
+}
 
 // "<what> '<path>': <the system's error text>".
 std::string describe(const std::string& what, const std::string& path, int error) {
@@ -104,9 +131,15 @@ std::FILE* openTemplates(const std::string& path, std::string& why) {
 // The one place that hears of every change the visit saved to the wall file:
 // the starter entry written, a line added, a line deleted. Whatever must
 // follow the wall (an export, a network feed) hooks in here; wall is the
-// wall as the file now holds it. Nothing follows it yet.
+// wall as the file now holds it. The exports the settings name are rewritten
+// from it; one that cannot be written is logged, and the visit goes on.
 void wallChanged(const Visit& visit) {
-  (void)visit;
+  if (visit.exports.empty()) return;
+  WallView view = wallViewOf(visit.wall, visit.templates.templateTable,
+                             visit.templates.templateCount, makersNotice);
+  for (const auto& fault : refreshExports(view, visit.exports)) {
+    hostLog(0, "Export failed: %s", fault.c_str());
+  }
 }
 
 void runVisit(int argc, char** argv, const VisitSettings& settings) {
@@ -148,6 +181,7 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
     endAtStart(describe("Could not read the template file", templateFileName, readError),
                templateError);
   }
+  readWallSettings(modulePath, visit);
   WallStatus loaded = wallFile.loadWall(visit.wall);
   if (!loaded.ok) endAtStart(loaded.detail, loaded.message);
   // A starter that could not be written is shown all the same; the log says why.
@@ -175,7 +209,9 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
       int key = static_cast<signed char>(hostWaitKey("ADRQ\r"));
       if (key == '\r' || key == 'Q') break;
       if (key == 'A') {
-        if (addEntry(wallFile, visit.wall, visit.templates, visit.caller)) wallChanged(visit);
+        if (addEntry(wallFile, visit.wall, visit.templates, visit.caller, visit.moderation)) {
+          wallChanged(visit);
+        }
       } else if (key == 'D') {
         if (deleteEntry(wallFile, visit.wall, visit.templates, visit.caller,
                         visit.options.deleteLevel)) {

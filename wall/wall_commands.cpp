@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "term/decimal.h"
+#include "wall/day_counts.h"
 #include "wall/host/host.h"
 #include "wall/screens.h"
 
@@ -34,12 +35,28 @@ void showSaveMessage(const std::string& message) {
 }
 
 bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
-              const std::string& caller) {
+              const std::string& caller, AddModeration& moderation) {
+  const ModerationRules& rules = moderation.rules;
+  std::string today = rules.linesPerDay > 0 ? dayCountToday() : std::string();
+  int addedToday = rules.linesPerDay > 0 ? readDayCount(moderation.dayCountPath, today, caller) : 0;
+  Verdict may = mayAddLine(rules, caller, moderation.addedThisVisit, addedToday);
+  if (!may.allowed()) {
+    showSaveMessage(may.message);
+    hostLog(0, "%s", may.logLine.c_str());
+    return false;
+  }
+
   promptOnBottomRow("\x07Line: ");
   char line[kWallTextLimit + 1];
   hostInput(line, kWallTextLimit, kInputText);
   if (line[0] == '\0') {
     drawFooter(wallMenu);
+    return false;
+  }
+  Verdict allowed = checkLine(rules, caller, line);
+  if (!allowed.allowed()) {
+    showSaveMessage(allowed.message);
+    hostLog(0, "%s", allowed.logLine.c_str());
     return false;
   }
   WallEntry entry{};
@@ -70,6 +87,13 @@ bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
     return false;
   }
   hostLog(0, "%s added a line in template %d", caller.c_str(), entry.templateIndex + 1);
+  if (saved.changed) {
+    ++moderation.addedThisVisit;
+    if (rules.linesPerDay > 0) {
+      std::string fault = addDayCount(moderation.dayCountPath, today, caller);
+      if (!fault.empty()) hostLog(0, "%s", fault.c_str());
+    }
+  }
   return saved.changed;
 }
 

@@ -10,14 +10,24 @@
 #include <string>
 
 #include "wall/color_templates.h"
+#include "wall/moderation.h"
 #include "wall/wall_entry.h"
 #include "wall/wall_file.h"
 
+// The sysop's rules for adding, and what the visit counts for them.
+struct AddModeration {
+  ModerationRules rules;     // none set: everything allowed
+  int addedThisVisit = 0;    // lines this visit saved
+  std::string dayCountPath;  // <module>.DAY, for lines-per-day
+};
+
 // The A command: asks for the line, the signature and the template, adds the
 // entry as the newest (the oldest falls off a full wall), saves and redraws.
-// caller names the caller in the log. True when the wall file was changed.
+// caller names the caller in the log. A caller the rules do not let add, or a
+// line they refuse, gets one short line on the prompt row instead, and the
+// refusal is logged. True when the wall file was changed.
 bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
-              const std::string& caller);
+              const std::string& caller, AddModeration& moderation);
 
 // The D command, for callers at or above deleteLevel: asks for the number,
 // removes that entry, saves and redraws. True when the wall file was changed.

@@ -1,0 +1,13 @@
+// Writing a whole file so that a reader never sees it torn: the bytes go to a
+// new file under a fresh name in the target's own directory, created with
+// O_EXCL and O_NOFOLLOW (so a link planted under that name is never written
+// through), flushed to disk, and renamed over the target (which replaces a
+// link at the target rather than following it).
+#pragma once
+
+#include <string>
+
+// Empty when the file is in place; else one line naming the fault (the
+// system's error text). A failure leaves the previous file whole and no
+// temporary file behind.
+std::string writeFileAtomically(const std::string& path, const std::string& bytes);

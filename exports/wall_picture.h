@@ -1,0 +1,46 @@
+// The wall as the caller's screen shows it, as rows of cells: the title row and
+// its rule, a blank row, every entry on two rows (number and painted line,
+// then author and date) and the closing rule. Every file made of the wall
+// outside the door (ANSI, plain text, HTML) is drawn from this one picture, so
+// each shows the lines in the colours a caller sees.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "templates/color_template.h"
+#include "templates/template_paint.h"
+#include "wall/wall_entry.h"
+
+// The wall to draw: the entries oldest first, as the wall file holds them, and
+// the templates loaded from the template file (none: the no-template colour).
+struct WallView {
+  std::vector<WallEntry> entries;
+  std::vector<ColorTemplate> templates;
+  // The title row's notice of the wall's makers (the wall screen's makersNotice).
+  std::string makersNotice;
+};
+
+// The view of a wall as the wall module holds it.
+WallView wallViewOf(const Wall& wall, const ColorTemplate* templates, int templateCount,
+                    const std::string& makersNotice);
+
+inline constexpr int kPictureColumns = 80;
+// A row never fills column 80, so that a terminal that wraps at once does
+// not add a line after it; only lines that tabs widen reach so far.
+inline constexpr int kPictureWidth = 79;
+inline constexpr PaintedCell kBlankCell = {' ', 0x07};
+
+using PictureRow = std::vector<PaintedCell>;  // kPictureWidth cells
+
+// The rows, top to bottom. The entries' dates are in the local time zone, as
+// the door shows them.
+std::vector<PictureRow> drawWallPicture(const WallView& wall);
+
+// The row of cells of one template's sample, as the chooser shows it: its
+// number and the chooser's sample text painted (n counted from 1).
+PictureRow drawTemplateSample(const WallView& wall, int n);
+
+// The date as the wall shows it: "at HH:MM on MM/DD/YY", local time.
+std::string wallDate(std::time_t when);

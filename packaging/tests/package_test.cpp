@@ -1,0 +1,123 @@
+// The package as a sysop gets it: its control data, its files, and the
+// installed programs run from a scratch root on a scratch board.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "testing/pty_screen.h"
+#include "testing/record_images.h"
+#include "testing/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Standard output of a shell command, and its status.
+std::string capture(const std::string& command, int& status) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) {
+    status = -1;
+    return out;
+  }
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  int raw = ::pclose(p);
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+std::string quoted(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
+
+fs::path theDeb() {
+  for (const auto& e : fs::directory_iterator(DEB_DIR)) {
+    if (e.path().extension() == ".deb") return e.path();
+  }
+  return {};
+}
+
+class PackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    deb_ = theDeb();
+    ASSERT_FALSE(deb_.empty()) << "no .deb in " << DEB_DIR;
+    int status = 0;
+    capture("dpkg-deb -x " + quoted(deb_) + " " + quoted(root_.path()), status);
+    ASSERT_EQ(status, 0);
+  }
+  fs::path deb_;
+  ScratchDir root_{"murivex-root"};
+};
+
+TEST_F(PackageTest, DeclaresWhatThePackageToolsFoundAndHoldsEveryFile) {
+  int status = 0;
+  std::string depends = capture("dpkg-deb -f " + quoted(deb_) + " Depends", status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(depends.find("libtelnet"), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
+  EXPECT_EQ(capture("dpkg-deb -f " + quoted(deb_) + " Package", status), "murivex\n");
+  for (const char* file :
+       {"usr/bin/wallmodule", "usr/bin/coloredit", "usr/bin/murivex",
+        "usr/share/man/man1/wallmodule.1.gz", "usr/share/man/man1/coloredit.1.gz",
+        "usr/share/man/man1/murivex.1.gz", "usr/share/doc/murivex/README.md"}) {
+    EXPECT_TRUE(fs::is_regular_file(root_.path() / file)) << file;
+  }
+  // Each page reads as a manual page.
+  for (const char* page : {"wallmodule", "coloredit", "murivex"}) {
+    std::string text = capture(
+        "gzip -dc " + quoted(root_.path() / "usr/share/man/man1" / (std::string(page) + ".1.gz")),
+        status);
+    EXPECT_EQ(text.rfind(".TH ", 0), 0u) << page;
+  }
+}
+
+TEST_F(PackageTest, InstalledDoorAndToolOnAScratchBoard) {
+  ScratchDir board("murivex-board");
+  fs::path module = board.path() / "WALL";
+  fs::create_symlink(root_.path() / "usr/bin/wallmodule", module);
+  std::ofstream(module.string() + ".DEF", std::ios::binary)
+      << templateRecord({0x0C, 0x0E, 0x0A}, false) + templateRecord({0x0B}, false);
+
+  PtyScreen::Options options;
+  options.cwd = board.path().string();
+  options.env = {"USER=Sysop", "TZ=UTC"};
+  {
+    PtyScreen door({module.string(), "--local"}, options);
+    ASSERT_TRUE(door.waitForText("[Q/Enter] Quit")) << door.screenText();
+    EXPECT_TRUE(door.waitForText("AAAAAAAACK! You brute!")) << door.screenText();
+    door.send("A");
+    ASSERT_TRUE(door.waitForText("Line: "));
+    door.send("Installed from the package\r");
+    ASSERT_TRUE(door.waitForText("Signature"));
+    door.send("Packager\r");
+    ASSERT_TRUE(door.waitForText("Select a color template: "));
+    door.send("2\r");
+    ASSERT_TRUE(door.waitForText("Installed from the package")) << door.screenText();
+    door.send("Q");
+    EXPECT_EQ(door.waitExit(10000), 0);
+  }
+
+  int status = 0;
+  std::string tool = quoted(root_.path() / "usr/bin/murivex") + " --module=" + quoted(module);
+  std::string list = capture(tool + " list", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(list.rfind(" 1. Installed from the package\n    Packager, ", 0), 0u) << list;
+  EXPECT_NE(list.find(" 2. AAAAAAAACK!"), std::string::npos) << list;
+  EXPECT_EQ(capture(tool + " delete 2", status).rfind("Deleted line 2: ", 0), 0u);
+  EXPECT_EQ(status, 0);
+  std::string json = capture(tool + " list --json", status);
+  EXPECT_NE(json.find("\"Installed from the package\""), std::string::npos);
+  EXPECT_EQ(json.find("AAAAAAAACK"), std::string::npos);
+  capture(tool + " delete 1 2>/dev/null; " + tool + " list", status);
+  EXPECT_EQ(capture(tool + " list", status), "The wall is empty.\n");
+}
+
+}  // namespace

@@ -1,0 +1,556 @@
+// murivex: the sysop's shell tool for a Murivex wall. It works on the door's
+// own files, named as the door names them (the module path), and changes the
+// wall only as a caller's visit does: under the same lock, saved atomically,
+// logged, and followed by a refresh of the files the settings file exports.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/host_log.h"
+#include "exports/atomic_file.h"
+#include "exports/export_targets.h"
+#include "exports/exports.h"
+#include "exports/wall_json.h"
+#include "sysop/terminal_text.h"
+#include "sysop/wall_access.h"
+#include "wall/screens.h"
+#include "wall/settings_file.h"
+
+namespace {
+
+const char* programName = "murivex";
+constexpr const char* kVersion = "1.0";
+constexpr std::size_t kRestoreLimit = 1 << 20;
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+const char kUsageText[] =
+    "Usage: %s --module=PATH COMMAND [ARGUMENTS]\n"
+    "The sysop's tool for a Murivex wall. PATH is the module's path as the door\n"
+    "names it (the wall is PATH.DAT, the templates PATH.DEF, the settings PATH.CFG).\n"
+    "\n"
+    "Commands:\n"
+    "  list [--json]        the lines, numbered as callers see them\n"
+    "  show                 the wall as a caller sees it, on this terminal\n"
+    "  delete N             removes line N (1 = newest)\n"
+    "  clear                removes every line\n"
+    "  export FILE          writes the wall to FILE (.ans .asc .txt .htm .html .json)\n"
+    "  restore FILE         replaces the wall with a JSON export, checked whole first\n"
+    "  refresh              rewrites every file the settings file exports\n"
+    "  templates            each template painted on the chooser's sample\n"
+    "\n"
+    "Options:\n"
+    "  --module=PATH        the module (required)\n"
+    "  --log=FILE           the log of changes (default: murivex.log beside the module)\n"
+    "  --charset=utf8|cp437 this terminal's character set (default: from the locale)\n"
+    "  --help               this text; after a command, that command's\n"
+    "  --version            the version\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (nothing changed), 2 a wrong command line.\n";
+
+struct CommandHelp {
+  const char* usage;
+  const char* text;
+};
+
+const std::map<std::string, CommandHelp> kCommands = {
+    {"list",
+     {"list [--json]",
+      "Lists the wall's lines, newest first, numbered as callers see them, each with\n"
+      "its author, date and template number. --json writes the JSON of 'export'.\n"}},
+    {"show",
+     {"show",
+      "Shows the wall as a caller sees it, in its template colours, in UTF-8 or\n"
+      "CP437 as this terminal's locale (or --charset) says.\n"}},
+    {"delete",
+     {"delete N",
+      "Removes line N (1 = the newest, as 'list' numbers them) under the wall's\n"
+      "lock, as a caller's D does, logs it and refreshes the exports.\n"}},
+    {"clear",
+     {"clear",
+      "Removes every line under the wall's lock, logs each and refreshes the\n"
+      "exports. The next caller finds the starter line, as on a new wall.\n"}},
+    {"export",
+     {"export FILE [--format=ans|txt|html|json]",
+      "Writes the wall to FILE, atomically; the format by FILE's extension (.ans,\n"
+      ".asc or .txt, .htm or .html, .json) or --format. FILE - is standard output.\n"}},
+    {"restore",
+     {"restore FILE",
+      "Replaces the wall with the JSON in FILE (as 'export' writes it; - is\n"
+      "standard input). The file is checked whole first: a fault is named on one\n"
+      "line and the wall stays as it was. Logged; refreshes the exports.\n"}},
+    {"refresh",
+     {"refresh", "Rewrites every file that the settings file's 'export =' lines name.\n"}},
+    {"templates",
+     {"templates",
+      "Paints the chooser's sample with each template of the template file, in\n"
+      "the order and with the numbers the chooser shows.\n"}},
+};
+
+void fail(const std::string& what) {
+  std::cerr << programName << ": " << what << "\n";
+}
+
+struct Options {
+  std::string module;
+  std::string log;
+  std::optional<TerminalCharset> charset;
+  std::optional<std::string> format;
+  bool json = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> words;  // the command and its arguments
+};
+
+// Options may stand anywhere; "--" ends them.
+bool parseOptions(int argc, char** argv, Options& options) {
+  bool optionsDone = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (optionsDone || arg.size() < 2 || arg.compare(0, 2, "--") != 0 || arg == "-") {
+      options.words.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsDone = true;
+      continue;
+    }
+    auto eq = arg.find('=');
+    std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    std::optional<std::string> value;
+    if (eq != std::string::npos) value = arg.substr(eq + 1);
+    auto needValue = [&]() {
+      if (!value || value->empty()) {
+        fail("--" + name + " needs a value (--" + name + "=...)");
+        return false;
+      }
+      return true;
+    };
+    if (name == "module") {
+      if (!needValue()) return false;
+      options.module = *value;
+    } else if (name == "log") {
+      if (!needValue()) return false;
+      options.log = *value;
+    } else if (name == "format") {
+      if (!needValue()) return false;
+      options.format = *value;
+    } else if (name == "charset") {
+      if (!needValue()) return false;
+      if (*value == "utf8" || *value == "utf-8") {
+        options.charset = TerminalCharset::kUtf8;
+      } else if (*value == "cp437") {
+        options.charset = TerminalCharset::kCp437;
+      } else {
+        fail("--charset: " + *value + " is not utf8 or cp437");
+        return false;
+      }
+    } else if (name == "json" && !value) {
+      options.json = true;
+    } else if (name == "help" && !value) {
+      options.help = true;
+    } else if (name == "version" && !value) {
+      options.version = true;
+    } else {
+      fail("unknown option " + arg + " (see " + programName + " --help)");
+      return false;
+    }
+  }
+  return true;
+}
+
+void printUsage() {
+  std::printf(kUsageText, programName);
+}
+
+void printCommandHelp(const std::string& name, const CommandHelp& help) {
+  std::printf("Usage: %s --module=PATH %s\n%s", programName, help.usage, help.text);
+  (void)name;
+}
+
+std::string directoryOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string whoAmI() {
+  if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_name != nullptr) {
+    return pw->pw_name;
+  }
+  return "uid " + std::to_string(::getuid());
+}
+
+// ---- the run's context: the module's files, the log, the exports -----------
+
+class Tool {
+ public:
+  explicit Tool(const Options& options)
+      : options_(options),
+        charset_(options.charset ? *options.charset : charsetFromLocale()),
+        log_(options.log.empty() ? directoryOf(options.module) + "/murivex.log" : options.log,
+             "murivex, the sysop's tool (" + whoAmI() + ")") {}
+
+  int list();
+  int show();
+  int remove(const std::string& number);
+  int clear();
+  int exportTo(const std::string& file);
+  int restore(const std::string& file);
+  int refresh();
+  int templates();
+
+ private:
+  bool readWall(WallRead& wall) {
+    wall = readWallFile(options_.module);
+    if (!wall.ok) fail(wall.error);
+    return wall.ok;
+  }
+  // The templates for painting; a missing template file paints in the
+  // no-template colour, as the wall would.
+  std::vector<ColorTemplate> templatesForPainting() {
+    TemplatesRead read = readTemplateFile(options_.module);
+    return read.ok ? read.templates : std::vector<ColorTemplate>{};
+  }
+  void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+  void logChange(const std::string& what) { log_.write(whoAmI() + " " + what); }
+  std::string quoted(const WallEntry& e) {
+    std::string text(1, '"');
+    text += textOf(e);
+    text += "\" by ";
+    text += authorOf(e);
+    return text;
+  }
+  // After a change: every export the settings file names, rewritten. A
+  // failure is a warning: the change itself is made.
+  void refreshAfterChange(const std::vector<WallEntry>& entries);
+  // The export lines of the settings file; warnings for what is wrong there.
+  std::vector<ExportTarget> exportTargets();
+
+  const Options& options_;
+  TerminalCharset charset_;
+  HostLog log_;
+};
+
+std::vector<ExportTarget> Tool::exportTargets() {
+  std::string path = options_.module + ".CFG";
+  SettingsRead settings = readSettingsFile(path);
+  if (!settings.error.empty()) fail("warning: " + settings.error);
+  ExportTargets targets = exportTargetsOf(settings.settings, directoryOf(path));
+  for (const auto& fault : targets.faults) fail("warning: " + path + ": " + fault);
+  return targets.targets;
+}
+
+void Tool::refreshAfterChange(const std::vector<WallEntry>& entries) {
+  std::vector<ExportTarget> targets = exportTargets();
+  if (targets.empty()) return;
+  WallView view{entries, templatesForPainting(), makersNotice};
+  for (const auto& fault : refreshExports(view, targets)) {
+    fail("warning: export " + fault);
+    log_.write("export failed: " + fault);
+  }
+}
+
+int Tool::list() {
+  WallRead wall;
+  if (!readWall(wall)) return kFailed;
+  if (options_.json) {
+    write(renderWallJson(wall.entries));
+    return kOk;
+  }
+  if (wall.entries.empty()) {
+    write(wall.exists ? "The wall is empty.\n" : "The wall is empty (no wall file yet).\n");
+    return kOk;
+  }
+  std::vector<ColorTemplate> templates = templatesForPainting();
+  int count = static_cast<int>(wall.entries.size());
+  for (int k = 1; k <= count; ++k) {
+    const WallEntry& e = wall.entries[static_cast<std::size_t>(count - k)];
+    std::time_t when = entryTime(e);
+    std::tm local{};
+    char date[32] = "";
+    if (::localtime_r(&when, &local) != nullptr)
+      std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+    std::string templateText = "template " + std::to_string(e.templateIndex + 1);
+    if (!templates.empty()) {
+      int painted =
+          static_cast<int>(&paintingTemplate(templates.data(), static_cast<int>(templates.size()),
+                                             e.templateIndex) -
+                           templates.data()) +
+          1;
+      if (painted != e.templateIndex + 1)
+        templateText += " (painted with " + std::to_string(painted) + ")";
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "%2d. ", k);
+    write(number + forTerminal(textOf(e), charset_) + "\n    " +
+          forTerminal(authorOf(e), charset_) + ", " + date + ", " + templateText + "\n");
+  }
+  return kOk;
+}
+
+int Tool::show() {
+  WallRead wall;
+  if (!readWall(wall)) return kFailed;
+  WallView view{wall.entries, templatesForPainting(), makersNotice};
+  static TerminalCharset charset;
+  charset = charset_;
+  write(encodeAnsiRows(
+      drawWallPicture(view),
+      [](std::string& out, uint8_t c) { appendForTerminal(out, c, charset); }, "\n"));
+  return kOk;
+}
+
+int Tool::templates() {
+  TemplatesRead read = readTemplateFile(options_.module);
+  if (!read.ok) {
+    fail(read.error);
+    return kFailed;
+  }
+  if (read.templates.empty()) {
+    write("The template file holds no template.\n");
+    return kOk;
+  }
+  WallView view{{}, read.templates, makersNotice};
+  std::vector<PictureRow> rows;
+  for (int n = 1; n <= static_cast<int>(read.templates.size()); ++n) {
+    rows.push_back(drawTemplateSample(view, n));
+  }
+  static TerminalCharset charset;
+  charset = charset_;
+  write(encodeAnsiRows(
+      rows, [](std::string& out, uint8_t c) { appendForTerminal(out, c, charset); }, "\n"));
+  return kOk;
+}
+
+int Tool::remove(const std::string& number) {
+  char* end = nullptr;
+  errno = 0;
+  long n = std::strtol(number.c_str(), &end, 10);
+  if (number.empty() || *end != '\0' || errno != 0 || n < 1 || n > kMaxWallEntries) {
+    fail("delete: " + number + " is no line number (1 to 9, as 'list' numbers them)");
+    return kUsage;
+  }
+  std::optional<WallEntry> removed;
+  std::size_t had = 0;
+  WallChange change = changeWallFile(options_.module, [&](std::vector<WallEntry>& wall) {
+    had = wall.size();
+    if (static_cast<std::size_t>(n) > wall.size()) return false;
+    auto slot = wall.end() - n;
+    removed = *slot;
+    wall.erase(slot);
+    return true;
+  });
+  if (!change.ok) {
+    fail(change.error);
+    return kFailed;
+  }
+  if (!removed) {
+    fail("delete: there is no line " + number + ": the wall holds " + std::to_string(had));
+    return kFailed;
+  }
+  logChange("deleted line " + number + ": " + quoted(*removed));
+  write("Deleted line " + number + ": " + forTerminal(quoted(*removed), charset_) + "\n");
+  refreshAfterChange(change.entries);
+  return kOk;
+}
+
+int Tool::clear() {
+  std::vector<WallEntry> removed;
+  WallChange change = changeWallFile(options_.module, [&](std::vector<WallEntry>& wall) {
+    if (wall.empty()) return false;
+    removed = wall;
+    wall.clear();
+    return true;
+  });
+  if (!change.ok) {
+    fail(change.error);
+    return kFailed;
+  }
+  logChange("cleared the wall: " + std::to_string(removed.size()) + " lines");
+  for (std::size_t i = removed.size(); i-- > 0;) {
+    log_.write("  removed line " + std::to_string(removed.size() - i) + ": " + quoted(removed[i]));
+  }
+  write("Cleared the wall: " + std::to_string(removed.size()) + " lines removed.\n");
+  if (!removed.empty()) refreshAfterChange(change.entries);
+  return kOk;
+}
+
+int Tool::exportTo(const std::string& file) {
+  std::optional<ExportFormat> format;
+  if (options_.format) {
+    format = exportFormatNamed(*options_.format);
+    if (!format) {
+      fail("export: --format=" + *options_.format + " is not ans, txt, html or json");
+      return kUsage;
+    }
+  } else if (file == "-") {
+    format = ExportFormat::kJson;
+  } else {
+    format = exportFormatOf(file);
+    if (!format) {
+      fail("export: " + file +
+           ": the extension names no format (.ans, .asc, .txt, .htm, .html, .json; or --format)");
+      return kUsage;
+    }
+  }
+  WallRead wall;
+  if (!readWall(wall)) return kFailed;
+  std::string bytes =
+      renderExport(WallView{wall.entries, templatesForPainting(), makersNotice}, *format);
+  if (file == "-") {
+    write(bytes);
+    return std::fflush(stdout) == 0 ? kOk : kFailed;
+  }
+  std::string fault = writeFileAtomically(file, bytes);
+  if (!fault.empty()) {
+    fail("export: " + fault);
+    return kFailed;
+  }
+  return kOk;
+}
+
+int Tool::restore(const std::string& file) {
+  std::string text;
+  if (file == "-") {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0 && text.size() <= kRestoreLimit)
+      text.append(buffer, n);
+  } else {
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      fail("restore: " + file + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file"));
+      if (fd >= 0) ::close(fd);
+      return kFailed;
+    }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() <= kRestoreLimit) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    bool readFailed = n < 0;
+    ::close(fd);
+    if (readFailed) {
+      fail("restore: " + file + ": " + std::strerror(errno));
+      return kFailed;
+    }
+  }
+  if (text.size() > kRestoreLimit) {
+    fail("restore: " + file + ": longer than 1 MiB, no wall export");
+    return kFailed;
+  }
+  WallJsonRead read = parseWallJson(text);
+  if (!read.ok) {
+    fail("restore: " + file + ": " + read.error + "; the wall is unchanged");
+    return kFailed;
+  }
+  WallChange change = replaceWallFile(options_.module, read.entries);
+  if (!change.ok) {
+    fail(change.error);
+    return kFailed;
+  }
+  logChange("restored the wall from " + file + ": " + std::to_string(read.entries.size()) +
+            " lines");
+  write("Restored " + std::to_string(read.entries.size()) + " lines.\n");
+  refreshAfterChange(change.entries);
+  return kOk;
+}
+
+int Tool::refresh() {
+  std::vector<ExportTarget> targets = exportTargets();
+  WallRead wall;
+  if (!readWall(wall)) return kFailed;
+  WallView view{wall.entries, templatesForPainting(), makersNotice};
+  int status = kOk;
+  for (const auto& fault : refreshExports(view, targets)) {
+    fail("export " + fault);
+    status = kFailed;
+  }
+  if (targets.empty()) write("The settings file names no export.\n");
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0') {
+    const char* slash = std::strrchr(argv[0], '/');
+    programName = slash != nullptr ? slash + 1 : argv[0];
+  }
+  Options options;
+  if (!parseOptions(argc, argv, options)) return kUsage;
+  if (options.version) {
+    std::printf("%s %s\n", programName, kVersion);
+    return kOk;
+  }
+  if (options.words.empty() || (options.words[0] == "help" && options.words.size() == 1)) {
+    if (options.help || !options.words.empty()) {
+      printUsage();
+      return kOk;
+    }
+    printUsage();
+    return kUsage;
+  }
+  std::string command = options.words[0];
+  std::vector<std::string> args(options.words.begin() + 1, options.words.end());
+  if (command == "help") {
+    command = args[0];
+    options.help = true;
+    args.clear();
+  }
+  auto known = kCommands.find(command);
+  if (known == kCommands.end()) {
+    fail("unknown command '" + command + "' (see " + programName + " --help)");
+    return kUsage;
+  }
+  if (options.help) {
+    printCommandHelp(command, known->second);
+    return kOk;
+  }
+  std::size_t wanted = command == "delete" || command == "export" || command == "restore" ? 1 : 0;
+  if (args.size() != wanted) {
+    fail(command + ": " + (args.size() < wanted ? "missing " : "too many arguments; ") +
+         "usage: " + programName + " --module=PATH " + known->second.usage);
+    return kUsage;
+  }
+  if (options.json && command != "list") {
+    fail(command + ": --json belongs to list");
+    return kUsage;
+  }
+  if (options.format && command != "export") {
+    fail(command + ": --format belongs to export");
+    return kUsage;
+  }
+  if (options.module.empty()) {
+    fail(command +
+         ": no --module=PATH (the module's path as the door names it, e.g. "
+         "/sbbs/xtrn/murivex/WALL)");
+    return kUsage;
+  }
+
+  Tool tool(options);
+  if (command == "list") return tool.list();
+  if (command == "show") return tool.show();
+  if (command == "delete") return tool.remove(args[0]);
+  if (command == "clear") return tool.clear();
+  if (command == "export") return tool.exportTo(args[0]);
+  if (command == "restore") return tool.restore(args[0]);
+  if (command == "refresh") return tool.refresh();
+  return tool.templates();
+}

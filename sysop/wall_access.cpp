@@ -1,0 +1,138 @@
+// Written against the wall file's one owner (wall/wall_file.h): the tool's
+// reads and changes go through the same name resolution, sidecar lock and
+// atomic save as every visit's.
+#include "sysop/wall_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "wall/wall_file.h"
+
+namespace {
+
+std::vector<WallEntry> entriesOf(const Wall& wall) {
+  return std::vector<WallEntry>(wall.wallEntries, wall.wallEntries + wall.wallCount);
+}
+
+void fill(Wall& wall, const std::vector<WallEntry>& entries) {
+  wall.wallCount = static_cast<int16_t>(entries.size());
+  std::copy(entries.begin(), entries.end(), wall.wallEntries);
+}
+
+std::string faultOf(const WallStatus& status) {
+  return status.detail.empty() ? status.message : status.detail;
+}
+
+// The wall's owner for this module; the fault when the file cannot be used.
+std::optional<WallFile> openWall(const std::string& modulePath, std::string& error) {
+  OpenedWall opened = WallFile::open(modulePath);
+  if (!opened.wallFile) error = faultOf(opened.status);
+  return std::move(opened.wallFile);
+}
+
+}  // namespace
+
+WallRead readWallFile(const std::string& modulePath) {
+  WallRead read;
+  // Looking creates nothing: a wall that is not there yet is an empty one
+  // (the door's first visit makes it).
+  struct stat st {};
+  if (::lstat((modulePath + ".DAT").c_str(), &st) != 0 && errno == ENOENT) {
+    read.ok = true;
+    return read;
+  }
+  std::optional<WallFile> file = openWall(modulePath, read.error);
+  if (!file) return read;
+  Wall wall;
+  WallStatus status = file->load(wall);
+  if (!status.ok) {
+    read.error = faultOf(status);
+    return read;
+  }
+  read.ok = read.exists = true;
+  read.entries = entriesOf(wall);
+  return read;
+}
+
+TemplatesRead readTemplateFile(const std::string& modulePath) {
+  TemplatesRead read;
+  std::string path = modulePath + ".DEF";
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    read.error = path + ": " + std::strerror(errno);
+    return read;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    read.error = path + ": not a regular file";
+    ::close(fd);
+    return read;
+  }
+  std::string bytes;
+  char buffer[4096];
+  std::size_t limit = kMaxTemplates * sizeof(ColorTemplate);
+  while (bytes.size() < limit) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      read.error = path + ": " + std::strerror(errno);
+      ::close(fd);
+      return read;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  read.ok = true;
+  for (std::size_t at = 0; at + sizeof(ColorTemplate) <= bytes.size();
+       at += sizeof(ColorTemplate)) {
+    ColorTemplate t;
+    std::memcpy(&t, bytes.data() + at, sizeof t);
+    read.templates.push_back(t);
+  }
+  return read;
+}
+
+WallChange changeWallFile(const std::string& modulePath,
+                          const std::function<bool(std::vector<WallEntry>&)>& change) {
+  WallChange result;
+  std::optional<WallFile> file = openWall(modulePath, result.error);
+  if (!file) return result;
+  Wall wall;
+  bool reached = false;  // the change ran on the file's wall under the lock
+  WallStatus status = file->change(wall, [&](Wall& now) {
+    reached = true;
+    std::vector<WallEntry> entries = entriesOf(now);
+    if (!change(entries)) return false;
+    fill(now, entries);
+    return true;
+  });
+  if (!status.ok) {
+    result.error = faultOf(status) + (reached ? "; the wall is as it was" : "");
+    return result;
+  }
+  result.ok = true;
+  result.changed = status.changed;
+  result.entries = entriesOf(wall);
+  return result;
+}
+
+WallChange replaceWallFile(const std::string& modulePath, const std::vector<WallEntry>& entries) {
+  WallChange result;
+  std::optional<WallFile> file = openWall(modulePath, result.error);
+  if (!file) return result;
+  Wall wall;
+  fill(wall, entries);
+  WallStatus status = file->saveWall(wall);
+  if (!status.ok) {
+    result.error = faultOf(status) + "; the wall is as it was";
+    return result;
+  }
+  result.ok = result.changed = true;
+  result.entries = entries;
+  return result;
+}

@@ -1,0 +1,48 @@
+// The sysop tool's one way to the door's files: the wall, read as it is and
+// changed under the same lock and atomic save that every visit uses, and the
+// templates, read only. Nothing else in the tool opens or writes them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "templates/color_template.h"
+#include "wall/wall_entry.h"
+
+struct WallRead {
+  bool ok = false;
+  bool exists = false;             // false: no wall file yet (the first visit writes it)
+  std::vector<WallEntry> entries;  // oldest first, as the file holds them
+  std::string error;               // one line naming the fault
+};
+
+// The wall file (module path + ".DAT") as it is now, read as the door reads
+// it; no wall file yet is an empty wall, and nothing is created.
+WallRead readWallFile(const std::string& modulePath);
+
+struct TemplatesRead {
+  bool ok = false;
+  std::vector<ColorTemplate> templates;  // up to 18, in the file's order
+  std::string error;
+};
+
+// The template file (module path + ".DEF"), read as the door loads it.
+TemplatesRead readTemplateFile(const std::string& modulePath);
+
+struct WallChange {
+  bool ok = false;                 // the wall file holds the result (or nothing was to be done)
+  bool changed = false;            // something was written
+  std::vector<WallEntry> entries;  // the wall as it is now, oldest first
+  std::string error;
+};
+
+// Applies change to the wall as the file holds it now, under the nodes'
+// lock, and saves the result atomically. change returns false when there is
+// nothing to do; nothing is written then.
+WallChange changeWallFile(const std::string& modulePath,
+                          const std::function<bool(std::vector<WallEntry>&)>& change);
+
+// Under the same lock: the wall file rewritten whole from entries (oldest
+// first, at most nine), as a restore does.
+WallChange replaceWallFile(const std::string& modulePath, const std::vector<WallEntry>& entries);

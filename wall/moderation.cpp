@@ -1,0 +1,223 @@
+#include "wall/moderation.h"
+
+#include <cstdint>
+#include <sstream>
+
+#include "term/cp437.h"
+
+namespace {
+
+uint8_t foldAscii(uint8_t c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c - 'A' + 'a') : c;
+}
+
+bool isWordByte(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
+}
+
+std::string trimmed(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+std::string folded(const std::string& s) {
+  std::string out;
+  for (char c : s) out += static_cast<char>(foldAscii(static_cast<uint8_t>(c)));
+  return out;
+}
+
+// A value in UTF-8 as CP437, when it is UTF-8 of CP437 characters; else the
+// bytes as they are.
+std::string asCp437(const std::string& value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size();) {
+    auto b0 = static_cast<uint8_t>(value[i]);
+    if (b0 < 0x80) {
+      out += static_cast<char>(b0);
+      ++i;
+      continue;
+    }
+    int more = b0 >= 0xC2 && b0 < 0xE0   ? 1
+               : b0 >= 0xE0 && b0 < 0xF0 ? 2
+               : b0 >= 0xF0 && b0 < 0xF5 ? 3
+                                         : -1;
+    if (more < 0 || i + static_cast<std::size_t>(more) >= value.size()) return value;
+    char32_t ch = b0 & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) {
+      auto b = static_cast<uint8_t>(value[i + static_cast<std::size_t>(k)]);
+      if ((b & 0xC0) != 0x80) return value;
+      ch = (ch << 6) | (b & 0x3F);
+    }
+    auto byte = term::unicodeToCp437(ch);
+    if (!byte) return value;
+    out += static_cast<char>(*byte);
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return out;
+}
+
+// Glob match of the whole of text, '*' and '?', ASCII case folded.
+bool globMatches(const std::string& pattern, const std::string& text) {
+  std::size_t p = 0, t = 0, starP = std::string::npos, starT = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starT = t;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || foldAscii(static_cast<uint8_t>(pattern[p])) ==
+                                         foldAscii(static_cast<uint8_t>(text[t])))) {
+      ++p;
+      ++t;
+    } else if (starP != std::string::npos) {
+      p = starP + 1;
+      t = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+Verdict refused(Refusal why, std::string message, std::string logLine) {
+  Verdict v;
+  v.refusal = why;
+  v.message = std::move(message);
+  if (v.message.size() > kMaxModerationMessage) v.message.resize(kMaxModerationMessage);
+  v.logLine = std::move(logLine);
+  return v;
+}
+
+}  // namespace
+
+ModerationRead moderationRulesOf(const std::vector<Setting>& settings) {
+  ModerationRead read;
+  auto fault = [&read](const Setting& s, const std::string& what) {
+    read.faults.push_back("line " + std::to_string(s.line) + ": " + s.key + " " + what);
+  };
+  for (const auto& s : settings) {
+    if (s.key == "lines-per-visit" || s.key == "lines-per-day") {
+      int value = 0;
+      bool ok = !s.value.empty() && s.value.size() <= 4;
+      for (char c : s.value) ok = ok && c >= '0' && c <= '9';
+      if (ok) value = std::stoi(s.value);
+      if (!ok || value > kMaxLineLimit) {
+        fault(s, "= " + s.value + ": no number from 0 to 1000; left off");
+        value = 0;
+      }
+      (s.key == "lines-per-visit" ? read.rules.linesPerVisit : read.rules.linesPerDay) = value;
+    } else if (s.key == "read-only" || s.key == "refuse") {
+      std::string value = asCp437(trimmed(s.value));
+      if (value.empty() || value.find_first_not_of('*') == std::string::npos) {
+        fault(s,
+              s.key == "refuse" ? "needs a word or pattern that is not only '*'" : "needs a name");
+        continue;
+      }
+      (s.key == "read-only" ? read.rules.readOnly : read.rules.refuse).push_back(value);
+    } else if (s.key == "refuse-message") {
+      std::string value = asCp437(s.value);
+      if (value.empty()) {
+        fault(s, "is empty; the usual message is kept");
+        continue;
+      }
+      if (value.size() > kMaxModerationMessage) {
+        fault(s, "is longer than 77 characters; cut");
+        value.resize(kMaxModerationMessage);
+      }
+      read.rules.refuseMessage = value;
+    }
+  }
+  return read;
+}
+
+Verdict mayAddLine(const ModerationRules& rules, const std::string& caller, int addedThisVisit,
+                   int addedToday) {
+  std::string name = folded(trimmed(caller));
+  for (const auto& readOnly : rules.readOnly) {
+    if (folded(readOnly) == name) {
+      return refused(Refusal::kReadOnly, "Sorry, you may read this wall but not write on it.",
+                     "refused " + caller + " a line: read-only");
+    }
+  }
+  if (rules.linesPerVisit > 0 && addedThisVisit >= rules.linesPerVisit) {
+    std::string n = std::to_string(rules.linesPerVisit);
+    return refused(Refusal::kVisitLimit,
+                   "That makes " + n + (rules.linesPerVisit == 1 ? " line" : " lines") +
+                       " this visit, the most this wall takes.",
+                   "refused " + caller + " a line: " + std::to_string(addedThisVisit) +
+                       " this visit (lines-per-visit = " + n + ")");
+  }
+  if (rules.linesPerDay > 0 && addedToday >= rules.linesPerDay) {
+    std::string n = std::to_string(rules.linesPerDay);
+    return refused(Refusal::kDayLimit,
+                   "That makes " + n + (rules.linesPerDay == 1 ? " line" : " lines") +
+                       " today, the most this wall takes. Come back tomorrow!",
+                   "refused " + caller + " a line: " + std::to_string(addedToday) +
+                       " today (lines-per-day = " + n + ")");
+  }
+  return {};
+}
+
+Verdict checkLine(const ModerationRules& rules, const std::string& caller,
+                  const std::string& line) {
+  for (const auto& pattern : rules.refuse) {
+    if (patternMatches(pattern, line)) {
+      return refused(
+          Refusal::kRefusedText, rules.refuseMessage,
+          "refused a line of " + caller + " (matches \"" + pattern + "\"): \"" + line + "\"");
+    }
+  }
+  return {};
+}
+
+bool patternMatches(const std::string& pattern, const std::string& line) {
+  if (pattern.empty()) return false;
+  bool wordStart = isWordByte(static_cast<uint8_t>(pattern.front()));
+  bool wordEnd = isWordByte(static_cast<uint8_t>(pattern.back()));
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (wordStart && i > 0 && isWordByte(static_cast<uint8_t>(line[i - 1]))) continue;
+    for (std::size_t j = line.size() + 1; j-- > i;) {
+      if (wordEnd && j < line.size() && isWordByte(static_cast<uint8_t>(line[j]))) continue;
+      if (globMatches(pattern, line.substr(i, j - i))) return true;
+    }
+  }
+  return false;
+}
+
+std::string dayCountKey(const std::string& caller) {
+  std::string key = folded(trimmed(caller));
+  for (char& c : key) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return key;
+}
+
+std::map<std::string, int> parseDayCounts(const std::string& text, const std::string& today) {
+  std::map<std::string, int> counts;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto tab1 = line.find('\t');
+    auto tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string::npos || line.compare(0, tab1, today) != 0 || tab1 != today.size())
+      continue;
+    std::string number = line.substr(tab1 + 1, tab2 - tab1 - 1);
+    if (number.empty() || number.size() > 6 ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::string name = line.substr(tab2 + 1);
+    if (name.empty()) continue;
+    counts[dayCountKey(name)] = std::stoi(number);
+  }
+  return counts;
+}
+
+std::string formatDayCounts(const std::map<std::string, int>& counts, const std::string& today) {
+  std::string out;
+  for (const auto& [name, count] : counts) {
+    out += today + "\t" + std::to_string(count) + "\t" + name + "\n";
+  }
+  return out;
+}

@@ -1,0 +1,111 @@
+// The moderation rules: all off unless set, limits per visit and per day,
+// read-only callers, refused patterns, and what the settings file gives.
+#include "wall/moderation.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<Setting> settingsOf(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::vector<Setting> out;
+  int line = 0;
+  for (const auto& [key, value] : pairs) out.push_back({key, value, ++line});
+  return out;
+}
+
+TEST(Moderation, NothingIsRefusedByDefault) {
+  ModerationRules none = moderationRulesOf({}).rules;
+  EXPECT_TRUE(mayAddLine(none, "Anyone", 500, 500).allowed());
+  EXPECT_TRUE(checkLine(none, "Anyone", "casino casino buy now http://spam").allowed());
+}
+
+TEST(Moderation, LimitsPerVisitAndPerDay) {
+  ModerationRules rules;
+  rules.linesPerVisit = 2;
+  rules.linesPerDay = 5;
+  EXPECT_TRUE(mayAddLine(rules, "Alice", 1, 4).allowed());
+  Verdict visit = mayAddLine(rules, "Alice", 2, 2);
+  EXPECT_EQ(visit.refusal, Refusal::kVisitLimit);
+  EXPECT_EQ(visit.message, "That makes 2 lines this visit, the most this wall takes.");
+  EXPECT_EQ(visit.logLine, "refused Alice a line: 2 this visit (lines-per-visit = 2)");
+  Verdict day = mayAddLine(rules, "Alice", 0, 5);
+  EXPECT_EQ(day.refusal, Refusal::kDayLimit);
+  EXPECT_EQ(day.logLine, "refused Alice a line: 5 today (lines-per-day = 5)");
+  EXPECT_LE(day.message.size(), kMaxModerationMessage);
+}
+
+TEST(Moderation, ReadOnlyCallersByNameAnyCase) {
+  ModerationRules rules;
+  rules.readOnly = {"Guest", "New User"};
+  for (const char* name : {"guest", "GUEST", " Guest ", "new user"}) {
+    Verdict v = mayAddLine(rules, name, 0, 0);
+    EXPECT_EQ(v.refusal, Refusal::kReadOnly) << name;
+    EXPECT_EQ(v.message, "Sorry, you may read this wall but not write on it.");
+  }
+  EXPECT_TRUE(mayAddLine(rules, "Guesty", 0, 0).allowed());
+}
+
+TEST(Moderation, RefusedPatterns) {
+  struct Case {
+    std::string pattern, line;
+    bool matches;
+  } cases[] = {
+      {"casino", "Best CASINO in town!", true},
+      {"casino", "casinos everywhere", false},  // a word's end is a word's end
+      {"casino*", "casinos everywhere", true},
+      {"*ass*", "a classic line", true},
+      {"ass", "a classic line", false},
+      {"http://*", "see http://spam.example now", true},
+      {"buy now", "BUY NOW!!!", true},
+      {"buy now", "buy nowhere", false},
+      {"b?d", "a bad day", true},
+      {"b?d", "a bead", false},
+      {"caf\x82", "au CAF\x82 ce soir", true},  // CP437 bytes are letters
+      {"caf", "au caf\x82 ce soir", false},
+      {"!!!", "wow!!!", true},  // no word boundary for a pattern of signs
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(patternMatches(c.pattern, c.line), c.matches) << c.pattern << " / " << c.line;
+  }
+  ModerationRules rules;
+  rules.refuse = {"casino"};
+  Verdict v = checkLine(rules, "Bot", "cheap Casino chips");
+  EXPECT_EQ(v.refusal, Refusal::kRefusedText);
+  EXPECT_EQ(v.message, "Sorry, that line is not allowed on this wall.");
+  EXPECT_EQ(v.logLine, "refused a line of Bot (matches \"casino\"): \"cheap Casino chips\"");
+}
+
+TEST(Moderation, SettingsFileKeys) {
+  ModerationRead read = moderationRulesOf(settingsOf({
+      {"lines-per-visit", "3"},
+      {"lines-per-day", "lots"},
+      {"read-only", "Guest"},
+      {"read-only", "Zo\xC3\xAB"},  // UTF-8, taken as CP437
+      {"refuse", "casino"},
+      {"refuse", "*"},
+      {"refuse-message", "No ads, please."},
+      {"export", "/sbbs/text/menu/wall.ans"},  // another reader's key
+  }));
+  EXPECT_EQ(read.rules.linesPerVisit, 3);
+  EXPECT_EQ(read.rules.linesPerDay, 0);
+  EXPECT_EQ(read.rules.readOnly, (std::vector<std::string>{"Guest", "Zo\x89"}));
+  EXPECT_EQ(read.rules.refuse, (std::vector<std::string>{"casino"}));
+  EXPECT_EQ(read.rules.refuseMessage, "No ads, please.");
+  ASSERT_EQ(read.faults.size(), 2u);
+  EXPECT_EQ(read.faults[0], "line 2: lines-per-day = lots: no number from 0 to 1000; left off");
+  EXPECT_EQ(read.faults[1], "line 6: refuse needs a word or pattern that is not only '*'");
+}
+
+TEST(Moderation, DayCountsKeepOnlyToday) {
+  std::string file =
+      "2026-12-23\t4\talice\n2026-12-24\t2\talice\n2026-12-24\t1\tbob smith\nrubbish\n"
+      "2026-12-24\tx\tcarol\n";
+  auto counts = parseDayCounts(file, "2026-12-24");
+  EXPECT_EQ(counts, (std::map<std::string, int>{{"alice", 2}, {"bob smith", 1}}));
+  counts[dayCountKey("ALICE")] += 1;
+  EXPECT_EQ(formatDayCounts(counts, "2026-12-24"),
+            "2026-12-24\t3\talice\n2026-12-24\t1\tbob smith\n");
+  EXPECT_EQ(parseDayCounts(formatDayCounts(counts, "2026-12-24"), "2026-12-25").size(), 0u);
+}
+
+}  // namespace
