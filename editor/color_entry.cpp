@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/text_number.h"
+#include "templates/template_paint.h"
 
 namespace {
 
@@ -69,30 +70,14 @@ void previewTemplate(Console& console, const ColorTemplate* table, int16_t index
     return;
   }
 
-  // Words are runs of anything but white space; white space shows as one
-  // space in the colour of the character before it. The colour index runs on
-  // across words, or starts again at each word when the record says restart.
-  const int count = record.count;
-  int colour = 0;
-  bool inWord = false;
-  for (const char* p = kPreviewSample; *p != '\0'; ++p) {
-    if (isWhiteSpace(*p)) {
-      inWord = false;
-      console.write(" ");
-      continue;
-    }
-    if (!inWord) {
-      inWord = true;
-      if (record.restart != 0) colour = 0;
-    }
-    console.setColor(record.colors[colour]);
-    console.putChar(static_cast<uint8_t>(*p));
-    if (colour < count - 1) {
-      ++colour;
-    } else if (record.restart == 0) {
-      ++colour;
-    }
-    if (record.restart == 0 && colour == count) colour = 0;
+  // Words are runs of anything but white space (the wall's separators are
+  // letters here); white space shows in the colour of the character before it.
+  static constexpr uint8_t kUnusedCodeColors[8] = {};
+  for (const PaintedCell& cell :
+       paintTemplateText(kPreviewSample, record, kPlainAttribute, PrintLayout{kUnusedCodeColors},
+                         WordBreaks::kWhiteSpaceOnly)) {
+    if (cell.painted) console.setColor(cell.attribute);
+    console.putChar(cell.character);
   }
   console.setColor(kPlainAttribute);
 }

@@ -8,8 +8,9 @@ bool isWhiteSpace(uint8_t c) {
   return c == ' ' || (c >= 0x09 && c <= 0x0D);
 }
 
-bool isSeparator(uint8_t c) {
-  return isWhiteSpace(c) || (c != 0 && std::strchr(kWordSeparators, c) != nullptr);
+bool endsWord(uint8_t c, WordBreaks breaks) {
+  if (isWhiteSpace(c)) return true;
+  return breaks == WordBreaks::kSeparators && c != 0 && std::strchr(kWordSeparators, c) != nullptr;
 }
 
 constexpr int kLastColumn = 80;
@@ -47,7 +48,8 @@ std::vector<PaintedCell> printedCells(std::string_view text, uint8_t attribute,
 }
 
 std::vector<PaintedCell> paintTemplateText(std::string_view text, const ColorTemplate& tmpl,
-                                           uint8_t attributeBefore, const PrintLayout& layout) {
+                                           uint8_t attributeBefore, const PrintLayout& layout,
+                                           WordBreaks breaks) {
   int count = tmpl.count;
   if (count > kTemplateColorSlots) count = kTemplateColorSlots;
   if (count < 1) count = 1;
@@ -60,7 +62,7 @@ std::vector<PaintedCell> paintTemplateText(std::string_view text, const ColorTem
   for (char c : text) {
     auto byte = static_cast<uint8_t>(c);
     if (byte == 0) break;
-    if (isSeparator(byte)) {
+    if (endsWord(byte, breaks)) {
       inWord = false;
       int blanks = byte == '\t' ? 4 : 1;
       for (int i = 0; i < blanks; ++i)
@@ -72,7 +74,7 @@ std::vector<PaintedCell> paintTemplateText(std::string_view text, const ColorTem
       if (tmpl.restart != 0) colour = 0;
     }
     current = tmpl.colors[colour];
-    cells.push_back({byte, current});
+    cells.push_back({byte, current, true});
     // Restarting colours stop at the last one for the rest of a long word;
     // running colours go round.
     if (tmpl.restart != 0) {

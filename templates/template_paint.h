@@ -25,8 +25,20 @@ inline constexpr ColorTemplate kNoTemplate = {1, 0, {0x07}};
 struct PaintedCell {
   uint8_t character;  // the CP437 byte shown
   uint8_t attribute;  // its PC text-mode colour attribute
-  bool operator==(const PaintedCell&) const = default;
+  // The template chose this cell's colour (a word's character). A separator
+  // keeps whatever colour is current, so a painter that does not know that
+  // colour (a host) leaves it alone.
+  bool painted = false;
+  // Two cells look alike when they show the same character in the same colour.
+  bool operator==(const PaintedCell& other) const {
+    return character == other.character && attribute == other.attribute;
+  }
 };
+
+// What ends a word. The wall ends words at white space and at its word
+// separators; the editor's preview at white space only, so the closing "!" of
+// its sample is the last letter of a word there.
+enum class WordBreaks { kSeparators, kWhiteSpaceOnly };
 
 // How printed text is laid out: the attributes that the colour codes 0x01 to
 // 0x07 select (index 0 unused), and the column the text starts in, which tab
@@ -54,4 +66,5 @@ std::vector<PaintedCell> printedCells(std::string_view text, uint8_t attribute,
 // painted within the 50 slots and one below 1 as one colour. With several
 // colours a tab is four blanks.
 std::vector<PaintedCell> paintTemplateText(std::string_view text, const ColorTemplate& tmpl,
-                                           uint8_t attributeBefore, const PrintLayout& layout);
+                                           uint8_t attributeBefore, const PrintLayout& layout,
+                                           WordBreaks breaks = WordBreaks::kSeparators);

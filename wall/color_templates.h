@@ -14,9 +14,6 @@ struct TemplateSet {
   int16_t templateCount = 0;
 };
 
-// The characters that end a word besides white space.
-extern const char wordSeparators[];
-
 // Reads at most 18 whole records from a file opened for reading into
 // templates; the file stays open. "" when it went well, else the caller's
 // line for the record that could not be read.
