@@ -4,6 +4,8 @@
 //   murivex_net MODULE poll                 send what is queued, read what the board left
 //   murivex_net MODULE post [--author=NAME] [--template=N] TEXT
 //                                           add a line to the wall and send it
+//   murivex_net MODULE show                 the wall's lines, oldest first, one a line:
+//                                           time, template, author, text (tab between, CP437)
 //
 // MODULE is the wall module's path (its wall is MODULE.DAT, its network
 // settings MODULE.NET). Exit status: 0 done, 1 something failed (the log says
@@ -24,7 +26,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: murivex_net MODULE poll\n"
-               "       murivex_net MODULE post [--author=NAME] [--template=N] TEXT\n");
+               "       murivex_net MODULE post [--author=NAME] [--template=N] TEXT\n"
+               "       murivex_net MODULE show\n");
   return 2;
 }
 
@@ -79,6 +82,20 @@ int main(int argc, char** argv) {
                    " the template -128 to 127\n");
       return 2;
     }
+  } else if (command == "show" && argc == 3) {
+    std::string error;
+    return changeWallFile(
+               module + ".DAT",
+               [](WallEntry* wall, int16_t& count) {
+                 for (int i = 0; i < count; ++i) {
+                   std::printf("%ld\t%d\t%.35s\t%.70s\n", static_cast<long>(entryTime(wall[i])),
+                               wall[i].templateIndex, wall[i].author, wall[i].text);
+                 }
+                 return false;
+               },
+               error)
+               ? 0
+               : 1;
   } else if (command != "poll" || argc != 3) {
     return usage();
   }
