@@ -226,8 +226,11 @@ class FrameSearch {
     int best = known ? term::cursorMoveLength(fromColumn, fromRow, column, row)
                      : term::cursorToLength(column, row);
     int way = 0;
-    int rows = known ? term::rowStepLength(fromRow, row) : 0;
-    int ways[3] = {known && fromColumn < column ? rows : -1, known && column > 1 ? rows + 1 : -1,
+    // Writing on from the cursor's column keeps it (LFs only from column 1);
+    // from column 1 after a CR any step will do.
+    int kept = known ? term::rowStepLength(fromRow, row, fromColumn == 1) : 0;
+    int homed = known ? term::rowStepLength(fromRow, row, true) : 0;
+    int ways[3] = {known && fromColumn < column ? kept : -1, known && column > 1 ? homed + 1 : -1,
                    column > 1 ? term::cursorToLength(1, row) : -1};
     int firsts[3] = {fromColumn, 1, 1};
     for (int w = 0; w < 3; ++w) {
@@ -248,10 +251,10 @@ class FrameSearch {
           }
           return best;
         case 1:
-          term::appendRowStep(*out, fromRow, row);
+          term::appendRowStep(*out, fromRow, row, fromColumn == 1);
           break;
         case 2:
-          term::appendRowStep(*out, fromRow, row);
+          term::appendRowStep(*out, fromRow, row, true);
           *out += '\r';
           break;
         default:

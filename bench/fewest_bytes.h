@@ -11,9 +11,10 @@
 //   to right), each once, in its own colour; a painter may also write again a
 //   cell that shows right already, or clear the rest of a row (EL) in a
 //   background. A colour goes out as an SGR of 0, 1, 5, 30-37, 40-47; the
-//   cursor moves by CR, LF, BS, CUU/CUD/CUF/CUB or CUP. After column 80 is
-//   written only a CUP places the cursor; row 25 never gets an LF and its
-//   last cell is never written.
+//   cursor moves by CR, LF, BS, CUU/CUD/CUF/CUB or CUP, an LF only where it
+//   makes no difference whether the line turns it into CR LF (on column 1, or
+//   with a CR after it). After column 80 is written only a CUP places the
+//   cursor; row 25 never gets an LF and its last cell is never written.
 // The search is exact under these rules: a shortest path over (position,
 // SGR state, the background of an EL on this row), across the frames of the
 // screen with every SGR state a frame may end in. An encoder that follows the

@@ -54,18 +54,18 @@ class RecordingHost final : public Host {
  private:
   // The next key of the script; the caller is gone once it has run out.
   term::Key nextKey(std::string* typed) {
-    term::KeyDecoder decoder(false);
     while (next_ < keys_.size()) {
       char byte = keys_[next_++];
       if (typed != nullptr) *typed += byte;
-      if (auto key = decoder.feed(static_cast<uint8_t>(byte))) return *key;
+      if (auto key = decoder_.feed(static_cast<uint8_t>(byte))) return *key;
     }
-    if (auto key = decoder.flush()) return *key;
+    if (auto key = decoder_.flush()) return *key;
     throw HostCallerGone{};
   }
 
   std::string keys_;
   std::size_t next_ = 0;
+  term::KeyDecoder decoder_{false};  // kept: one byte may complete more than one key
 };
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {

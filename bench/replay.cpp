@@ -14,7 +14,7 @@ std::vector<term::Key> keysOf(const std::string& typed) {
   for (char byte : typed) {
     if (auto key = decoder.feed(static_cast<uint8_t>(byte))) keys.push_back(*key);
   }
-  if (auto key = decoder.flush()) keys.push_back(*key);
+  while (auto key = decoder.flush()) keys.push_back(*key);
   return keys;
 }
 

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "door/drop_file.h"
+#include "term/decimal.h"
 
 namespace {
 
@@ -60,9 +62,17 @@ std::string newestDropFile(const std::string& dir) {
 
 // The file's bytes, or false with the reason in error.
 bool readWhole(const std::string& path, std::string& text, std::string& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting (a FIFO planted in its place must not hang the
+  // door), and read only when it is a regular file.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "is not a regular file";
+    ::close(fd);
     return false;
   }
   char buffer[4096];
@@ -86,23 +96,46 @@ bool readWhole(const std::string& path, std::string& text, std::string& error) {
   return true;
 }
 
+// Synchronet's terminal.ini, beside the drop file in the node directory:
+// read as anything a BBS user might have put there (a link, a FIFO, a huge
+// file are no answer).
+std::optional<HostCharset> charsetBeside(const std::string& dropFile) {
+  std::size_t slash = dropFile.find_last_of('/');
+  std::string path =
+      slash == std::string::npos ? "terminal.ini" : dropFile.substr(0, slash + 1) + "terminal.ini";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  constexpr std::size_t kLimit = 16 * 1024;
+  std::string text;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(kLimit)) {
+    char buffer[4096];
+    ssize_t n;
+    while (text.size() <= kLimit &&
+           ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))) {
+      if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (text.size() > kLimit) return std::nullopt;
+  return terminalIniCharset(text);
+}
+
 // A node number from the environment; nothing when it is not one.
 std::optional<int16_t> nodeFromEnvironment(const Environment& environment) {
   const char* value = environment("SBBSNNUM");
   if (value == nullptr || *value == '\0' || std::strlen(value) > 5) return std::nullopt;
-  long n = 0;
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return std::nullopt;
-    n = n * 10 + (*p - '0');
-  }
-  if (n > std::numeric_limits<int16_t>::max()) return std::nullopt;
-  return static_cast<int16_t>(n);
+  constexpr uint64_t kMaxNode = std::numeric_limits<int16_t>::max();
+  std::optional<uint64_t> n = term::readDigits(value, kMaxNode + 1);
+  if (!n || *n > kMaxNode) return std::nullopt;
+  return static_cast<int16_t>(*n);
 }
 
-std::string logPathFor(const HostSettings& settings, std::optional<int16_t> node) {
+std::string logPathFor(const HostSettings& settings, const std::string& logStem,
+                       std::optional<int16_t> node) {
   if (!settings.logPath.empty()) return settings.logPath;
   std::string dir = settings.logDir.empty() ? "." : settings.logDir;
-  return joinPath(dir, node ? "murivex" + std::to_string(*node) + ".log" : "murivex.log");
+  return joinPath(dir, logStem + (node ? std::to_string(*node) : "") + ".log");
 }
 
 std::string cutName(std::string name) {
@@ -112,7 +145,43 @@ std::string cutName(std::string name) {
 
 }  // namespace
 
-CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& environment) {
+std::optional<HostCharset> terminalIniCharset(std::string_view text) {
+  auto trim = [](std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) {
+      t.remove_suffix(1);
+    }
+    return t;
+  };
+  auto same = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (std::toupper(static_cast<unsigned char>(a[i])) !=
+          std::toupper(static_cast<unsigned char>(b[i]))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::optional<HostCharset> found;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos || !same(trim(line.substr(0, equals)), "chars")) continue;
+    std::string_view value = trim(line.substr(equals + 1));
+    if (same(value, "UTF-8") || same(value, "UTF8")) {
+      found = HostCharset::kUtf8;
+    } else if (same(value, "CP437")) {
+      found = HostCharset::kCp437;
+    }
+  }
+  return found;
+}
+
+CallerSetupResult setUpCaller(const HostSettings& settings, const std::string& logStem,
+                              const Environment& environment) {
   CallerSetupResult result;
   std::optional<int16_t> settingNode;
   if (settings.node >= 0) settingNode = static_cast<int16_t>(settings.node);
@@ -125,7 +194,7 @@ CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& e
   }
 
   if (dropFile.empty() && !settings.local) {
-    result.logPath = logPathFor(settings, std::nullopt);
+    result.logPath = logPathFor(settings, logStem, std::nullopt);
     result.error = "no drop file: give --dropfile=FILE, or --local for a session at this terminal";
     return result;
   }
@@ -142,13 +211,13 @@ CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& e
     caller.idleSeconds = settings.idleSeconds > 0 ? settings.idleSeconds : 0;
     caller.charset = settings.charset;
     caller.telnet = settings.io == HostIo::kTelnet;
-    caller.logPath = logPathFor(settings, std::nullopt);
+    caller.logPath = logPathFor(settings, logStem, std::nullopt);
     result.caller = std::move(caller);
     return result;
   }
 
   std::optional<int16_t> envNode = nodeFromEnvironment(environment);
-  result.logPath = logPathFor(settings, settingNode ? settingNode : envNode);
+  result.logPath = logPathFor(settings, logStem, settingNode ? settingNode : envNode);
   auto refuse = [&result](const std::string& path, const std::string& what) {
     result.error = "drop file '" + path + "' " + what;
     return result;
@@ -201,8 +270,13 @@ CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& e
   caller.idleSeconds = settings.idleSeconds >= 0 ? settings.idleSeconds : kDefaultIdleSeconds;
   // A door's caller is at a BBS terminal, which speaks CP437, whatever the
   // locale the BBS itself runs in.
-  caller.charset =
-      settings.charset == HostCharset::kByLocale ? HostCharset::kCp437 : settings.charset;
+  // Synchronet says the caller's own set in terminal.ini beside the drop
+  // file; --charset still has the last word.
+  std::optional<HostCharset> told;
+  if (settings.charset == HostCharset::kByLocale) told = charsetBeside(dropFile);
+  caller.charset = settings.charset != HostCharset::kByLocale ? settings.charset
+                   : told                                     ? *told
+                                                              : HostCharset::kCp437;
 
   std::string line = "standard input and output";
   bool socketLine = session.kind == DropFileKind::kDoor32 && session.commType == 2;
@@ -221,11 +295,13 @@ CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& e
   } else if (caller.telnet) {
     line = "telnet on standard input and output";
   }
-  caller.logPath = logPathFor(settings, caller.node);
+  caller.logPath = logPathFor(settings, logStem, caller.node);
   caller.summary = caller.name + ", level " + std::to_string(caller.level) + ", node " +
                    std::to_string(caller.node) + ", " + std::to_string(caller.minutesLeft) +
                    " minutes left, " + (caller.ansi ? "ANSI" : "no ANSI") + ", from " + dropFile +
                    "; " + line;
+  if (told) caller.summary += *told == HostCharset::kUtf8 ? "; UTF-8" : "; CP437";
+  if (told) caller.summary += " (terminal.ini)";
   result.logPath = caller.logPath;
   result.caller = std::move(caller);
   return result;

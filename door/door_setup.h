@@ -8,12 +8,15 @@
 // directory in $SBBSNODE (Synchronet) when --dropfile is not given, is looked
 // in for the newest DOOR32.SYS, DOOR.SYS or DORINFOn.DEF. The node is --node,
 // else the drop file's, else $SBBSNNUM, else the n of DORINFOn.DEF, else 1.
+// A door's caller speaks CP437, unless --charset says otherwise or a
+// terminal.ini beside the drop file (Synchronet's) names the caller's set.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "door/host_settings.h"
 
@@ -24,7 +27,7 @@ struct CallerSetup {
   uint16_t level = 65535;
   bool ansi = true;
   int16_t node = 1;
-  int32_t speed = 115200;    // what the wall believes the line's speed to be
+  int32_t speed = 115200;    // what the module believes the line's speed to be
   int32_t minutesLeft = -1;  // the caller's time; -1 for no limit
   int32_t idleSeconds = 0;   // the inactivity limit; 0 for none
   HostCharset charset = HostCharset::kByLocale;
@@ -42,7 +45,14 @@ struct CallerSetupResult {
   std::string logPath;  // where the sysop reads of it
 };
 
+// The caller's character set as Synchronet's terminal.ini tells it
+// ("chars=UTF-8" or "chars=CP437"); nothing when it tells neither.
+std::optional<HostCharset> terminalIniCharset(std::string_view text);
+
 // getenv, or a table in tests.
 using Environment = std::function<const char*(const char*)>;
 
-CallerSetupResult setUpCaller(const HostSettings& settings, const Environment& environment);
+// logStem names the log: <logStem><node>.log, or <logStem>.log where no node
+// is known (a local session, a drop file that could not be read).
+CallerSetupResult setUpCaller(const HostSettings& settings, const std::string& logStem,
+                              const Environment& environment);

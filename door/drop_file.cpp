@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "term/decimal.h"
+
 namespace {
 
 std::string upper(std::string_view text) {
@@ -53,15 +55,9 @@ std::string_view trimFront(std::string_view text) {
 
 // An unsigned decimal number, however long; saturates at the given maximum.
 std::optional<int64_t> readCount(std::string_view text, int64_t maximum) {
-  text = trimFront(text);
-  if (text.empty()) return std::nullopt;
-  int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > maximum) value = maximum;
-  }
-  return value;
+  std::optional<uint64_t> value = term::readDigits(trimFront(text), static_cast<uint64_t>(maximum));
+  if (!value) return std::nullopt;
+  return static_cast<int64_t>(*value);
 }
 
 // Reads the fields of one file, stopping at the first that is wrong.

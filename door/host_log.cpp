@@ -1,9 +1,11 @@
 #include "door/host_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -33,9 +35,23 @@ std::string formatSessionLine(const std::tm& when, std::string_view title) {
                      title);
 }
 
-bool appendLogLine(const std::string& path, const std::string& line) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+bool appendLogLine(const std::string& path, const std::string& line, std::string* error) {
+  // Never through a link someone planted, never blocked on a FIFO: a
+  // regular file or nothing.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                  0644);
+  if (fd < 0) {
+    if (error != nullptr) {
+      *error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    }
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (error != nullptr) *error = "it is not a regular file";
+    ::close(fd);
+    return false;
+  }
   // One write puts the line in whole (O_APPEND); a short one is finished off.
   const char* data = line.data();
   std::size_t left = line.size();
@@ -50,6 +66,7 @@ bool appendLogLine(const std::string& path, const std::string& line) {
     data += n;
     left -= static_cast<std::size_t>(n);
   }
+  if (!ok && error != nullptr) *error = std::strerror(errno);
   ::close(fd);
   return ok;
 }
@@ -61,5 +78,11 @@ void HostLog::write(std::string_view text) {
   std::string lines = opened_ ? std::string() : formatSessionLine(local, title_);
   lines += formatLogLine(local, text);
   // Separator and first line in one write, so that they stay together.
-  if (appendLogLine(path_, lines)) opened_ = true;
+  std::string error;
+  if (appendLogLine(path_, lines, &error)) {
+    opened_ = true;
+  } else if (!reported_ && onFailure_) {
+    reported_ = true;
+    onFailure_(error);
+  }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,10 @@ std::string formatLogLine(const std::tm& when, std::string_view text);
 std::string formatSessionLine(const std::tm& when, std::string_view title);
 
 // Appends the bytes to the file (created with mode 0644), opened for this
-// write alone so that nodes sharing a log do not overwrite each other. False
-// when they could not be written.
-bool appendLogLine(const std::string& path, const std::string& line);
+// write alone so that nodes sharing a log do not overwrite each other. Only a
+// regular file is written, never one reached through a symbolic link. False
+// when they could not be written, with the reason in error.
+bool appendLogLine(const std::string& path, const std::string& line, std::string* error = nullptr);
 
 // One visit's log: the separator goes in with the visit's first line, so that
 // a visit that logs nothing leaves nothing.
@@ -28,9 +30,14 @@ class HostLog {
   // One line stamped with the local time now.
   void write(std::string_view text);
   const std::string& path() const { return path_; }
+  // Told once, with the reason, when a line could not be written; the visit
+  // goes on without its log.
+  void onFailure(std::function<void(const std::string&)> report) { onFailure_ = std::move(report); }
 
  private:
   std::string path_;
   std::string title_;
   bool opened_ = false;
+  bool reported_ = false;
+  std::function<void(const std::string&)> onFailure_;
 };

@@ -3,21 +3,19 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
+
+#include "term/decimal.h"
 
 namespace {
 
 // A decimal number from 0 to maximum, of any number of digits.
 bool parseCount(std::string_view text, int32_t maximum, int32_t& count) {
-  if (text.empty()) return false;
-  int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-    if (value > maximum) return false;
-  }
-  count = static_cast<int32_t>(value);
+  std::optional<uint64_t> value = term::readDigits(text, static_cast<uint64_t>(maximum) + 1);
+  if (!value || *value > static_cast<uint64_t>(maximum)) return false;
+  count = static_cast<int32_t>(*value);
   return true;
 }
 
@@ -46,6 +44,14 @@ bool parseChoice(std::string_view text,
 bool takeSetting(std::string_view arg, HostSettings& settings) {
   if (arg == "--local") {
     settings.local = true;
+    return true;
+  }
+  if (arg == "--help") {
+    settings.help = true;
+    return true;
+  }
+  if (arg == "--version") {
+    settings.version = true;
     return true;
   }
   std::size_t equals = arg.find('=');

@@ -19,7 +19,7 @@ struct HostSettings {
   std::string user;                              // --user: the caller's name; empty when not given
   HostCharset charset = HostCharset::kByLocale;  // --charset=utf8|cp437
   int32_t speed = 115200;                        // --speed: bits per second, above 0
-  std::string logPath;      // --log: the log file; empty for murivex.log in the system directory
+  std::string logPath;      // --log: the log file; empty for the door's own in the system directory
   bool speedGiven = false;  // --speed was given: it overrides the drop file's baud rate
   int32_t throttle = 0;     // --throttle: output paced at these bits per second; 0 not paced
 
@@ -29,10 +29,12 @@ struct HostSettings {
   HostIo io = HostIo::kAuto;                     // --io=auto|stdio|telnet
   int32_t idleSeconds = -1;                      // --idle: 0 no limit; -1 not given
   int32_t node = -1;                             // --node: 0..32767; -1 not given
-  std::string logDir;  // --logdir: the directory of the per-node log murivex<node>.log
+  std::string logDir;                            // --logdir: the directory of the per-node log
   // --local: no drop file, the caller is the sysop at this terminal. Without
   // it a door entry that forgot its drop file is refused, not run as a sysop.
   bool local = false;
+  bool help = false;     // --help: the usage on standard output, nothing else done
+  bool version = false;  // --version: the version on standard output, nothing else done
 };
 
 struct HostCommandLine {

@@ -1,29 +1,21 @@
 #include "door/terminal_host.h"
 
-#include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "door/caller_watch.h"
-#include "door/door_setup.h"
 #include "door/host_log.h"
-#include "door/host_settings.h"
 #include "door/terminal_screen.h"
 #include "door/transport.h"
 #include "term/keys.h"
@@ -32,51 +24,12 @@
 
 namespace {
 
-// The signals after which the terminal is given back before the process dies.
-// SIGHUP and SIGTERM are not among them: they mean the caller is gone, and the
-// visit ends the way leaving does (see transport.h).
-constexpr int kFatalSignals[] = {SIGINT,  SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,
-                                 SIGILL,  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM,
-                                 SIGPROF, SIGSYS,  SIGTRAP, SIGPWR};
-constexpr std::size_t kSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
-
 // How long a lone ESC waits for the rest of a sequence before it counts as the
 // Escape key. A terminal sends a key's sequence in one go, but a caller's line
-// may split it; since the wall gives Escape no meaning, waiting long costs
+// may split it; since a door gives Escape no meaning, waiting long costs
 // nothing, while an arrow key cut in two would type its last letter (ESC [ A
 // would become the A command).
 constexpr int kEscapeWaitMs = 400;
-
-// What the signal handler needs to give the terminal back, in plain data.
-struct TerminalRestore {
-  volatile sig_atomic_t armed = 0;
-  int inFd = -1;
-  int outFd = -1;
-  bool haveTermios = false;
-  termios saved{};
-};
-TerminalRestore restoreState;
-
-void onFatalSignal(int signo) {
-  if (restoreState.armed) {
-    restoreState.armed = 0;
-    // Async-signal-safe only: the module's unwritten output is lost, the
-    // terminal is not.
-    ssize_t ignored = ::write(restoreState.outFd, kCleanTerminal, sizeof kCleanTerminal - 1);
-    (void)ignored;
-    if (restoreState.haveTermios) ::tcsetattr(restoreState.inFd, TCSANOW, &restoreState.saved);
-  }
-  ::signal(signo, SIG_DFL);
-  ::raise(signo);
-}
-
-bool localeIsUtf8() {
-  std::string previous = std::setlocale(LC_CTYPE, nullptr);
-  bool utf8 =
-      std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
-  std::setlocale(LC_CTYPE, previous.c_str());
-  return utf8;
-}
 
 CallerWatch::Ms steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -91,74 +44,83 @@ std::string spokenDuration(CallerWatch::Ms ms) {
   return std::to_string(n) + (minutes ? " minute" : " second") + (n == 1 ? "" : "s");
 }
 
-class TerminalHost;
 TerminalHost* activeTerminal = nullptr;  // for the exit handler
-
-class TerminalHost final : public Host {
- public:
-  TerminalHost(Transport& line, bool utf8, bool cp437, HostLog& log, CallerWatch watch)
-      : line_(line), screen_(utf8, cp437), decoder_(utf8), log_(log), watch_(watch) {}
-  ~TerminalHost() override { end(); }
-  TerminalHost(const TerminalHost&) = delete;
-  TerminalHost& operator=(const TerminalHost&) = delete;
-
-  // Paces the output at that many bits per second (0: as fast as the line
-  // takes it), so that a sysop at the console sees the wall as a caller at
-  // that speed does.
-  void throttle(int32_t bitsPerSecond) { throttleBps_ = bitsPerSecond; }
-
-  // Takes the terminal: raw keys without echo, and the hooks that give it back
-  // on every way out.
-  void begin();
-  // Writes what is left, leaves the screen in its default colour with the
-  // cursor shown and gives the terminal back. Runs once; later calls do nothing.
-  void end();
-
-  void print(const char* text, std::size_t length) override { screen_.print(text, length); }
-  void putString(const char* text) override { screen_.putString(text); }
-  void putChar(char c) override { screen_.putChar(static_cast<uint8_t>(c)); }
-  void setColor(uint8_t attribute) override { screen_.setColor(attribute); }
-  void gotoXY(int16_t column, int16_t row) override { screen_.gotoXY(column, row); }
-  void clearEol() override { screen_.clearEol(); }
-  char waitKey(const char* keys) override;
-  void input(char* buffer, uint16_t limit, int mode) override;
-  void log(int level, const char* line) override;
-  void pause(int32_t milliseconds) override;
-  [[noreturn]] void exit() override;
-
- private:
-  void flush();
-  // Writes to the line, paced when throttled; false once the caller is gone.
-  bool send(const std::string& bytes);
-  term::Key nextKey();
-  // The caller is gone: logged once; every wait from now on throws
-  // HostCallerGone, pauses return at once and output is dropped.
-  void loseCaller(const std::string& why);
-  // A one-line notice on the bottom row, which the wall never draws on; the
-  // cursor and the colour go back to where the module had them.
-  void showNotice(const std::string& text);
-
-  Transport& line_;
-  TerminalScreen screen_;
-  term::KeyDecoder decoder_;
-  HostLog& log_;
-  CallerWatch watch_;
-  bool begun_ = false;
-  bool gone_ = false;
-  int32_t throttleBps_ = 0;
-  std::chrono::steady_clock::time_point lineFree_{};  // when a paced line has sent all so far
-  std::string typed_;  // what the caller typed and the decoder has not had yet
-  std::size_t typedNext_ = 0;
-  struct sigaction previousActions_[kSignalCount] {};
-  struct sigaction previousPipe_ {};
-  struct sigaction previousFileSize_ {};
-};
 
 void endActiveTerminal() {
   if (activeTerminal != nullptr) activeTerminal->end();
 }
 
-void TerminalHost::begin() {
+// Fills "{time}" of a notice.
+std::string withTime(std::string text, const std::string& time) {
+  std::size_t at = text.find("{time}");
+  if (at != std::string::npos) text.replace(at, 6, time);
+  return text;
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost(Transport& line, bool utf8, bool cp437, bool ansi, HostLog& log,
+                           CallerWatch watch, const DoorIdentity& identity)
+    : line_(line),
+      screen_(utf8, cp437),
+      decoder_(utf8),
+      log_(log),
+      watch_(watch),
+      identity_(identity) {
+  if (!ansi) plain_.emplace(utf8, cp437);
+}
+
+void TerminalHost::print(const char* text, std::size_t length) {
+  noteShown(text, length);
+  if (plain_) {
+    plain_->print(text, length);
+  } else {
+    screen_.print(text, length);
+  }
+}
+
+void TerminalHost::putString(const char* text) {
+  if (std::strchr(text, '\f') != nullptr) shown_.clear();
+  if (plain_) {
+    plain_->putString(text);
+  } else {
+    screen_.putString(text);
+  }
+}
+
+void TerminalHost::putChar(char c) {
+  noteShown(&c, 1);
+  if (plain_) {
+    plain_->putChar(static_cast<uint8_t>(c));
+  } else {
+    screen_.putChar(static_cast<uint8_t>(c));
+  }
+}
+
+void TerminalHost::setColor(uint8_t attribute) {
+  screen_.setColor(attribute);
+}
+
+void TerminalHost::gotoXY(int16_t column, int16_t row) {
+  if (row != screen_.row()) shown_.clear();
+  screen_.gotoXY(column, row);  // the plain text follows the module's rows through it
+  if (plain_) plain_->gotoRow(row);
+}
+
+void TerminalHost::clearEol() {
+  if (!plain_) screen_.clearEol();
+}
+
+void TerminalHost::noteShown(const char* text, std::size_t length) {
+  constexpr std::size_t kLimit = 160;
+  for (std::size_t i = 0; i < length && shown_.size() < kLimit; ++i) {
+    auto byte = static_cast<uint8_t>(text[i]);
+    if (isHostColorCode(byte)) continue;
+    shown_ += byte == '\t' ? ' ' : static_cast<char>(byte);
+  }
+}
+
+void TerminalHost::begin(std::vector<int> hangups) {
   static bool exitHookSet = false;
   if (!exitHookSet) {
     std::atexit(endActiveTerminal);
@@ -167,39 +129,17 @@ void TerminalHost::begin() {
   activeTerminal = this;
   begun_ = true;
 
-  restoreState.inFd = line_.inFd();
-  restoreState.outFd = line_.outFd();
-  restoreState.haveTermios =
-      ::isatty(line_.inFd()) == 1 && ::tcgetattr(line_.inFd(), &restoreState.saved) == 0;
-
-  struct sigaction action {};
-  action.sa_handler = onFatalSignal;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    ::sigaction(kFatalSignals[i], &action, &previousActions_[i]);
-  }
-  // A caller who hung up makes writes fail; that must not kill the visit
-  // before the terminal is given back.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &previousPipe_);
-  // A file-size limit (some boards set one for doors) must make a save fail
-  // with its message, the previous wall kept, not kill the visit mid-write.
-  ::sigaction(SIGXFSZ, &ignore, &previousFileSize_);
-  catchHangupSignals();
-  restoreState.armed = 1;
-
-  if (restoreState.haveTermios) {
-    // Raw: every key as it is typed, nothing echoed, no signal keys, and no
-    // output processing (the host places the cursor itself and never sends a
-    // line end).
-    termios raw = restoreState.saved;
-    ::cfmakeraw(&raw);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(line_.inFd(), TCSANOW, &raw);
-  }
+  term::GuardOptions options;
+  options.inFd = line_.inFd();
+  options.outFd = line_.outFd();
+  options.farewell = kCleanTerminal;
+  options.hangups = std::move(hangups);
+  // Raw: every key as it is typed, nothing echoed, no signal keys, and no
+  // output processing (the host places the cursor itself and never sends a
+  // line end).
+  options.raw = term::RawMode::kKeys;
+  guard_.emplace(options);
+  guard_->setRaw(true);
   line_.begin();
 }
 
@@ -209,49 +149,65 @@ void TerminalHost::end() {
   // What the module drew after the caller was gone had nobody to see it; a
   // caller still on the line (sent off idle or out of time) gets the terminal
   // back clean all the same.
-  if (gone_) {
-    screen_.pending().clear();
-    screen_.finish();
-    line_.farewell(screen_.pending());
-    screen_.pending().clear();
+  if (plain_) {
+    plain_->finish();
   } else {
     screen_.finish();
+    // A local session leaves the shell's prompt a line of its own.
+    if (freshLineAtEnd_ && screen_.column() != 1) screen_.pending() += "\r\n";
+  }
+  if (gone_) {
+    line_.farewell(pending());
+    pending().clear();
+  } else {
     flush();
   }
-  restoreState.armed = 0;
-  if (restoreState.haveTermios) ::tcsetattr(line_.inFd(), TCSANOW, &restoreState.saved);
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    ::sigaction(kFatalSignals[i], &previousActions_[i], nullptr);
-  }
-  ::sigaction(SIGPIPE, &previousPipe_, nullptr);
-  ::sigaction(SIGXFSZ, &previousFileSize_, nullptr);
-  releaseHangupSignals();
+  guard_.reset();
   if (activeTerminal == this) activeTerminal = nullptr;
 }
 
 void TerminalHost::flush() {
-  std::string& out = screen_.pending();
-  if (!gone_ && !out.empty() && !send(out)) loseCaller(line_.goneReason());
+  std::string& out = pending();
+  if (!gone_ && !out.empty() && !send(out)) {
+    loseCaller(line_.gone() ? line_.goneReason() : "the line hung up");
+  }
   out.clear();
 }
 
+namespace {
+
+// The pacer's clock: the steady clock, and waits on the caller's line.
+class LineClock final : public LinePacer::Clock {
+ public:
+  explicit LineClock(std::function<bool(std::chrono::milliseconds)> waitOnLine)
+      : waitOnLine_(std::move(waitOnLine)) {}
+  LinePacer::Micros now() override {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  bool waitUntil(LinePacer::Micros then) override {
+    for (LinePacer::Micros left = then - now(); left > 0; left = then - now()) {
+      if (!waitOnLine_(std::chrono::milliseconds((left + 999) / 1000))) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::function<bool(std::chrono::milliseconds)> waitOnLine_;
+};
+
+}  // namespace
+
 bool TerminalHost::send(const std::string& bytes) {
   if (throttleBps_ <= 0) return line_.write(bytes);
-  // A slice of about a hundredth of a second of the line at a time, each
-  // written when a line of that speed (10 bits a byte) has carried the ones
-  // before it.
-  using Clock = std::chrono::steady_clock;
-  std::size_t slice = std::max<std::size_t>(1, static_cast<std::size_t>(throttleBps_) / 1000);
-  for (std::size_t at = 0; at < bytes.size(); at += slice) {
-    std::string_view part = std::string_view(bytes).substr(at, slice);
-    Clock::time_point now = Clock::now();
-    if (lineFree_ > now) std::this_thread::sleep_for(lineFree_ - now);
-    if (!line_.write(part)) return false;
-    lineFree_ =
-        std::max(lineFree_, now) + std::chrono::microseconds(static_cast<long long>(part.size()) *
-                                                             10'000'000LL / throttleBps_);
+  LineClock clock([this](std::chrono::milliseconds wait) { return waitOnLine(wait); });
+  if (pacer_.send(bytes, clock, [this](std::string_view part) { return line_.write(part); })) {
+    return true;
   }
-  return true;
+  // A wait cut short by a hang-up signal: the line names it.
+  line_.write({});
+  return false;
 }
 
 void TerminalHost::loseCaller(const std::string& why) {
@@ -261,6 +217,12 @@ void TerminalHost::loseCaller(const std::string& why) {
 }
 
 void TerminalHost::showNotice(const std::string& text) {
+  if (plain_) {
+    plain_->finish();
+    plain_->print(text.data(), text.size());
+    plain_->finish();
+    return;
+  }
   int column = screen_.column();
   int row = screen_.row();
   uint8_t colour = screen_.color();
@@ -284,18 +246,16 @@ term::Key TerminalHost::nextKey() {
     CallerWatch::Due due = watch_.due(steadyMs());
     switch (due.event) {
       case CallerWatch::Event::kIdleWarning:
-        showNotice("Still there? The wall closes in " + spokenDuration(watch_.warningLead()) +
-                   " unless you press a key.");
+        showNotice(withTime(identity_.idleWarning, spokenDuration(watch_.warningLead())));
         watch_.warned();
         continue;
       case CallerWatch::Event::kIdleOut:
-        showNotice("No key for " + spokenDuration(watch_.idleLimit()) +
-                   ": the wall is closed. Goodbye!");
+        showNotice(withTime(identity_.idleOut, spokenDuration(watch_.idleLimit())));
         flush();
         loseCaller("idle for " + spokenDuration(watch_.idleLimit()));
         continue;
       case CallerWatch::Event::kTimeUp:
-        showNotice("Your time is up: the wall is closed. Goodbye!");
+        showNotice(identity_.timeUp);
         flush();
         loseCaller("out of time");
         continue;
@@ -339,12 +299,24 @@ void TerminalHost::input(char* buffer, uint16_t limit, int mode) {
   LineInput line(buffer, limit, mode);
   LineEcho echo;
   while (echo.feed(
-      line, nextKey(), [this](uint8_t ch) { return screen_.putChar(ch); },
-      [this] { screen_.eraseBack(); })) {
+      line, nextKey(),
+      [this](uint8_t ch) {
+        if (!plain_) return screen_.putChar(ch);
+        plain_->putChar(ch);
+        return true;
+      },
+      [this] {
+        if (plain_) {
+          plain_->eraseBack();
+        } else {
+          screen_.eraseBack();
+        }
+      })) {
   }
 }
 
 void TerminalHost::log(int /*level*/, const char* line) {
+  lastLog_ = line;
   log_.write(line);
 }
 
@@ -360,80 +332,49 @@ void TerminalHost::pause(int32_t milliseconds) {
   }
 }
 
+bool TerminalHost::waitOnLine(std::chrono::milliseconds wait) {
+  auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (term::hangupSignal() != 0) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    // Keys typed meanwhile stay for later; only the line's end wakes the wait.
+    pollfd fds[2] = {{line_.inFd(), POLLRDHUP, 0}, {term::hangupWakeFd(), POLLIN, 0}};
+    int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) != 0) {
+      return false;
+    }
+  }
+}
+
 void TerminalHost::exit() {
+  std::string shown = shown_;
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  if (plain_) {
+    // A caller without ANSI turned away: the door did what it should. The
+    // text stays on the caller's screen a moment before the BBS's next one
+    // covers it.
+    log_.write("caller turned away, no ANSI: " + shown);
+    end();
+    waitOnLine(std::chrono::milliseconds(2000));
+    std::exit(kExitVisit);
+  }
+  // The module could not start. It logged why just before; a module that did
+  // not has its last words logged instead.
+  std::string reason = lastLog_;
+  if (reason.empty()) {
+    reason = "cannot start: " + shown;
+    log_.write(reason);
+  }
   end();
-  std::exit(0);
-}
-
-// A visit that cannot start: one line to the caller (on the telnet socket when
-// the drop file named one, else on standard output), and to the sysop on
-// standard error, unless that is the caller's screen too, and in the log.
-int refuseVisit(const CallerSetupResult& setup) {
-  ::signal(SIGPIPE, SIG_IGN);  // a caller already gone must not end it before the sysop hears
-  std::string toCaller = "Murivex cannot start: " + setup.error + "\r\n";
-  if (setup.socket >= 0) {
-    Transport line(setup.socket, setup.socket, true);
-    line.write(toCaller);
-  } else {
-    Transport line(STDIN_FILENO, STDOUT_FILENO, false);
-    line.write(toCaller);
+  if (!stderrIsCallers_) {
+    for (char& c : reason) {
+      auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    std::fprintf(stderr, "%s: %s\n", program_.c_str(), reason.c_str());
   }
-  struct stat out {};
-  struct stat err {};
-  bool errIsOut = setup.socket < 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
-                  ::fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev &&
-                  out.st_ino == err.st_ino;
-  if (!errIsOut) std::fprintf(stderr, "wallmodule: %s\n", setup.error.c_str());
-  HostLog(setup.logPath, "Murivex").write("cannot start: " + setup.error);
-  return 1;
-}
-
-}  // namespace
-
-int runTerminalHost(int argc, char** argv, ModuleMain moduleMain) {
-  HostCommandLine line = parseHostCommandLine(argc, argv);
-  if (!line.ok()) {
-    std::fprintf(stderr, "wallmodule: unknown host setting '%s'\n", line.badSetting.c_str());
-    return 2;
-  }
-  CallerSetupResult setup =
-      setUpCaller(line.settings, [](const char* name) { return std::getenv(name); });
-  if (!setup.caller) return refuseVisit(setup);
-  const CallerSetup& caller = *setup.caller;
-
-  UserRecord user{};
-  std::strncpy(user.name, caller.name.c_str(), sizeof user.name - 1);
-  user.level = caller.level;
-  user.flags = caller.ansi ? kUserFlagAnsi : 0;
-  currentUser = &user;
-  nodeNumber = caller.node;
-  systemPath = ".";
-  hostGateValue = caller.speed;
-
-  bool utf8 = caller.charset == HostCharset::kByLocale ? localeIsUtf8()
-                                                       : caller.charset == HostCharset::kUtf8;
-  HostLog log(caller.logPath, "Murivex, node " + std::to_string(caller.node));
-  if (caller.door) log.write(caller.summary);
-
-  {
-    Transport transport(caller.socket >= 0 ? caller.socket : STDIN_FILENO,
-                        caller.socket >= 0 ? caller.socket : STDOUT_FILENO, caller.telnet);
-    // A line that takes no output is as good as an idle caller.
-    if (caller.idleSeconds > 0) transport.setStallLimit(caller.idleSeconds * 1000);
-    CallerWatch watch(
-        steadyMs(),
-        caller.idleSeconds > 0 ? caller.idleSeconds * CallerWatch::Ms{1000} : CallerWatch::kNoLimit,
-        caller.minutesLeft >= 0 ? caller.minutesLeft * CallerWatch::Ms{60000}
-                                : CallerWatch::kNoLimit);
-    // Bytes 0x80-0x9F go out as CP437 only to a terminal said to be CP437
-    // (a door's caller, or --charset=cp437), not to one of a locale's 8-bit set.
-    TerminalHost host(transport, utf8, caller.charset == HostCharset::kCp437, log, watch);
-    host.throttle(line.settings.throttle);
-    host.begin();
-    hostInstall(&host);
-    moduleMain(line.moduleArgc(), line.moduleArgv.data());
-    hostInstall(nullptr);
-  }
-  currentUser = nullptr;
-  return 0;
+  std::exit(kExitCannotStart);
 }

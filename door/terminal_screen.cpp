@@ -157,9 +157,14 @@ TerminalScreen::Route TerminalScreen::route(int column, int row, int attribute) 
     }
   };
   if (cursorKnown_) {
-    int rows = term::rowStepLength(cursorRow_, row);
-    if (cursorColumn_ < column) consider(kStepRows, rows, cursorColumn_);
-    if (cursorColumn_ != 1 && column > 1) consider(kStepRowsHome, rows + 1, 1);
+    // Writing on from the cursor's column needs that column kept: LFs only
+    // from column 1. Writing on from column 1 after a CR takes LFs anywhere.
+    if (cursorColumn_ < column) {
+      consider(kStepRows, term::rowStepLength(cursorRow_, row, cursorColumn_ == 1), cursorColumn_);
+    }
+    if (cursorColumn_ != 1 && column > 1) {
+      consider(kStepRowsHome, term::rowStepLength(cursorRow_, row, true) + 1, 1);
+    }
   }
   if (column > 1) consider(kRowStart, term::cursorToLength(1, row), 1);
   return best;
@@ -177,10 +182,10 @@ void TerminalScreen::travel(const Route& way, int column, int row) {
       }
       break;
     case kStepRows:
-      term::appendRowStep(out_, cursorRow_, row);
+      term::appendRowStep(out_, cursorRow_, row, cursorColumn_ == 1);
       break;
     case kStepRowsHome:
-      term::appendRowStep(out_, cursorRow_, row);
+      term::appendRowStep(out_, cursorRow_, row, true);
       out_ += '\r';
       break;
     case kRowStart:

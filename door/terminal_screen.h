@@ -17,7 +17,10 @@
 //   cursor moves freely; the terminal's follows only when a cell is written or
 //   the output is handed to the terminal (pending()), by the cheapest way
 //   there: none, a plain move (CR, LF, BS, CUU/CUD/CUF/CUB, CUP), or writing
-//   again cells that already show right in the current colour. Text past
+//   again cells that already show right in the current colour. An LF goes
+//   out only where the column after it does not matter (on column 1, or with
+//   a CR after it): a BBS that bridges the door's output may turn every LF
+//   into CR LF, and a terminal reached directly does not. Text past
 //   column 80 goes on at the next row by an explicit move, after writing
 //   column 80 only a CUP counts (a terminal stands behind it or has wrapped,
 //   which one is not known), and the last cell of row 25 is never written, so

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <libtelnet.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,25 +12,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "term/terminal_guard.h"
+
 namespace {
-
-// ---- SIGHUP and SIGTERM on a self-pipe ----------------------------------------
-
-volatile sig_atomic_t caughtSignal = 0;
-int wakeRead = -1;
-int wakeWrite = -1;
-struct sigaction previousHup {};
-struct sigaction previousTerm {};
-bool caught = false;
-
-void onHangup(int signo) {
-  int saved = errno;
-  caughtSignal = signo;
-  char byte = 1;
-  ssize_t ignored = ::write(wakeWrite, &byte, 1);
-  (void)ignored;
-  errno = saved;
-}
 
 // ---- the telnet options the door takes part in ------------------------------
 
@@ -62,44 +45,64 @@ constexpr std::size_t kWriteChunk = 512;
 
 }  // namespace
 
-void catchHangupSignals() {
-  if (caught) return;
-  if (wakeRead < 0) {
-    int fds[2];
-    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
-    wakeRead = fds[0];
-    wakeWrite = fds[1];
-  }
-  // A wake-up left from an earlier visit of this process would wake every poll.
-  char stale[16];
-  while (::read(wakeRead, stale, sizeof stale) > 0) {
-  }
-  caughtSignal = 0;
-  struct sigaction action {};
-  action.sa_handler = onHangup;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns EINTR
-  ::sigaction(SIGHUP, &action, &previousHup);
-  ::sigaction(SIGTERM, &action, &previousTerm);
-  caught = true;
-}
-
-void releaseHangupSignals() {
-  if (!caught) return;
-  ::sigaction(SIGHUP, &previousHup, nullptr);
-  ::sigaction(SIGTERM, &previousTerm, nullptr);
-  caught = false;
-}
-
-int hangupSignal() {
-  return caughtSignal;
-}
-
 void EnterFold::feed(std::string_view in, std::string& out) {
   for (char c : in) {
     bool follows = afterCr_ && (c == '\n' || c == '\0');
     afterCr_ = c == '\r';
     if (!follows) out += c;
+  }
+}
+
+void SubnegotiationFilter::feed(std::string_view in, std::string& out) {
+  constexpr auto kIac = static_cast<unsigned char>(TELNET_IAC);
+  constexpr auto kSb = static_cast<unsigned char>(TELNET_SB);
+  constexpr auto kSe = static_cast<unsigned char>(TELNET_SE);
+  // A command after IAC: passed on with its IAC, but IAC SB begins what is
+  // taken out. WILL, WONT, DO and DONT take the option byte after them.
+  auto command = [&](unsigned char c) {
+    if (c == kSb) {
+      state_ = State::kSubOption;
+      return;
+    }
+    out += static_cast<char>(kIac);
+    out += static_cast<char>(c);
+    state_ = c >= TELNET_WILL && c <= TELNET_DONT ? State::kOption : State::kData;
+  };
+  for (char ch : in) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (state_) {
+      case State::kData:
+        if (c == kIac) {
+          state_ = State::kIac;  // held until the command shows
+        } else {
+          out += ch;
+        }
+        break;
+      case State::kIac:
+        command(c);  // IAC IAC (a data 0xFF) included
+        break;
+      case State::kOption:
+        out += ch;
+        state_ = State::kData;
+        break;
+      case State::kSubOption:
+        state_ = State::kSub;
+        break;
+      case State::kSub:
+        if (c == kIac) state_ = State::kSubIac;
+        break;
+      case State::kSubIac:
+        // IAC SE ends it and IAC IAC is a 0xFF in it; any other command ends
+        // it too and counts as the command it is, as libtelnet reads it.
+        if (c == kSe) {
+          state_ = State::kData;
+        } else if (c == kIac) {
+          state_ = State::kSub;
+        } else {
+          command(c);
+        }
+        break;
+    }
   }
 }
 
@@ -139,7 +142,7 @@ void Transport::onTelnetEvent(telnet_t* /*telnet*/, telnet_event_t* event, void*
       line->lose(std::string("telnet protocol error: ") + event->error.msg);
       break;
     default:
-      break;  // negotiation is answered by libtelnet; subnegotiation is of no use here
+      break;  // negotiation is answered by libtelnet; no subnegotiation reaches it
   }
 }
 
@@ -148,8 +151,9 @@ void Transport::lose(std::string reason) {
 }
 
 bool Transport::checkSignal() {
-  if (caughtSignal == 0) return false;
-  lose(caughtSignal == SIGHUP ? "SIGHUP" : "SIGTERM");
+  int signo = term::hangupSignal();
+  if (signo == 0) return false;
+  lose(term::signalName(signo));
   return true;
 }
 
@@ -157,6 +161,7 @@ Transport::Read Transport::read(std::string& into, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   for (;;) {
     if (gone() || checkSignal()) return Read::kGone;
+    int wakeRead = term::hangupWakeFd();
     pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeRead, POLLIN, 0}};
     int ready = ::poll(fds, wakeRead >= 0 ? 2 : 1, timeoutMs < 0 ? -1 : msUntil(deadline));
     if (ready < 0 && errno != EINTR) {
@@ -183,9 +188,11 @@ Transport::Read Transport::read(std::string& into, int timeoutMs) {
       // Answers to the peer's negotiation gather and go in one write: a peer
       // that floods options gets one packet per read, not one per option.
       std::string answers;
+      std::string protocol;
+      subnegotiations_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), protocol);
       typed_ = &into;
       outgoing_ = &answers;
-      telnet_recv(telnet_, buffer, static_cast<std::size_t>(n));
+      if (!protocol.empty()) telnet_recv(telnet_, protocol.data(), protocol.size());
       typed_ = nullptr;
       outgoing_ = nullptr;
       if (!answers.empty()) writeRaw(answers.data(), answers.size());
@@ -208,6 +215,15 @@ bool Transport::write(std::string_view bytes) {
     telnet_send(telnet_, bytes.data(), bytes.size());
     outgoing_ = nullptr;
     writeRaw(encoded.data(), encoded.size());
+  } else if (bytes.find('\xff') != std::string_view::npos) {
+    // A board that carries a standard-I/O door to a telnet caller may pass
+    // the output on raw (Synchronet does), and a 0xFF there is a lone IAC,
+    // which the caller's client takes together with the byte after it. No
+    // byte of the screen's sequences or of UTF-8 is 0xFF; in CP437 it is a
+    // no-break space, which looks exactly like a space.
+    std::string spaced(bytes);
+    std::replace(spaced.begin(), spaced.end(), '\xff', ' ');
+    writeRaw(spaced.data(), spaced.size());
   } else {
     writeRaw(bytes.data(), bytes.size());
   }
@@ -222,6 +238,7 @@ bool Transport::writeRaw(const char* data, std::size_t length) {
       lose("the line took no output for " + std::to_string(stallLimitMs_ / 1000) + " s");
       return false;
     }
+    int wakeRead = term::hangupWakeFd();
     pollfd fds[2] = {{outFd_, POLLOUT, 0}, {wakeRead, POLLIN, 0}};
     int ready = ::poll(fds, wakeRead >= 0 ? 2 : 1, msUntil(stalled));
     if (ready < 0 && errno != EINTR) {

@@ -4,13 +4,14 @@
 // A door gets its caller either on standard input and output (a terminal, a
 // pseudo-terminal or pipes; nothing here assumes a terminal) or as a telnet
 // socket it inherited from the BBS. On the socket the telnet protocol is
-// libtelnet's business: 0xFF in data doubled, option negotiation and
-// subnegotiation answered or swallowed whole. Either way a CR followed by LF
+// libtelnet's business: 0xFF in data doubled, option negotiation answered;
+// subnegotiation is swallowed whole before libtelnet sees it. Either way a CR followed by LF
 // or NUL counts as one Enter.
 //
-// The caller is gone after the end of input, a read or write error, or SIGHUP
-// or SIGTERM (caught on a self-pipe, so that a wait on the line wakes at
-// once); from then on reads report it at once and writes are dropped. Every
+// The caller is gone after the end of input, a read or write error, or a
+// hang-up signal (SIGHUP, SIGTERM: caught on the self-pipe of
+// term/terminal_guard.h, so that a wait on the line wakes at once); from then
+// on reads report it at once and writes are dropped. Every
 // wait is a poll() with a timeout: nothing spins.
 #pragma once
 
@@ -20,15 +21,6 @@
 struct telnet_t;
 union telnet_event_t;
 
-// SIGHUP and SIGTERM end the visit instead of the process. Their handlers are
-// installed without SA_RESTART, so that a write blocked on a line that nobody
-// reads returns when one comes.
-void catchHangupSignals();
-// Puts back what was there before catchHangupSignals.
-void releaseHangupSignals();
-// The signal that came (SIGHUP or SIGTERM), or 0.
-int hangupSignal();
-
 // Turns every CR LF and CR NUL into a lone CR, also when the pair is split
 // between two reads.
 class EnterFold {
@@ -37,6 +29,21 @@ class EnterFold {
 
  private:
   bool afterCr_ = false;
+};
+
+// Takes every subnegotiation (IAC SB ... IAC SE) out of a telnet peer's
+// bytes before libtelnet reads them, and passes everything else as it is, also
+// when a command is split between two reads. The door agrees to no option
+// that has one, so none has any effect; and libtelnet would act on one it
+// never agreed to: IAC SB COMPRESS2 IAC SE makes it inflate all that follows,
+// which turns a few bytes of a peer's into gigabytes of typing.
+class SubnegotiationFilter {
+ public:
+  void feed(std::string_view in, std::string& out);
+
+ private:
+  enum class State { kData, kIac, kOption, kSubOption, kSub, kSubIac };
+  State state_ = State::kData;
 };
 
 class Transport {
@@ -58,6 +65,9 @@ class Transport {
   // appends what was typed to `into`. Protocol bytes alone are no typing.
   Read read(std::string& into, int timeoutMs);
   // Writes all of bytes; false (and nothing written) once the caller is gone.
+  // On the door's own telnet socket 0xFF is doubled; on standard output,
+  // where a board may pass the bytes on to a telnet caller as they are, it
+  // goes out as a space (CP437's 0xFF is a no-break space).
   // A caller whose line takes nothing for the stall limit is gone too: a
   // client that stops reading must not hold the node for ever.
   bool write(std::string_view bytes);
@@ -86,6 +96,7 @@ class Transport {
   bool outIsSocket_;
   telnet_t* telnet_ = nullptr;
   EnterFold fold_;
+  SubnegotiationFilter subnegotiations_;
   std::string* typed_ = nullptr;     // where telnet data goes during read()
   std::string* outgoing_ = nullptr;  // where telnet's bytes gather in write() and read()
   std::string goneReason_;

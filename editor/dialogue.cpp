@@ -1,20 +1,16 @@
 #include "editor/dialogue.h"
 
-#include <unistd.h>
-
-#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 
+#include "editor/arguments.h"
 #include "editor/color_entry.h"
+#include "editor/template_file.h"
 #include "editor/text_number.h"
 #include "templates/color_template.h"
 
 namespace {
-
-// Who made it, in the banner; the wall module shows the same line.
-constexpr const char* kMakersNotice = "Made by the Murivex developers, 2026";
-constexpr const char* kVersionDate = "May 09 1995";
 
 // The CP437 line characters of the help table.
 #define VLINE "\xB3"
@@ -27,42 +23,6 @@ constexpr const char* kColorNames[] = {
     "BLACK",    "BLUE",         "GREEN",    "CYAN",      "RED",        "MAGENTA",
     "BROWN",    "LIGHTGRAY",    "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN",
     "LIGHTRED", "LIGHTMAGENTA", "YELLOW",   "WHITE",
-};
-
-// Closes the template file on every way out of the dialogue.
-class TemplateFile {
- public:
-  TemplateFile() = default;
-  ~TemplateFile() { close(); }
-  TemplateFile(const TemplateFile&) = delete;
-  TemplateFile& operator=(const TemplateFile&) = delete;
-
-  bool create() {
-    file_ = std::fopen(kTemplateFileName, "wb");
-    // Each record reaches the file with its own write, so that a failing
-    // write is seen at the record that failed and saved records stay saved.
-    if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
-    return file_ != nullptr;
-  }
-  // A record that got in only in part (a full disk, a file-size limit) is
-  // cut off again, so the file keeps whole records only; the write is
-  // reported as failed either way.
-  bool append(const ColorTemplate& record) {
-    if (std::fwrite(&record, sizeof record, 1, file_) != 1) {
-      [[maybe_unused]] int cut = ::ftruncate(::fileno(file_), length_);
-      return false;
-    }
-    length_ += static_cast<off_t>(sizeof record);
-    return true;
-  }
-  void close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-  off_t length_ = 0;  // of the records written whole
 };
 
 int inputEnded(Console& console, const char* programName) {
@@ -145,12 +105,23 @@ void showColorHelp(Console& console) {
 int runEditor(Console& console, const char* argv0) {
   char programName[kProgramNameSize];
   formProgramName(argv0, programName);
-  console.printError("%s v1.0  %s %s\n", programName, kMakersNotice, kVersionDate);
+  console.writeError(versionLine(programName));
 
   TemplateFile file;
-  if (!file.create()) {
-    console.printError("%s: couldn't create color definition file.", programName);
-    return kExitFailed;
+  switch (file.begin()) {
+    case TemplateFile::Begun::kReady:
+      break;
+    case TemplateFile::Begun::kCannotCreate:
+      console.printError("%s: couldn't create color definition file.", programName);
+      return kExitFailed;
+    case TemplateFile::Begun::kBackupFailed:
+      console.printError("%s: couldn't keep %s as %s (%s); no file was changed.", programName,
+                         kTemplateFileName, kTemplateBackupName, std::strerror(file.error()));
+      return kExitFailed;
+    case TemplateFile::Begun::kLink:
+      console.printError("%s: %s is a symbolic link; no file was changed.", programName,
+                         file.linkName());
+      return kExitFailed;
   }
 
   // Every entry is built in the record after the saved ones; one that is not

@@ -1,14 +1,40 @@
 // coloredit: the sysop's colour template editor. Writes COLOR.DEF in the
-// current directory; takes no arguments.
+// current directory; takes no arguments but --help and --version.
 #include <langinfo.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 
+#include "editor/arguments.h"
 #include "editor/dialogue.h"
 #include "editor/stdio_console.h"
+#include "term/terminal_guard.h"
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  // A closed standard stream must not become the template file: with standard
+  // output closed, COLOR.DEF would take descriptor 1 and receive the dialogue.
+  term::openClosedStandardDescriptors();
+  const char* argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "coloredit";
+  char programName[kProgramNameSize];
+  formProgramName(argv0, programName);
+  // Answered before the console takes the terminal and before any file is
+  // looked at.
+  switch (readArguments(argc, argv)) {
+    case StartAction::kDialogue:
+      break;
+    case StartAction::kHelp:
+      std::fputs(usageText(programName).c_str(), stdout);
+      return kExitDone;
+    case StartAction::kVersion:
+      std::fputs(versionLine(programName).c_str(), stdout);
+      return kExitDone;
+    case StartAction::kRefused:
+      std::fprintf(stderr, "%s: unknown argument: %s\n%s", programName, argv[1],
+                   usageText(programName).c_str());
+      return kExitUsage;
+  }
+
   // The locale says whether the terminal speaks UTF-8 (CP437 texts are then
   // sent as their Unicode characters) or takes bytes as they are.
   std::setlocale(LC_CTYPE, "");
@@ -16,7 +42,7 @@ int main(int, char** argv) {
   int status;
   {
     StdioConsole console(utf8);
-    status = runEditor(console, argv[0] != nullptr ? argv[0] : "coloredit");
+    status = runEditor(console, argv0);
   }
   return status;
 }

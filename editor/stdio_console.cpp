@@ -1,75 +1,20 @@
 #include "editor/stdio_console.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "term/ansi.h"
 #include "term/cp437.h"
+#include "term/terminal_guard.h"
 
 namespace {
 
 // How long the rest of an escape sequence may take to arrive before the ESC
 // counts as a key of its own. Terminals send a sequence in one burst.
 constexpr int kSequenceGapMs = 100;
-
-// The terminal's modes, module-wide because the signal handlers need them.
-// gTerminalFd is -1 while nothing is to be restored.
-volatile sig_atomic_t gTerminalFd = -1;
-volatile sig_atomic_t gRawActive = 0;
-termios gOriginal;
-termios gRaw;
-
-constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
-                                 SIGUSR2, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGXCPU};
-
-void restoreTerminal() {
-  if (gTerminalFd >= 0) ::tcsetattr(gTerminalFd, TCSANOW, &gOriginal);
-}
-
-// Gives the terminal its mode back, then lets the signal do what it would
-// have done without us.
-void onFatalSignal(int signalNumber) {
-  int savedErrno = errno;
-  restoreTerminal();
-  ::signal(signalNumber, SIG_DFL);
-  ::raise(signalNumber);  // delivered when the handler returns
-  errno = savedErrno;
-}
-
-void onSuspend(int) {
-  int savedErrno = errno;
-  restoreTerminal();
-  ::signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(SIGTSTP);  // stops here until continued
-  ::sigprocmask(SIG_BLOCK, &set, nullptr);
-  ::signal(SIGTSTP, onSuspend);
-  if (gTerminalFd >= 0 && gRawActive) ::tcsetattr(gTerminalFd, TCSANOW, &gRaw);
-  errno = savedErrno;
-}
-
-void catchSignal(int signalNumber, void (*handler)(int)) {
-  struct sigaction action {};
-  struct sigaction previous {};
-  ::sigaction(signalNumber, nullptr, &previous);
-  if (previous.sa_handler == SIG_IGN) return;  // ignored by whoever started us: stays so
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signalNumber, &action, nullptr);
-}
-
-void setRaw(bool raw) {
-  if (gTerminalFd < 0) return;
-  gRawActive = raw ? 1 : 0;
-  ::tcsetattr(gTerminalFd, TCSADRAIN, raw ? &gRaw : &gOriginal);
-}
 
 void writeAll(int fd, const char* data, std::size_t length) {
   while (length > 0) {
@@ -85,36 +30,50 @@ void writeAll(int fd, const char* data, std::size_t length) {
 
 }  // namespace
 
+namespace {
+
+// The terminal, and every signal that would end the program giving it back
+// first. A write past the file-size limit or to a reader that went away fails
+// with its error and is reported like any failed write, instead of killing
+// the program. CR still arrives as LF in raw mode: what is typed ahead of the
+// colour line then ends that line when the terminal goes back to line mode.
+term::GuardOptions consoleGuard() {
+  term::GuardOptions options;
+  options.inFd = STDIN_FILENO;
+  options.outFd = STDOUT_FILENO;
+  options.raw = term::RawMode::kConsole;
+  options.suspend = true;
+  return options;
+}
+
+// Process-wide, as the signals are: the console of this program.
+std::optional<term::TerminalGuard> guard;
+
+}  // namespace
+
 StdioConsole::StdioConsole(bool utf8)
-    : utf8_(utf8), terminal_(::isatty(STDIN_FILENO) == 1), decoder_(utf8) {
-  // A write past the file-size limit fails with EFBIG and is reported like
-  // any failed write, instead of killing the program.
-  ::signal(SIGXFSZ, SIG_IGN);
-  if (!terminal_ || ::tcgetattr(STDIN_FILENO, &gOriginal) != 0) {
-    terminal_ = false;
-    return;
-  }
-  gRaw = gOriginal;
-  // CR still arrives as LF: what is typed ahead of the colour line then ends
-  // that line when the terminal goes back to line mode.
-  gRaw.c_iflag |= ICRNL;
-  gRaw.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | IXON | ISTRIP);
-  gRaw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  gRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  gRaw.c_cc[VMIN] = 1;
-  gRaw.c_cc[VTIME] = 0;
-  gTerminalFd = STDIN_FILENO;
-  for (int s : kFatalSignals) catchSignal(s, onFatalSignal);
-  catchSignal(SIGTSTP, onSuspend);
-  setRaw(true);
+    : utf8_(utf8),
+      terminal_(false),
+      outTerminal_(::isatty(STDOUT_FILENO) == 1),
+      errTerminal_(::isatty(STDERR_FILENO) == 1),
+      decoder_(utf8) {
+  guard.emplace(consoleGuard());
+  terminal_ = guard->isTerminal();
+  guard->setRaw(true);
 }
 
 StdioConsole::~StdioConsole() {
-  flush();
-  if (terminal_) {
-    setRaw(false);
-    gTerminalFd = -1;
+  if ((outTerminal_ || errTerminal_) && !atColumn1_) {
+    const char* end = rowEmpty_ ? "\r" : "\r\n";
+    if (outTerminal_) {
+      out_ += end;
+    } else {
+      flush();
+      writeAll(STDERR_FILENO, end, std::char_traits<char>::length(end));
+    }
   }
+  flush();
+  guard.reset();
 }
 
 void StdioConsole::setColor(uint8_t attribute) {
@@ -122,7 +81,30 @@ void StdioConsole::setColor(uint8_t attribute) {
   attribute_ = attribute;
 }
 
+void StdioConsole::follow(std::string_view text) {
+  for (char c : text) {
+    if (c == '\r') {
+      atColumn1_ = true;
+    } else if (c == '\n') {
+      // In raw mode a line feed only moves down; in the terminal's own mode
+      // (a script's input, or after the console is done) it returns too.
+      if (!terminal_) atColumn1_ = true;
+      rowEmpty_ = true;
+      continue;
+    } else {
+      atColumn1_ = false;
+    }
+    rowEmpty_ = false;
+  }
+}
+
+void StdioConsole::followGlyph() {
+  atColumn1_ = false;
+  rowEmpty_ = false;
+}
+
 void StdioConsole::write(std::string_view text) {
+  if (outTerminal_) follow(text);
   for (char c : text) {
     auto byte = static_cast<uint8_t>(c);
     if (utf8_ && byte >= 0x80) {
@@ -134,6 +116,7 @@ void StdioConsole::write(std::string_view text) {
 }
 
 void StdioConsole::putChar(uint8_t ch) {
+  if (outTerminal_) followGlyph();
   if (utf8_) {
     term::appendCp437AsUtf8(out_, ch);
   } else if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) {
@@ -152,6 +135,7 @@ void StdioConsole::flush() {
 
 void StdioConsole::writeError(std::string_view text) {
   flush();
+  if (errTerminal_) follow(text);
   writeAll(STDERR_FILENO, text.data(), text.size());
 }
 
@@ -206,7 +190,7 @@ std::optional<std::string> StdioConsole::readLine(std::size_t limit) {
   // The line is read as bytes, not keys: what an escape sequence had begun
   // before it does not reach into it.
   decoder_.flush();
-  setRaw(false);
+  guard->setRaw(false);
   std::string line;
   bool any = false;
   uint8_t byte = 0;
@@ -215,7 +199,12 @@ std::optional<std::string> StdioConsole::readLine(std::size_t limit) {
     if (byte == '\n') break;
     if (line.size() < limit) line += static_cast<char>(byte);
   }
-  setRaw(true);
+  guard->setRaw(true);
+  // The terminal echoed the line and its Enter: the cursor is on a new row.
+  if (terminal_ && any) {
+    atColumn1_ = true;
+    rowEmpty_ = true;
+  }
   if (!any) return std::nullopt;
   return line;
 }

@@ -21,6 +21,14 @@
 // When standard input is not a terminal, keys and lines come from it in the
 // order they stand there, one byte a key (or one escape sequence), so the
 // whole dialogue can be scripted.
+//
+// A session at a terminal ends on a fresh line: the dialogue's last text (an
+// answer, a sample, an error message) has no line end, and the shell's
+// prompt would otherwise stand behind it. The console follows where its
+// texts leave the cursor on whichever of standard output and standard error
+// is a terminal, and at the end returns the carriage and starts a new row as
+// far as needed. Output that is not a terminal gets exactly the dialogue's
+// bytes.
 #pragma once
 
 #include <cstddef>
@@ -48,12 +56,21 @@ class StdioConsole : public Console {
   // The next input byte; waits at most quietMs for it when quietMs >= 0.
   Got nextByte(uint8_t& byte, int quietMs);
   void flush();
+  // Follows where text written to a terminal leaves the cursor.
+  void follow(std::string_view text);
+  void followGlyph();
 
   bool utf8_;
   bool terminal_;
   // The colour the screen shows. What it showed at start is not known; it is
   // taken as light grey, so nothing is sent until another colour is set.
   uint8_t attribute_ = 0x07;
+  bool outTerminal_;
+  bool errTerminal_;
+  // The cursor is at column 1; it is on a row nothing has been written on.
+  // The session starts where the shell left it: on a fresh line.
+  bool atColumn1_ = true;
+  bool rowEmpty_ = true;
   std::string out_;
   term::KeyDecoder decoder_;
   unsigned char in_[4096];

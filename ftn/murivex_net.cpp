@@ -19,7 +19,7 @@
 #include "ftn/packet.h"
 #include "ftn/packet_files.h"
 #include "ftn/wall_network.h"
-#include "ftn/wall_store.h"
+#include "wall/wall_file.h"
 
 namespace {
 
@@ -83,19 +83,19 @@ int main(int argc, char** argv) {
       return 2;
     }
   } else if (command == "show" && argc == 3) {
-    std::string error;
-    return changeWallFile(
-               module + ".DAT",
-               [](WallEntry* wall, int16_t& count) {
-                 for (int i = 0; i < count; ++i) {
-                   std::printf("%ld\t%d\t%.35s\t%.70s\n", static_cast<long>(entryTime(wall[i])),
-                               wall[i].templateIndex, wall[i].author, wall[i].text);
-                 }
-                 return false;
-               },
-               error)
-               ? 0
-               : 1;
+    OpenedWall opened = WallFile::open(module);
+    Wall wall;
+    WallStatus status = opened.wallFile ? opened.wallFile->load(wall) : opened.status;
+    if (!status.ok) {
+      std::fprintf(stderr, "murivex_net: %s\n", status.detail.c_str());
+      return 1;
+    }
+    for (int i = 0; i < wall.wallCount; ++i) {
+      const WallEntry& entry = wall.wallEntries[i];
+      std::printf("%ld\t%d\t%s\t%s\n", static_cast<long>(entryTime(entry)), entry.templateIndex,
+                  authorOf(entry).c_str(), textOf(entry).c_str());
+    }
+    return 0;
   } else if (command != "poll" || argc != 3) {
     return usage();
   }
@@ -115,20 +115,14 @@ int main(int argc, char** argv) {
     std::memcpy(entry.author, author.data(), author.size());
     setEntryTime(entry, std::time(nullptr));
     entry.templateIndex = static_cast<int8_t>(templateIndex);
-    std::string error;
-    bool added = changeWallFile(
-        module + ".DAT",
-        [&](WallEntry* wall, int16_t& count) {
-          if (count >= kMaxWallEntries) {
-            std::memmove(&wall[0], &wall[1], sizeof(WallEntry) * (kMaxWallEntries - 1));
-            count = kMaxWallEntries - 1;
-          }
-          wall[count++] = entry;
-          return true;
-        },
-        error);
-    if (!added) {
-      std::fprintf(stderr, "murivex_net: %s\n", error.c_str());
+    OpenedWall opened = WallFile::open(module);
+    WallStatus added = opened.status;
+    if (opened.wallFile) {
+      Wall wall;
+      added = opened.wallFile->change(wall, [&](Wall& now) { return appendEntry(now, entry); });
+    }
+    if (!added.ok) {
+      std::fprintf(stderr, "murivex_net: %s\n", added.detail.c_str());
       return 1;
     }
     if (!read.present) return 0;  // a local wall

@@ -6,7 +6,7 @@
 #include "ftn/outbound.h"
 #include "ftn/packet_files.h"
 #include "ftn/wall_merge.h"
-#include "ftn/wall_store.h"
+#include "wall/wall_file.h"
 
 namespace {
 
@@ -84,16 +84,18 @@ bool WallNetwork::putWaitingOnWall() {
   std::vector<WallEntry> entries;
   for (const NetLine& line : waiting) entries.push_back(networkEntry(line));
   std::string error;
-  bool changed = changeWallFile(
-      modulePath_ + ".DAT",
-      [&](WallEntry* wall, int16_t& wallCount) {
-        wallCount = mergeLines(wall, wallCount, entries);
-        return true;
-      },
-      error);
-  if (!changed) {
+  OpenedWall opened = WallFile::open(modulePath_);
+  WallStatus status = opened.status;
+  if (opened.wallFile) {
+    Wall wall;
+    status = opened.wallFile->change(wall, [&](Wall& now) {
+      now.wallCount = mergeLines(now.wallEntries, now.wallCount, entries);
+      return true;
+    });
+  }
+  if (!status.ok) {
     log_("net: " + count(static_cast<int>(waiting.size()), "line waits", "lines wait") +
-         " for the wall: " + error);
+         " for the wall: " + status.detail);
     return false;
   }
   if (!state_->markOnWall(waiting, error)) {

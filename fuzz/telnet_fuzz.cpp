@@ -1,7 +1,9 @@
 // The telnet line: whatever a peer sends, negotiation and subnegotiation
 // included, is read as typing; whatever the door writes reaches the peer as
-// telnet data. Properties: the typing never holds more bytes or more Enters
-// than the peer sent, and plain text with CR LF line ends arrives as the text
+// telnet data. Properties: the typing never holds more bytes than have
+// arrived, at every read (nothing inflated: a peer may ask for compression of
+// its input, IAC SB COMPRESS2 IAC SE, but nobody agreed to it), nor more
+// Enters than the peer sent, and plain text with CR LF line ends arrives as the text
 // with one CR for each line end; data the door writes arrives with every 0xFF
 // doubled and nothing else changed; the end of the peer's input is news of a
 // caller gone.
@@ -64,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string typed;
     for (int reads = 0; reads < 10000; ++reads) {
       Transport::Read r = line.read(typed, 100);
+      FUZZ_REQUIRE(typed.size() <= at, "typed %zu of %zu arrived", typed.size(), at);
       drain(pair[1]);  // the door's answers to negotiation
       if (r == Transport::Read::kGone) break;
       FUZZ_REQUIRE(r != Transport::Read::kTimeout || at < size, "a wait on a closed line");

@@ -31,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (f == nullptr) return 0;  // fmemopen refuses an empty buffer
   VirtualHost screen;
   hostInstall(&screen);
-  loadTemplates(f);
+  TemplateSet templates;
+  loadTemplates(f, templates);
+  std::fclose(f);
+  const int16_t templateCount = templates.templateCount;
   std::size_t whole = size / sizeof(ColorTemplate);
   FUZZ_REQUIRE(templateCount == static_cast<int16_t>(whole > 18 ? 18 : whole), "loaded %d",
                templateCount);
@@ -44,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       // Nothing loaded: one colour, light grey, through hostPrintf.
       allowed.insert({0x07, 0x09, 0x0F});
     } else {
-      const ColorTemplate& t = templateTable[slot];
+      const ColorTemplate& t = templates.templateTable[slot];
       int used = t.count < 1 ? 1 : (t.count > 50 ? 50 : t.count);
       for (int i = 0; i < used; ++i) allowed.insert(t.colors[i]);
       // The one-colour path hands the text to hostPrintf, whose colour codes apply.
@@ -56,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     hostPutString("\f");
     hostSetColor(kBefore);
     hostGotoXY(1, 1);
-    renderTemplateText(kText, static_cast<int16_t>(index));
+    renderTemplateText(templates, kText, static_cast<int16_t>(index));
     for (int c = 1; c <= 80; ++c) {
       if (screen.cell(c, 1).ch == ' ' && screen.cell(c, 1).attribute == 0x07) continue;
       FUZZ_REQUIRE(allowed.count(screen.cell(c, 1).attribute) == 1, "index %d column %d: %02x",
@@ -65,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (bool utf8 : {true, false}) {
       EncoderHost terminal(utf8);
       hostInstall(&terminal);
-      renderTemplateText(kText, static_cast<int16_t>(index));
+      renderTemplateText(templates, kText, static_cast<int16_t>(index));
       std::string why;
       FUZZ_REQUIRE(onlyHostSequences(terminal.bytes(), utf8, &why), "%s", why.c_str());
       hostInstall(&screen);

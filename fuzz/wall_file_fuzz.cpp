@@ -1,7 +1,13 @@
 // The wall file loader, then the wall drawn from what it loaded. Properties:
 // every whole record up to nine is loaded and nothing else; each line shows
 // its own field and nothing behind it; the terminal gets no byte of a record
-// as a control character; saving and loading again gives the same records.
+// as a control character; saving and loading again gives the same records; no
+// link is followed that the wall did not mean to follow. The wall is reached
+// through a link to a wall kept in another directory (a shared wall), where
+// the old fixed temporary name is planted as a link to a canary file: a file
+// that is not of whole records is refused through the link, untouched (and
+// read through a plain name instead), the link stays a link, the canary and
+// the planted link are never written.
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +23,7 @@
 #include "wall/host/virtual/virtual_host.h"
 #include "wall/screens.h"
 #include "wall/wall_entry.h"
+#include "wall/wall_file.h"
 
 namespace {
 
@@ -29,10 +36,51 @@ std::string scratchDirectory() {
   return dir.path().string();
 }
 
-int16_t loadFrom(const std::string& path, WallEntry entries[kMaxWallEntries]) {
-  std::FILE* f = std::fopen(path.c_str(), "a+b");
-  FUZZ_REQUIRE(f != nullptr, "open %s", path.c_str());
-  return loadWall(f, entries);
+const char kCanary[] = "the canary: nothing may write here";
+
+void writeBytes(const std::string& path, const void* data, std::size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  FUZZ_REQUIRE(f != nullptr, "write %s", path.c_str());
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+}
+
+std::string bytesAt(const std::string& path) {
+  std::string out;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, got);
+    std::fclose(f);
+  }
+  return out;
+}
+
+// The directory laid out once: the shared wall's directory, the link to it,
+// the canary and the planted link beside the shared wall.
+void layOut(const std::string& dir) {
+  static bool done = false;
+  if (done) return;
+  std::filesystem::create_directory(dir + "/shared");
+  writeBytes(dir + "/canary", kCanary, sizeof kCanary - 1);
+  std::filesystem::create_symlink(dir + "/shared/WALL.DAT", dir + "/WALL.DAT");
+  std::filesystem::create_symlink(dir + "/canary", dir + "/shared/WALL.DAT.TMP");
+  done = true;
+}
+
+void requireNoLinkFollowed(const std::string& dir) {
+  FUZZ_REQUIRE(std::filesystem::is_symlink(dir + "/WALL.DAT"), "the wall's link was replaced");
+  FUZZ_REQUIRE(std::filesystem::is_symlink(dir + "/shared/WALL.DAT.TMP"),
+               "the planted link was replaced");
+  FUZZ_REQUIRE(bytesAt(dir + "/canary") == kCanary, "the canary was written");
+}
+
+TemplateSet harnessTemplates() {
+  TemplateSet templates;
+  templates.templateCount = 2;
+  templates.templateTable[0] = ColorTemplate{1, 0, {0x0E}};
+  templates.templateTable[1] = ColorTemplate{3, 1, {0x1F, 0x2E, 0x4C}};
+  return templates;
 }
 
 bool plainText(const char* field, std::size_t width) {
@@ -46,21 +94,35 @@ bool plainText(const char* field, std::size_t width) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  std::string path = scratchDirectory() + "/WALL.DAT";
-  {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
-  templateCount = 2;
-  templateTable[0] = ColorTemplate{1, 0, {0x0E}};
-  templateTable[1] = ColorTemplate{3, 1, {0x1F, 0x2E, 0x4C}};
+  std::string dir = scratchDirectory();
+  layOut(dir);
+  std::string shared = dir + "/shared/WALL.DAT";
+  writeBytes(shared, data, size);
+  static const TemplateSet templates = harnessTemplates();
 
-  WallEntry entries[kMaxWallEntries] = {};
-  int16_t count = 0;
+  std::string module = dir + "/WALL";
+  OpenedWall opened = WallFile::open(module);
+  if (size % sizeof(WallEntry) != 0) {
+    // Not a file of whole records: refused through the link, left as it was.
+    FUZZ_REQUIRE(!opened.wallFile.has_value(), "a torn file of %zu bytes taken through a link",
+                 size);
+    FUZZ_REQUIRE(bytesAt(shared) == std::string(reinterpret_cast<const char*>(data), size),
+                 "the refused file was changed");
+    requireNoLinkFollowed(dir);
+    module = dir + "/PLAIN";
+    writeBytes(module + ".DAT", data, size);
+    opened = WallFile::open(module);
+  }
+  FUZZ_REQUIRE(opened.wallFile.has_value(), "open %s: %s", module.c_str(),
+               opened.status.detail.c_str());
+  WallFile& wallFile = *opened.wallFile;
+  Wall wall;
+  WallStatus loaded = wallFile.loadWall(wall);
+  FUZZ_REQUIRE(loaded.ok, "load: %s", loaded.detail.c_str());
+  const WallEntry* entries = wall.wallEntries;
+  int16_t count = wall.wallCount;
   VirtualHost screen;
   hostInstall(&screen);
-  count = loadFrom(path, entries);
   std::size_t whole = size / sizeof(WallEntry);
   FUZZ_REQUIRE(count == (whole == 0 ? 1 : (whole > 9 ? 9 : static_cast<int16_t>(whole))),
                "loaded %d of %zu bytes", count, size);
@@ -69,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                  "record %d loaded differently", i);
   }
 
-  showWall(entries, count);
+  showWall(templates, wall);
   // A line or signature whose tabs widen it past the row runs on into the rows below, as on
   // a terminal; the rows can be compared where no line does.
   bool allPlain = true;
@@ -88,18 +150,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (bool utf8 : {true, false}) {
     EncoderHost terminal(utf8);
     hostInstall(&terminal);
-    showWall(entries, count);
+    showWall(templates, wall);
     std::string why;
     FUZZ_REQUIRE(onlyHostSequences(terminal.bytes(), utf8, &why), "%s", why.c_str());
   }
 
-  hostInstall(&screen);
-  std::snprintf(wallFileName, sizeof wallFileName, "%s", path.c_str());
-  saveWall(entries, count);
-  WallEntry again[kMaxWallEntries] = {};
-  int16_t againCount = loadFrom(path, again);
-  FUZZ_REQUIRE(againCount == count, "reloaded %d of %d", againCount, count);
-  FUZZ_REQUIRE(std::memcmp(again, entries, sizeof(WallEntry) * count) == 0, "reloaded differently");
   hostInstall(nullptr);
+  WallStatus saved = wallFile.saveWall(wall);
+  FUZZ_REQUIRE(saved.ok, "save: %s", saved.detail.c_str());
+  Wall again;
+  WallStatus reloaded = wallFile.load(again);
+  FUZZ_REQUIRE(reloaded.ok, "reload: %s", reloaded.detail.c_str());
+  FUZZ_REQUIRE(again.wallCount == count, "reloaded %d of %d", again.wallCount, count);
+  FUZZ_REQUIRE(std::memcmp(again.wallEntries, entries, sizeof(WallEntry) * count) == 0,
+               "reloaded differently");
+  requireNoLinkFollowed(dir);
   return 0;
 }

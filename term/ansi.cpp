@@ -99,6 +99,13 @@ ColumnWay columnWay(int from, int to, int* length) {
   return best;
 }
 
+// Down by LFs costs one byte a row, but whether an LF also returns the
+// carriage depends on the line (see ansi.h); CUD keeps the column everywhere.
+bool downByLineFeeds(int fromRow, int toRow) {
+  int n = toRow - fromRow;
+  return n > 0 && n <= countedCsiLength(n);
+}
+
 }  // namespace
 
 void appendSgr(std::string& out, int from, uint8_t to) {
@@ -154,10 +161,10 @@ int cursorToLength(int column, int row) {
   return 3 + decimalLength(row) + (column != 1 ? 1 + decimalLength(column) : 0);
 }
 
-void appendRowStep(std::string& out, int fromRow, int toRow) {
+void appendRowStep(std::string& out, int fromRow, int toRow, bool lineFeeds) {
   if (toRow > fromRow) {
     int n = toRow - fromRow;
-    if (n <= countedCsiLength(n)) {
+    if (lineFeeds && downByLineFeeds(fromRow, toRow)) {
       out.append(static_cast<std::size_t>(n), '\n');
     } else {
       appendCountedCsi(out, n, 'B');
@@ -167,10 +174,10 @@ void appendRowStep(std::string& out, int fromRow, int toRow) {
   }
 }
 
-int rowStepLength(int fromRow, int toRow) {
+int rowStepLength(int fromRow, int toRow, bool lineFeeds) {
   if (toRow > fromRow) {
     int n = toRow - fromRow;
-    return n <= countedCsiLength(n) ? n : countedCsiLength(n);
+    return lineFeeds && downByLineFeeds(fromRow, toRow) ? n : countedCsiLength(n);
   }
   return toRow < fromRow ? countedCsiLength(fromRow - toRow) : 0;
 }
@@ -205,19 +212,55 @@ int columnStepLength(int fromColumn, int toColumn) {
   return length;
 }
 
+namespace {
+
+// The ways of a move that writes nothing.
+enum class MoveWay { kStepped, kLineFeeds, kDirect };
+
+// Stepped: CUU/CUD, then the sideways step, which finds the column kept.
+// By LFs: after them the carriage is on its column or on column 1, so the
+// sideways step starts with a CR unless the cursor was on column 1 already.
+MoveWay moveWay(int fromColumn, int fromRow, int toColumn, int toRow, int* length) {
+  MoveWay best = MoveWay::kDirect;
+  *length = cursorToLength(toColumn, toRow);
+  int stepped = rowStepLength(fromRow, toRow, false) + columnStepLength(fromColumn, toColumn);
+  if (stepped <= *length) {
+    best = MoveWay::kStepped;
+    *length = stepped;
+  }
+  if (downByLineFeeds(fromRow, toRow)) {
+    int fed = (toRow - fromRow) + (fromColumn != 1 ? 1 : 0) + columnStepLength(1, toColumn);
+    if (fed <= *length) {
+      best = MoveWay::kLineFeeds;
+      *length = fed;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 int cursorMoveLength(int fromColumn, int fromRow, int toColumn, int toRow) {
-  int stepped = rowStepLength(fromRow, toRow) + columnStepLength(fromColumn, toColumn);
-  int direct = cursorToLength(toColumn, toRow);
-  return stepped <= direct ? stepped : direct;
+  int length;
+  moveWay(fromColumn, fromRow, toColumn, toRow, &length);
+  return length;
 }
 
 void appendCursorMove(std::string& out, int fromColumn, int fromRow, int toColumn, int toRow) {
-  int stepped = rowStepLength(fromRow, toRow) + columnStepLength(fromColumn, toColumn);
-  if (stepped <= cursorToLength(toColumn, toRow)) {
-    appendRowStep(out, fromRow, toRow);
-    appendColumnStep(out, fromColumn, toColumn);
-  } else {
-    appendCursorTo(out, toColumn, toRow);
+  int length;
+  switch (moveWay(fromColumn, fromRow, toColumn, toRow, &length)) {
+    case MoveWay::kStepped:
+      appendRowStep(out, fromRow, toRow, false);
+      appendColumnStep(out, fromColumn, toColumn);
+      break;
+    case MoveWay::kLineFeeds:
+      appendRowStep(out, fromRow, toRow, true);
+      if (fromColumn != 1) out += '\r';
+      appendColumnStep(out, 1, toColumn);
+      break;
+    case MoveWay::kDirect:
+      appendCursorTo(out, toColumn, toRow);
+      break;
   }
 }
 

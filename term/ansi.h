@@ -56,6 +56,11 @@ inline constexpr int kMoveRows = 25;
 void appendCursorTo(std::string& out, int column, int row);
 int cursorToLength(int column, int row);
 
+// An LF moves down a row, and on some lines it also returns the carriage: a
+// BBS that bridges a door's output (ENiGMA½, and others) turns every LF into
+// CR LF, while a terminal reached directly keeps the column. So an LF goes out
+// only where both come to the same: on column 1, or with a CR after it.
+
 // Appends the cheapest move between two known positions that writes nothing:
 // CUP, or an up or down step (LFs or CUU/CUD) with a sideways one (CR, BSs,
 // CUF/CUB). Never a move that could scroll: an LF goes out only on a row above
@@ -63,10 +68,12 @@ int cursorToLength(int column, int row);
 void appendCursorMove(std::string& out, int fromColumn, int fromRow, int toColumn, int toRow);
 int cursorMoveLength(int fromColumn, int fromRow, int toColumn, int toRow);
 
-// The up-or-down part of a move alone (LFs, CUU or CUD), and the sideways part
+// The up-or-down part of a move alone (LFs, CUU or CUD): down by LFs only when
+// lineFeeds says the column after the step does not matter (the cursor is on
+// column 1, or a CR follows); else the column is kept (CUD). The sideways part
 // alone on one row (CR, BSs, CUF, CUB, or CR and CUF).
-void appendRowStep(std::string& out, int fromRow, int toRow);
-int rowStepLength(int fromRow, int toRow);
+void appendRowStep(std::string& out, int fromRow, int toRow, bool lineFeeds);
+int rowStepLength(int fromRow, int toRow, bool lineFeeds);
 void appendColumnStep(std::string& out, int fromColumn, int toColumn);
 int columnStepLength(int fromColumn, int toColumn);
 

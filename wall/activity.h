@@ -2,12 +2,26 @@
 // on that node is doing, for as long as the caller is on the wall.
 #pragma once
 
-// The path this visit wrote; empty when nothing was written.
-extern char activityPath[80];
+#include <string>
 
-// Writes the formatted text, cut to 22 bytes, to "<systemPath>/USERDOES.<node>".
-// 0 when written, -1 when it could not be.
-int writeActivity(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Deletes the file writeActivity wrote, if any. 0 when there was nothing to do
-// or it is gone, -1 when the deletion failed.
-int removeActivity();
+class ActivityFile {
+ public:
+  // Writes the formatted text, cut to 22 bytes, to "<systemPath>/USERDOES.<node>".
+  // 0 when written, -1 when it could not be (see why()). The file is opened
+  // without following a link and without waiting: a link or anything but a
+  // regular file planted under its name is not written.
+  int writeActivity(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Deletes the file writeActivity wrote, if any. 0 when there was nothing to
+  // do or it is gone, -1 when the deletion failed.
+  int removeActivity();
+
+  // The path this visit wrote; empty when nothing was written.
+  const char* path() const { return activityPath; }
+  // Why the last writeActivity failed, with the path and the system's error
+  // text; empty when it did not.
+  const std::string& why() const { return why_; }
+
+ private:
+  char activityPath[80] = "";
+  std::string why_;
+};

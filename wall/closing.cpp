@@ -6,8 +6,6 @@
 #include "wall/screens.h"
 
 const uint8_t effectColors[5] = {0x08, 0x07, 0x0F, 0x07, 0x08};
-int16_t flashPause = 0;
-int16_t sweepPause = 0;
 
 namespace {
 const char kFarewell[] = "Thank you for using Murivex v1.01";
@@ -15,7 +13,7 @@ const char kFarewell[] = "Thank you for using Murivex v1.01";
 constexpr int32_t kSweepGate = 96000;
 }  // namespace
 
-void flashText(const char* text, int16_t column, int16_t row) {
+void flashText(const char* text, int16_t column, int16_t row, int16_t flashPause) {
   for (int pass = 0; pass < 5; ++pass) {
     hostGotoXY(column, row);
     hostSetColor(effectColors[pass]);
@@ -24,7 +22,7 @@ void flashText(const char* text, int16_t column, int16_t row) {
   }
 }
 
-void sweepText(const char* text, int16_t column, int16_t row) {
+void sweepText(const char* text, int16_t column, int16_t row, int16_t sweepPause) {
   auto length = static_cast<int>(std::strlen(text));
   hostSetColor(effectColors[0]);
   hostGotoXY(column, row);
@@ -47,8 +45,6 @@ void sweepText(const char* text, int16_t column, int16_t row) {
 
 void showClosingScreen() {
   hostPutString("\f");
-  sweepPause = 5;
-  flashPause = 145;
-  flashText(kFarewell, 19, 12);
-  if (hostGateValue > kSweepGate) sweepText(makersNotice, 8, 23);
+  flashText(kFarewell, 19, 12, kFlashPause);
+  if (hostGateValue > kSweepGate) sweepText(makersNotice, 8, 23, kSweepPause);
 }

@@ -5,9 +5,14 @@
 #include <cstdint>
 
 extern const uint8_t effectColors[5];
-extern int16_t flashPause;
-extern int16_t sweepPause;
 
-void flashText(const char* text, int16_t column, int16_t row);
-void sweepText(const char* text, int16_t column, int16_t row);
+// The pause after each step of an effect, in milliseconds.
+inline constexpr int16_t kFlashPause = 145;
+inline constexpr int16_t kSweepPause = 5;
+
+// Writes text five times at column, row, in each of the effect's colours,
+// pausing flashPause after each.
+void flashText(const char* text, int16_t column, int16_t row, int16_t flashPause);
+// A glow moving across text, pausing sweepPause after each step.
+void sweepText(const char* text, int16_t column, int16_t row, int16_t sweepPause);
 void showClosingScreen();

@@ -5,9 +5,6 @@
 #include "wall/host/host.h"
 #include "wall/record_file.h"
 
-ColorTemplate templateTable[kMaxTemplates];
-int16_t templateCount = 0;
-
 const char wordSeparators[] = "`~!@#$%^&*()_+|\\=-[]{};':\"/?.,<>";
 
 namespace {
@@ -25,20 +22,29 @@ bool isSeparator(uint8_t c) {
 
 }  // namespace
 
-void loadTemplates(std::FILE* templateFile) {
-  templateCount = 0;
-  while (templateCount != kMaxTemplates && readRecord(templateFile, &templateTable[templateCount],
-                                                      sizeof(ColorTemplate), templateCount)) {
-    ++templateCount;
+std::string loadTemplates(std::FILE* templateFile, TemplateSet& templates) {
+  templates.templateCount = 0;
+  while (templates.templateCount != kMaxTemplates) {
+    RecordRead got = readRecord(templateFile, &templates.templateTable[templates.templateCount],
+                                sizeof(ColorTemplate));
+    if (got == RecordRead::kEnd) break;
+    if (got == RecordRead::kError) {
+      char line[64];
+      std::snprintf(line, sizeof line, "File IO error reading record '%d'",
+                    static_cast<int>(templates.templateCount));
+      return line;
+    }
+    ++templates.templateCount;
   }
-  std::fclose(templateFile);
+  return "";
 }
 
-void renderTemplateText(const char* text, int16_t templateIndex) {
+void renderTemplateText(const TemplateSet& templates, const char* text, int16_t templateIndex) {
   int index = templateIndex;
-  if (index > templateCount - 1) index = templateCount - 1;
+  if (index > templates.templateCount - 1) index = templates.templateCount - 1;
   if (index < 0) index = 0;
-  const ColorTemplate& tmpl = templateCount == 0 ? kNoTemplate : templateTable[index];
+  const ColorTemplate& tmpl =
+      templates.templateCount == 0 ? kNoTemplate : templates.templateTable[index];
 
   // The editor writes 1 to 49 colours. A record edited by other means is
   // painted inside its 50 colour slots: no count above 50, and none below 1,

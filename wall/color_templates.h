@@ -4,19 +4,24 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "templates/color_template.h"
 
-extern ColorTemplate templateTable[kMaxTemplates];
-extern int16_t templateCount;
+// The templates of one visit, as loaded.
+struct TemplateSet {
+  ColorTemplate templateTable[kMaxTemplates] = {};
+  int16_t templateCount = 0;
+};
 
 // The characters that end a word besides white space.
 extern const char wordSeparators[];
 
-// Reads at most 18 records from a file opened with "rb" and closes it. A read
-// error is reported and ends the module.
-void loadTemplates(std::FILE* templateFile);
+// Reads at most 18 whole records from a file opened for reading into
+// templates; the file stays open. "" when it went well, else the caller's
+// line for the record that could not be read.
+std::string loadTemplates(std::FILE* templateFile, TemplateSet& templates);
 
-// Paints text at the cursor with template templateIndex (brought into the
-// loaded range). Leaves the colour as the painting left it.
-void renderTemplateText(const char* text, int16_t templateIndex);
+// Paints text at the cursor with template templateIndex of templates (brought
+// into the loaded range). Leaves the colour as the painting left it.
+void renderTemplateText(const TemplateSet& templates, const char* text, int16_t templateIndex);

@@ -2,17 +2,26 @@
 // leaving. Each step's own work lives in the file named after it.
 #include "wall/main_flow.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "term/decimal.h"
 #include "wall/activity.h"
 #include "wall/closing.h"
 #include "wall/color_templates.h"
 #include "wall/host/host.h"
 #include "wall/screens.h"
+#include "wall/wall_commands.h"
 #include "wall/wall_entry.h"
+#include "wall/wall_file.h"
 
 namespace {
 
@@ -28,7 +37,7 @@ struct Options {
 
 Options readArguments(int argc, char** argv) {
   Options options;
-  if (argc > 1) options.deleteLevel = static_cast<uint16_t>(readDecimal(argv[1]));
+  if (argc > 1) options.deleteLevel = static_cast<uint16_t>(term::readDecimal(argv[1]));
   for (int i = argc - 1; i >= 2; --i) {
     const char* arg = argv[i];
     if (std::strlen(arg) < 3) continue;
@@ -44,20 +53,64 @@ std::string callerName() {
   return std::string(currentUser->name, strnlen(currentUser->name, sizeof currentUser->name));
 }
 
-// The module's data live for the whole run; a host may run several visits in
-// one process (the tests do), so every one starts from the same state.
-void resetModuleState() {
-  wallFileName[0] = '\0';
-  activityPath[0] = '\0';
-  templateCount = 0;
-  flashPause = 0;
-  sweepPause = 0;
+// Everything one visit holds, from the gate to the farewell. A visit starts
+// from a fresh one, so a host that runs several visits in one process (the
+// tests do) gives each the same start.
+struct Visit {
+  Options options;
+  TemplateSet templates;
+  Wall wall;
+  std::optional<WallFile> wallFile;
+  ActivityFile activity;
+  std::string caller;
+};
+
+// "<what> '<path>': <the system's error text>".
+std::string describe(const std::string& what, const std::string& path, int error) {
+  return what + " '" + path + "': " + std::strerror(error);
 }
 
-}  // namespace
+// The template file, opened without waiting on a FIFO and read only when it
+// is a regular file. Null, with the reason for the log, when it cannot be used.
+std::FILE* openTemplates(const std::string& path, std::string& why) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = describe("Could not open the template file", path, errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    why = "The template file '" + path + "' is not a regular file";
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    why = describe("Could not open the template file", path, errno);
+    ::close(fd);
+  }
+  return file;
+}
 
-void moduleMain(int argc, char** argv) {
-  resetModuleState();
+// A start-up failure: the reason into the log, with the file's path and the
+// system's error text, then the caller's line where the cursor stands, and
+// the module ends.
+[[noreturn]] void endAtStart(const std::string& reason, const std::string& callerLine) {
+  hostLog(0, "%s", reason.c_str());
+  hostPrintf("%s", callerLine.c_str());
+  hostExit();
+}
+
+// The one place that hears of every change the visit saved to the wall file:
+// the starter entry written, a line added, a line deleted. Whatever must
+// follow the wall (an export, a network feed) hooks in here; wall is the
+// wall as the file now holds it. Nothing follows it yet.
+void wallChanged(const Visit& visit) {
+  (void)visit;
+}
+
+void runVisit(int argc, char** argv, const VisitSettings& settings) {
+  Visit visit;
 
   if ((currentUser->flags & kUserFlagAnsi) == 0) {
     hostPrintf("Sorry, Murivex is available in ANSI only.\t");
@@ -65,38 +118,55 @@ void moduleMain(int argc, char** argv) {
   }
   currentUser->flags |= kUserFlagInModule;
 
-  Options options = readArguments(argc, argv);
+  visit.options = readArguments(argc, argv);
+  visit.caller = callerName();
 
   const char* modulePath = argc > 0 ? argv[0] : "";
   if (std::strlen(modulePath) > kModulePathLimit) {
-    hostPrintf("The module's path is longer than %d characters: move Murivex to a shorter one",
-               static_cast<int>(kModulePathLimit));
-    hostExit();
+    endAtStart(describe("The module's path", modulePath, ENAMETOOLONG) + " (" +
+                   std::to_string(std::strlen(modulePath)) + " characters, at most " +
+                   std::to_string(kModulePathLimit) + ")",
+               "The module's path is longer than 75 characters: move Murivex to a shorter one");
   }
-  std::snprintf(wallFileName, sizeof wallFileName, "%s.DAT", modulePath);
   char templateFileName[80];
   std::snprintf(templateFileName, sizeof templateFileName, "%s.DEF", modulePath);
 
-  std::FILE* wallFile = std::fopen(wallFileName, "a+b");
-  if (wallFile == nullptr) {
-    hostPrintf("Could not locate data file '%s'", wallFileName);
-    hostExit();
-  }
-  std::FILE* templateFile = std::fopen(templateFileName, "rb");
-  if (templateFile == nullptr) {
-    std::fclose(wallFile);
-    hostPrintf("Could not locate data file '%s'", templateFileName);
-    hostExit();
-  }
-  loadTemplates(templateFile);
-  WallEntry wallEntries[kMaxWallEntries] = {};
-  int16_t wallCount = loadWall(wallFile, wallEntries);
+  OpenedWall opened = WallFile::open(modulePath);
+  if (!opened.wallFile) endAtStart(opened.status.detail, opened.status.message);
+  visit.wallFile = std::move(opened.wallFile);
+  visit.wallFile->lockWaitMilliseconds = settings.lockWaitMilliseconds;
+  WallFile& wallFile = *visit.wallFile;
 
-  if (!options.noLog) hostLog(0, "%s entered Murivex", callerName().c_str());
-  if (!options.noActivity) writeActivity("Murivex v1.01");
+  std::string couldNotLocate = std::string("Could not locate data file '") + templateFileName + "'";
+  std::string why;
+  std::FILE* templateFile = openTemplates(templateFileName, why);
+  if (templateFile == nullptr) endAtStart(why, couldNotLocate);
+  std::string templateError = loadTemplates(templateFile, visit.templates);
+  int readError = errno;
+  std::fclose(templateFile);
+  if (!templateError.empty()) {
+    endAtStart(describe("Could not read the template file", templateFileName, readError),
+               templateError);
+  }
+  WallStatus loaded = wallFile.loadWall(visit.wall);
+  if (!loaded.ok) endAtStart(loaded.detail, loaded.message);
+  // A starter that could not be written is shown all the same; the log says why.
+  if (!loaded.detail.empty()) hostLog(0, "%s", loaded.detail.c_str());
+  if (loaded.changed) wallChanged(visit);
+
+  // Every caller may delete: the sysop should know, whatever the log options.
+  if (visit.options.deleteLevel == 0) {
+    hostLog(0, "Warning: the delete level is 0, so every caller may delete lines");
+  }
+  if (!visit.options.noLog) hostLog(0, "%s entered Murivex", visit.caller.c_str());
+  // An activity file that cannot be written (a link planted under its name
+  // included) is logged; the visit goes on.
+  if (!visit.options.noActivity && visit.activity.writeActivity("Murivex v1.01") != 0) {
+    hostLog(0, "%s", visit.activity.why().c_str());
+  }
 
   hostPutString("\f");
-  showWall(wallEntries, wallCount);
+  showWall(visit.templates, visit.wall);
 
   // Only Enter and Q end the loop, or the caller's going away.
   bool callerGone = false;
@@ -105,18 +175,34 @@ void moduleMain(int argc, char** argv) {
       int key = static_cast<signed char>(hostWaitKey("ADRQ\r"));
       if (key == '\r' || key == 'Q') break;
       if (key == 'A') {
-        addEntry(wallEntries, wallCount);
+        if (addEntry(wallFile, visit.wall, visit.templates, visit.caller)) wallChanged(visit);
       } else if (key == 'D') {
-        deleteEntry(wallEntries, wallCount, options.deleteLevel);
+        if (deleteEntry(wallFile, visit.wall, visit.templates, visit.caller,
+                        visit.options.deleteLevel)) {
+          wallChanged(visit);
+        }
       } else if (key == 'R') {
-        showWall(wallEntries, wallCount);
+        // The wall as the file holds it now, other nodes' lines included.
+        WallStatus now = wallFile.load(visit.wall);
+        if (!now.ok) hostLog(0, "%s", now.detail.c_str());
+        showWall(visit.templates, visit.wall);
       }
     }
   } catch (const HostCallerGone&) {
     callerGone = true;
   }
 
-  if (!options.noLog) hostLog(0, "%s left Murivex", callerName().c_str());
-  if (!options.noActivity) removeActivity();
+  if (!visit.options.noLog) hostLog(0, "%s left Murivex", visit.caller.c_str());
+  if (!visit.options.noActivity) visit.activity.removeActivity();
   if (!callerGone) showClosingScreen();
+}
+
+}  // namespace
+
+void moduleMain(int argc, char** argv) {
+  runVisit(argc, argv, VisitSettings{});
+}
+
+void moduleMainWith(int argc, char** argv, const VisitSettings& settings) {
+  runVisit(argc, argv, settings);
 }

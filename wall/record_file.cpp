@@ -1,14 +1,7 @@
 #include "wall/record_file.h"
 
-#include "wall/host/host.h"
-
-bool readRecord(std::FILE* file, void* record, std::size_t size, int number) {
+RecordRead readRecord(std::FILE* file, void* record, std::size_t size) {
   std::size_t got = std::fread(record, size, 1, file);
-  if (std::feof(file)) return false;
-  if (got != 1) {
-    hostPrintf("File IO error reading record '%d'", number);
-    std::fclose(file);
-    hostExit();
-  }
-  return true;
+  if (std::feof(file)) return RecordRead::kEnd;
+  return got == 1 ? RecordRead::kRecord : RecordRead::kError;
 }

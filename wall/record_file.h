@@ -5,7 +5,11 @@
 #include <cstddef>
 #include <cstdio>
 
-// Reads the next record, of size bytes, into record; number names it in the
-// message. False at the end of the file, where a torn last record counts as
-// no record. A read error is reported, closes the file and ends the module.
-bool readRecord(std::FILE* file, void* record, std::size_t size, int number);
+enum class RecordRead {
+  kRecord,  // one whole record read
+  kEnd,     // the end of the file; a torn last record counts as no record
+  kError,   // the read failed before the end
+};
+
+// Reads the next record, of size bytes, into record. The file stays open.
+RecordRead readRecord(std::FILE* file, void* record, std::size_t size);

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <string>
 
-#include "wall/color_templates.h"
 #include "wall/host/host.h"
 
 // Colour codes are written as separate literals where a hex digit follows,
@@ -36,13 +35,6 @@ std::string rule() {
   return std::string(77, '\xC4');
 }
 
-// A fixed-width field of a record as a string: a field whose bytes hold no
-// terminator is cut at its end rather than read beyond it.
-template <std::size_t N>
-std::string fieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
 }  // namespace
 
 void drawHeader() {
@@ -60,7 +52,9 @@ void drawFooter(const char* text) {
   hostPrintf("%s", text);
 }
 
-void showWall(const WallEntry entries[kMaxWallEntries], int16_t count) {
+void showWall(const TemplateSet& templates, const Wall& wall) {
+  const WallEntry* entries = wall.wallEntries;
+  int count = wall.wallCount;
   hostPutString("\f");
   drawHeader();
   if (count == 0) {
@@ -84,10 +78,10 @@ void showWall(const WallEntry entries[kMaxWallEntries], int16_t count) {
 
     hostSetColor(0x0C);
     hostPrintf("%2d. ", k);
-    renderTemplateText(fieldText(entry.text).c_str(), entry.templateIndex);
+    renderTemplateText(templates, textOf(entry).c_str(), entry.templateIndex);
 
     char authorRow[100];
-    std::snprintf(authorRow, sizeof authorRow, "%56s%21s", fieldText(entry.author).c_str(), date);
+    std::snprintf(authorRow, sizeof authorRow, "%56s%21s", authorOf(entry).c_str(), date);
     hostSetColor(0x08);
     hostGotoXY(1, static_cast<int16_t>(row + 1));
     hostPrintf("%s", authorRow);
@@ -95,14 +89,14 @@ void showWall(const WallEntry entries[kMaxWallEntries], int16_t count) {
   drawFooter(wallMenu);
 }
 
-void chooseTemplate() {
+void chooseTemplate(const TemplateSet& templates) {
   hostPutString("\f");
   drawHeader();
-  for (int i = 0; i < templateCount; ++i) {
+  for (int i = 0; i < templates.templateCount; ++i) {
     hostGotoXY(2, static_cast<int16_t>(4 + i));
     hostSetColor(0x0C);
     hostPrintf("%2d. ", i + 1);
-    renderTemplateText(kChooserSample, static_cast<int16_t>(i));
+    renderTemplateText(templates, kChooserSample, static_cast<int16_t>(i));
   }
   drawFooter(kChooserPrompt);
 }

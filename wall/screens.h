@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "wall/color_templates.h"
 #include "wall/wall_entry.h"
 
 // The command menu on the prompt row.
@@ -16,5 +17,9 @@ extern const char makersNotice[];
 
 void drawHeader();
 void drawFooter(const char* text);
-void showWall(const WallEntry entries[kMaxWallEntries], int16_t count);
-void chooseTemplate();
+// Clears the screen and draws wall, each entry in its template, with the
+// command menu on row 24.
+void showWall(const TemplateSet& templates, const Wall& wall);
+// Clears the screen and draws every template's sample, with the chooser's
+// prompt on row 24.
+void chooseTemplate(const TemplateSet& templates);

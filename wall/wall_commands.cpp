@@ -1,18 +1,22 @@
-// The two commands that change the wall: A (add a line) and D (delete one).
-#include <cstring>
+#include "wall/wall_commands.h"
 
-#include "wall/color_templates.h"
+#include <cstring>
+#include <ctime>
+
+#include "term/decimal.h"
 #include "wall/host/host.h"
 #include "wall/screens.h"
-#include "wall/wall_entry.h"
-#include "wall/wall_sync.h"
 
 namespace {
+
+// The prompt row's message stops short of the last column, so that the cursor
+// behind it stays on the row.
+constexpr std::size_t kPromptRowRoom = 79;
 
 // A number typed at a prompt, as the 0-based index it names, folded into a
 // signed byte the way the record stores it.
 int8_t typedIndex(const char* answer) {
-  return static_cast<int8_t>(static_cast<uint8_t>(readDecimal(answer) - 1u));
+  return static_cast<int8_t>(static_cast<uint8_t>(term::readDecimal(answer) - 1u));
 }
 
 void promptOnBottomRow(const char* prompt) {
@@ -23,13 +27,20 @@ void promptOnBottomRow(const char* prompt) {
 
 }  // namespace
 
-void addEntry(WallEntry entries[kMaxWallEntries], int16_t& wallCount) {
+void showSaveMessage(const std::string& message) {
+  hostGotoXY(1, 24);
+  hostClearEol();
+  hostPrintf("%s", message.substr(0, kPromptRowRoom).c_str());
+}
+
+bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
+              const std::string& caller) {
   promptOnBottomRow("\x07Line: ");
   char line[kWallTextLimit + 1];
   hostInput(line, kWallTextLimit, kInputText);
   if (line[0] == '\0') {
     drawFooter(wallMenu);
-    return;
+    return false;
   }
   WallEntry entry{};
   std::strcpy(entry.text, line);
@@ -42,23 +53,29 @@ void addEntry(WallEntry entries[kMaxWallEntries], int16_t& wallCount) {
   std::strcpy(entry.author, signature[0] != '\0' ? signature : "Anonymous");
   setEntryTime(entry, std::time(nullptr));
 
-  chooseTemplate();
+  chooseTemplate(templates);
   char choice[4];
   hostInput(choice, 3, kInputNumber);
   int8_t index = typedIndex(choice);
-  entry.templateIndex = (index < 0 || index >= templateCount) ? int8_t{0} : index;
+  entry.templateIndex = (index < 0 || index >= templates.templateCount) ? int8_t{0} : index;
 
-  // The line goes onto the wall as it is on the disk now, other nodes' lines
-  // included; the redraw shows that wall.
-  SaveResult saved = changeWall(entries, wallCount, [&entry](WallEntry* wall, int16_t& count) {
-    return appendEntry(wall, count, entry);
-  });
-  if (!saved.ok) hostPrintf("%s", saved.message);
-  showWall(entries, wallCount);
+  // The line goes onto the wall as it is in the file now, other nodes' lines
+  // included. The redraw shows the file: a line that could not be saved is
+  // not on it, and the message says so where the menu stood.
+  WallStatus saved = wallFile.change(wall, [&entry](Wall& now) { return appendEntry(now, entry); });
+  showWall(templates, wall);
+  if (!saved.ok) {
+    showSaveMessage(saved.message);
+    hostLog(0, "%s's line was not saved: %s", caller.c_str(), saved.detail.c_str());
+    return false;
+  }
+  hostLog(0, "%s added a line in template %d", caller.c_str(), entry.templateIndex + 1);
+  return saved.changed;
 }
 
-void deleteEntry(WallEntry entries[kMaxWallEntries], int16_t& wallCount, uint16_t deleteLevel) {
-  if (currentUser->level < deleteLevel || wallCount == 0) return;
+bool deleteEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
+                 const std::string& caller, uint16_t deleteLevel) {
+  if (currentUser->level < deleteLevel || wall.wallCount == 0) return false;
 
   hostGotoXY(1, 24);
   hostClearEol();
@@ -66,19 +83,26 @@ void deleteEntry(WallEntry entries[kMaxWallEntries], int16_t& wallCount, uint16_
   hostPrintf("Which one do you want to delete: ");
   char answer[4];
   hostInput(answer, 3, kInputNumber);
-  auto n = static_cast<int32_t>(readDecimal(answer));
-  if (n < 1 || n > wallCount) {
+  auto n = static_cast<int32_t>(term::readDecimal(answer));
+  if (n < 1 || n > wall.wallCount) {
     drawFooter(wallMenu);
-    return;
+    return false;
   }
 
   // The entry is known by its whole record: another node may have added or
   // deleted lines since this visit's wall was drawn, so its number may differ.
-  WallEntry chosen = entries[wallCount - n];
-  SaveResult saved = changeWall(entries, wallCount, [&chosen](WallEntry* wall, int16_t& count) {
-    return removeEntry(wall, count, chosen);
-  });
-  showWall(entries, wallCount);
-  // As when the wall is saved after the redraw, a failure stays behind the menu.
-  if (!saved.ok) hostPrintf("%s", saved.message);
+  WallEntry chosen = wall.wallEntries[wall.wallCount - n];
+  WallStatus saved =
+      wallFile.change(wall, [&chosen](Wall& now) { return removeEntry(now, chosen); });
+  showWall(templates, wall);
+  if (!saved.ok) {
+    showSaveMessage(saved.message);
+    hostLog(0, "%s's deletion was not saved: %s", caller.c_str(), saved.detail.c_str());
+    return false;
+  }
+  if (saved.changed) {
+    hostLog(0, "%s deleted \"%s\" by %s", caller.c_str(), textOf(chosen).c_str(),
+            authorOf(chosen).c_str());
+  }
+  return saved.changed;
 }

@@ -1,23 +1,53 @@
-// Loading and saving the wall file.
+#include "wall/wall_file.h"
+
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <string>
+#include <ctime>
 
-#include "wall/host/host.h"
 #include "wall/record_file.h"
-#include "wall/wall_entry.h"
-
-char wallFileName[80] = "";
 
 namespace {
 
 const char kStarterText[] = "AAAAAAAACK! You brute! Knock before entering a ladies room!";
 const char kStarterAuthor[] = "Screetching Witch";
+constexpr int kLockRetryMilliseconds = 10;
+
+std::string quoted(const std::string& path) {
+  return "'" + path + "'";
+}
+
+// "<what> '<path>': <the system's error text>".
+std::string describe(const std::string& what, const std::string& path, int error) {
+  return what + " " + quoted(path) + ": " + std::strerror(error);
+}
+
+WallStatus failed(std::string message, std::string detail) {
+  WallStatus status;
+  status.ok = false;
+  status.message = std::move(message);
+  status.detail = std::move(detail);
+  return status;
+}
+
+// The caller's lines of a record that could not be read or written.
+std::string readingError(int record) {
+  char line[64];
+  std::snprintf(line, sizeof line, "File IO error reading record '%d'", record);
+  return line;
+}
+
+std::string writingError(int record) {
+  char line[64];
+  std::snprintf(line, sizeof line, "File IO error writing record '%d'", record);
+  return line;
+}
 
 // write(2) the whole buffer, riding out short writes and signals.
 bool writeAll(int fd, const void* data, std::size_t size) {
@@ -28,14 +58,18 @@ bool writeAll(int fd, const void* data, std::size_t size) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
     p += n;
     size -= static_cast<std::size_t>(n);
   }
   return true;
 }
 
-// The directory part of a path, for the fsync that makes a rename durable.
+// The directory part of a path, where the temporary file goes and whose
+// fsync makes a rename durable.
 std::string directoryOf(const std::string& path) {
   auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -43,81 +77,251 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The sidecar lock, held for as long as this object lives. Its file is
+// created without following a link and must be a regular file.
+class WallLock {
+ public:
+  WallLock(const std::string& path, int waitMilliseconds) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      why_ = describe("Could not open the wall's lock", path, errno);
+      return;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      why_ = "The wall's lock " + quoted(path) + " is not a regular file";
+      return;
+    }
+    // flock with a deadline: try, sleep a little, try again. A caller waits
+    // a few seconds at most for another node's save, which takes milliseconds.
+    for (int waited = 0;; waited += kLockRetryMilliseconds) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        why_ = describe("Could not lock", path, errno);
+        return;
+      }
+      if (waited >= waitMilliseconds) {
+        why_ = "Another node held the wall's lock " + quoted(path) + " for " +
+               std::to_string(waitMilliseconds) + " ms";
+        return;
+      }
+      timespec pause{0, kLockRetryMilliseconds * 1000000L};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+  ~WallLock() {
+    // Closing the descriptor releases the lock.
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WallLock(const WallLock&) = delete;
+  WallLock& operator=(const WallLock&) = delete;
+  bool held() const { return held_; }
+  // Why the lock is not held.
+  const std::string& why() const { return why_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+  std::string why_;
+};
+
+WallEntry starterEntry() {
+  WallEntry starter{};
+  std::strcpy(starter.text, kStarterText);
+  std::strcpy(starter.author, kStarterAuthor);
+  setEntryTime(starter, std::time(nullptr));
+  starter.templateIndex = 0;
+  return starter;
+}
+
 }  // namespace
 
-std::time_t entryTime(const WallEntry& entry) {
-  uint32_t v = static_cast<uint32_t>(entry.time[0]) | static_cast<uint32_t>(entry.time[1]) << 8 |
-               static_cast<uint32_t>(entry.time[2]) << 16 |
-               static_cast<uint32_t>(entry.time[3]) << 24;
-  return static_cast<std::time_t>(v);
-}
+OpenedWall WallFile::open(const std::string& modulePath) {
+  OpenedWall opened;
+  WallFile file;
+  file.path_ = modulePath + ".DAT";
+  file.realPath_ = file.path_;
+  const std::string& path = file.path_;
+  std::string cannotOpen = "Could not locate data file " + quoted(path);
 
-void setEntryTime(WallEntry& entry, std::time_t when) {
-  auto v = static_cast<uint32_t>(when);
-  for (int i = 0; i < 4; ++i) entry.time[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t readDecimal(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  uint32_t value = 0;
-  while (*p >= '0' && *p <= '9') value = value * 10u + static_cast<uint32_t>(*p++ - '0');
-  return negative ? 0u - value : value;
-}
-
-int16_t loadWall(std::FILE* wallFile, WallEntry entries[kMaxWallEntries]) {
-  int16_t slot = 0;
-  while (slot < kMaxWallEntries && readRecord(wallFile, &entries[slot], sizeof(WallEntry), slot)) {
-    ++slot;
-  }
-  if (slot == 0) {
-    WallEntry& starter = entries[0];
-    std::memset(&starter, 0, sizeof starter);
-    std::strcpy(starter.text, kStarterText);
-    std::strcpy(starter.author, kStarterAuthor);
-    setEntryTime(starter, std::time(nullptr));
-    starter.templateIndex = 0;
-    // A file of 1 to 111 stray bytes holds no record; the starter replaces
-    // them, since behind them it would be read torn at the next visit.
-    // Whether this write works does not matter: the wall shows the
-    // starter either way, and an empty file gets it again next time.
-    std::fflush(wallFile);
-    if (::ftruncate(fileno(wallFile), 0) == 0) {
-      std::fwrite(&starter, sizeof starter, 1, wallFile);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Resolved once: the target is the file from now on.
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+      opened.status =
+          failed(cannotOpen, describe("The wall file is a link to nothing:", path, errno));
+      return opened;
     }
-    slot = 1;
+    file.realPath_ = real;
+    ::free(real);
+    file.linked_ = true;
+  } else {
+    // A missing wall is made empty, never through a link planted meanwhile.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    0666);
+    if (fd >= 0) {
+      ::close(fd);
+    } else if (errno != EEXIST) {
+      opened.status = failed(cannotOpen, describe("Could not create the wall file", path, errno));
+      return opened;
+    }
   }
-  std::fclose(wallFile);
-  return slot;
+  file.lockPath_ = file.realPath_ + ".LCK";
+
+  WallStatus check;
+  int fd = file.openRecords(O_RDONLY, check, nullptr);
+  if (fd < 0) {
+    opened.status = check;
+    return opened;
+  }
+  ::close(fd);
+  // It must be one this process may also write, as the module's first open
+  // of it for reading and appending asks.
+  fd = ::open(file.realPath_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    opened.status =
+        failed(cannotOpen, describe("Could not open the wall file", file.realPath_, errno));
+    return opened;
+  }
+  ::close(fd);
+  opened.wallFile = std::move(file);
+  return opened;
 }
 
-SaveResult notSaved() {
-  SaveResult result;
-  result.ok = false;
-  std::snprintf(result.message, sizeof result.message, "Could not create the grafitti wall file");
-  return result;
+int WallFile::openRecords(int flags, WallStatus& status, int* openError) const {
+  std::string notAWall = "Data file " + quoted(path_) + " is not a wall file";
+  int fd = ::open(realPath_.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    if (openError != nullptr) *openError = error;
+    status = error == ELOOP
+                 ? failed(notAWall, describe("The wall file became a link:", realPath_, error))
+                 : failed("Could not locate data file " + quoted(path_),
+                          describe("Could not open the wall file", realPath_, error));
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    status = failed(notAWall, "The wall file " + quoted(realPath_) + " is not a regular file");
+    return -1;
+  }
+  // A file behind a link was not made by the wall: it must look like one.
+  if (linked_ && st.st_size % static_cast<off_t>(sizeof(WallEntry)) != 0) {
+    ::close(fd);
+    status = failed(notAWall, "The wall file " + quoted(path_) + " links to " + quoted(realPath_) +
+                                  ", which is not a file of whole records");
+    return -1;
+  }
+  return fd;
 }
 
-SaveResult writeWallFile(const WallEntry entries[kMaxWallEntries], int16_t count) {
-  SaveResult result;
-  auto failWrite = [&result](int record) {
-    result.ok = false;
-    std::snprintf(result.message, sizeof result.message, "File IO error writing record '%d'",
-                  record);
-  };
-  std::string target = wallFileName;
-  // One fixed name beside the wall: every save holds the nodes' lock, so no
-  // two saves share it, and a writer killed mid-save leaves nothing behind
-  // that the next save does not take over.
-  std::string temporary = target + ".TMP";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return notSaved();
-  // The new file takes the permissions of the one it replaces, or the usual
-  // ones for a file made anew.
+WallStatus WallFile::read(Wall& wall) const {
+  WallStatus status;
+  int openError = 0;
+  int fd = openRecords(O_RDONLY, status, &openError);
+  if (fd < 0) {
+    // A wall not there (yet, or deleted by the sysop) is an empty wall.
+    if (openError == ENOENT) {
+      wall.wallCount = 0;
+      return WallStatus{};
+    }
+    return status;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    int error = errno;
+    ::close(fd);
+    return failed(readingError(0), describe("Could not read the wall file", realPath_, error));
+  }
+  Wall fresh;
+  for (;;) {
+    if (fresh.wallCount == kMaxWallEntries) break;
+    RecordRead got = readRecord(file, &fresh.wallEntries[fresh.wallCount], sizeof(WallEntry));
+    if (got == RecordRead::kEnd) break;
+    if (got == RecordRead::kError) {
+      int error = errno;
+      std::fclose(file);
+      return failed(readingError(fresh.wallCount),
+                    describe("Could not read the wall file", realPath_, error));
+    }
+    ++fresh.wallCount;
+  }
+  std::fclose(file);
+  wall = fresh;
+  return status;
+}
+
+WallStatus WallFile::load(Wall& wall) const {
+  return read(wall);
+}
+
+WallStatus WallFile::loadWall(Wall& wall) {
+  WallStatus status = read(wall);
+  if (!status.ok || wall.wallCount > 0) return status;
+  WallEntry starter = starterEntry();
+  WallStatus written = change(wall, [&starter](Wall& now) {
+    // Another node may have written it, or a first line, while this one waited.
+    if (now.wallCount > 0) return false;
+    return appendEntry(now, starter);
+  });
+  if (!written.ok) {
+    // Shown all the same; an empty file gets it again next time.
+    wall = Wall{};
+    appendEntry(wall, starter);
+    status.detail = written.detail;
+    return status;
+  }
+  status.changed = written.changed;
+  return status;
+}
+
+WallStatus WallFile::change(Wall& wall, const std::function<bool(Wall&)>& change) {
+  WallLock lock(lockPath_, lockWaitMilliseconds);
+  if (!lock.held()) {
+    // The wall as it is, if it can be seen; the change is not made.
+    read(wall);
+    return failed(kNotSavedMessage, lock.why());
+  }
+  Wall now;
+  WallStatus status = read(now);
+  if (!status.ok) return failed(kNotSavedMessage, status.detail);
+  if (whileLocked) whileLocked();
+  Wall changed = now;
+  if (!change(changed)) {
+    wall = now;
+    return status;
+  }
+  status = write(changed);
+  wall = status.ok ? changed : now;
+  return status;
+}
+
+WallStatus WallFile::saveWall(const Wall& wall) {
+  WallLock lock(lockPath_, lockWaitMilliseconds);
+  if (!lock.held()) return failed(kNotSavedMessage, lock.why());
+  if (whileLocked) whileLocked();
+  return write(wall);
+}
+
+WallStatus WallFile::write(const Wall& wall) const {
+  // A fresh name that nothing planted can take: mkstemp creates it with
+  // O_EXCL, which never opens an existing file or a link. A leftover from an
+  // earlier save, whoever owns it, is simply another name.
+  std::string temporary = realPath_ + ".XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    return failed(kNotSavedMessage,
+                  describe("Could not create a temporary file in", directoryOf(realPath_), errno));
+  }
+  // The new file takes the permissions of the file it replaces (looked at
+  // without following a link), or the usual ones for a file made anew.
   struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) {
+  if (::lstat(realPath_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     ::fchmod(fd, old.st_mode & 07777);
   } else {
     mode_t mask = ::umask(0);
@@ -125,27 +329,31 @@ SaveResult writeWallFile(const WallEntry entries[kMaxWallEntries], int16_t count
     ::fchmod(fd, 0666 & ~mask);
   }
 
+  WallStatus status;
+  auto failWrite = [&](int record, int error) {
+    status =
+        failed(writingError(record), describe("Could not write the wall file", temporary, error));
+  };
   // The record not known to be on the disk when flushing or closing fails.
-  int last = count > 0 ? count - 1 : 0;
-  for (int16_t i = 0; i < count && result.ok; ++i) {
-    if (!writeAll(fd, &entries[i], sizeof(WallEntry))) failWrite(i);
+  int last = wall.wallCount > 0 ? wall.wallCount - 1 : 0;
+  for (int16_t i = 0; i < wall.wallCount && status.ok; ++i) {
+    if (!writeAll(fd, &wall.wallEntries[i], sizeof(WallEntry))) failWrite(i, errno);
   }
-  if (result.ok && ::fsync(fd) != 0) failWrite(last);
-  if (::close(fd) != 0 && result.ok) failWrite(last);
-  if (result.ok && ::rename(temporary.c_str(), target.c_str()) != 0) result = notSaved();
-  if (!result.ok) {
+  if (status.ok && ::fsync(fd) != 0) failWrite(last, errno);
+  if (::close(fd) != 0 && status.ok) failWrite(last, errno);
+  if (status.ok && ::rename(temporary.c_str(), realPath_.c_str()) != 0) {
+    status =
+        failed(kNotSavedMessage, describe("Could not replace the wall file", realPath_, errno));
+  }
+  if (!status.ok) {
     ::unlink(temporary.c_str());
-    return result;
+    return status;
   }
-  int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY);
+  int dir = ::open(directoryOf(realPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
-  return result;
-}
-
-void saveWall(const WallEntry entries[kMaxWallEntries], int16_t count) {
-  SaveResult result = writeWallFile(entries, count);
-  if (!result.ok) hostPrintf("%s", result.message);
+  status.changed = true;
+  return status;
 }

@@ -19,9 +19,22 @@
 
 namespace {
 
+// The bytes as a caller sees them behind a BBS that turns every LF of a door's
+// output into CR LF (ENiGMA½ does, as do other bridges).
+std::string withLineFeedsReturning(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 // Plays the frames of both encoders into terminals and holds them to the
-// virtual screen after each frame; false at the first difference. utf8 and
-// cp437 name the line as terminalEncoder() takes them.
+// virtual screen after each frame; false at the first difference. Our frames
+// play twice: as they are, and with every LF turned into CR LF, and both
+// terminals must show the same. utf8 and cp437 name the line as
+// terminalEncoder() takes them.
 ::testing::AssertionResult showsTheSame(const std::vector<HostCall>& calls, bool utf8,
                                         bool cp437 = true) {
   std::vector<FrameTruth> truth = truthFrames(calls);
@@ -34,12 +47,22 @@ namespace {
   }
   VTermGrid a(utf8);
   VTermGrid b(utf8);
+  VTermGrid bridged(utf8);
   for (std::size_t f = 0; f < truth.size(); ++f) {
     a.write(ours[f]);
     b.write(theirs[f]);
+    bridged.write(withLineFeedsReturning(ours[f]));
     std::string d = firstDifference(a, b);
     if (!d.empty())
       return ::testing::AssertionFailure() << "frame " << f << ": naive differs, " << d;
+    d = firstDifference(a, bridged);
+    if (d.empty() &&
+        (a.cursorColumn() != bridged.cursorColumn() || a.cursorRow() != bridged.cursorRow())) {
+      d = "the cursor";
+    }
+    if (!d.empty()) {
+      return ::testing::AssertionFailure() << "frame " << f << ": LF as CR LF differs, " << d;
+    }
     if (!truth[f].screen) continue;
     const ScreenImage& want = *truth[f].screen;
     d = firstDifference(a, want, utf8, cp437);
@@ -74,14 +97,18 @@ TEST(ScreenReplayTest, TheFewestBytesFigurePaintsTheScreensAndIsNeverBeaten) {
     FrameRange range = screenFrames(truth, screen.screenIndex);
     for (bool utf8 : {true, false}) {
       FewestPainting fewest = fewestPainting(truth, range, utf8);
-      VTermGrid grid(utf8);
-      grid.write("\x1b[5;1;31;42mnoise\x1b[12;40H");  // whatever came before the clear
-      for (std::size_t f = range.first; f <= range.last; ++f) {
-        grid.write(fewest.frames[f - range.first]);
-        const ScreenImage& want = *truth[f].screen;
-        ASSERT_EQ(firstDifference(grid, want, utf8), "") << screen.name << " frame " << f;
-        ASSERT_EQ(grid.cursorColumn(), want.cursorColumn) << screen.name << " frame " << f;
-        ASSERT_EQ(grid.cursorRow(), want.cursorRow) << screen.name << " frame " << f;
+      for (bool bridged : {false, true}) {
+        VTermGrid grid(utf8);
+        grid.write("\x1b[5;1;31;42mnoise\x1b[12;40H");  // whatever came before the clear
+        for (std::size_t f = range.first; f <= range.last; ++f) {
+          const std::string& frame = fewest.frames[f - range.first];
+          grid.write(bridged ? withLineFeedsReturning(frame) : frame);
+          const ScreenImage& want = *truth[f].screen;
+          std::string at = screen.name + " frame " + std::to_string(f) + (bridged ? " CR LF" : "");
+          ASSERT_EQ(firstDifference(grid, want, utf8), "") << at;
+          ASSERT_EQ(grid.cursorColumn(), want.cursorColumn) << at;
+          ASSERT_EQ(grid.cursorRow(), want.cursorRow) << at;
+        }
       }
       auto terminal = terminalEncoder(utf8);
       auto naive = naiveEncoder(utf8);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,12 @@ class DoorSetupTest : public ::testing::Test {
 
   CallerSetupResult setUp(std::vector<std::string> args,
                           const std::map<std::string, std::string>& env = {}) {
-    args.insert(args.begin(), "wallmodule");
+    args.insert(args.begin(), "door");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     HostCommandLine line = parseHostCommandLine(static_cast<int>(argv.size()), argv.data());
     EXPECT_TRUE(line.ok()) << line.badSetting;
-    return setUpCaller(line.settings, [&env](const char* name) -> const char* {
+    return setUpCaller(line.settings, "sample", [&env](const char* name) -> const char* {
       auto found = env.find(name);
       return found == env.end() ? nullptr : found->second.c_str();
     });
@@ -65,7 +66,7 @@ TEST_F(DoorSetupTest, WithoutADropFileOnlyLocalMakesTheCallerTheSysop) {
   CallerSetupResult refused = setUp({"--idle=30"}, {{"USER", "carol"}});
   EXPECT_FALSE(refused.caller);
   EXPECT_NE(refused.error.find("--local"), std::string::npos) << refused.error;
-  EXPECT_EQ(refused.logPath, "./murivex.log");
+  EXPECT_EQ(refused.logPath, "./sample.log");
 
   CallerSetupResult r = setUp({"--local"}, {{"USER", "carol"}});
   ASSERT_TRUE(r.caller);
@@ -79,7 +80,7 @@ TEST_F(DoorSetupTest, WithoutADropFileOnlyLocalMakesTheCallerTheSysop) {
   EXPECT_EQ(r.caller->idleSeconds, 0);
   EXPECT_EQ(r.caller->charset, HostCharset::kByLocale);
   EXPECT_EQ(r.caller->socket, -1);
-  EXPECT_EQ(r.caller->logPath, "./murivex.log");
+  EXPECT_EQ(r.caller->logPath, "./sample.log");
 
   r = setUp({"--local", "--idle=30", "--node=4"}, {{"SBBSNNUM", "7"}});
   ASSERT_TRUE(r.caller);
@@ -118,7 +119,7 @@ TEST_F(DoorSetupTest, TakesTheCallerFromTheDropFileAndTheSettingsOverIt) {
        54,
        300,
        HostCharset::kCp437,
-       "./murivex3.log"},
+       "./sample3.log"},
       {"the real name, and settings over the file",
        {"--dropfile=" + d32, "--name-from=real", "--speed=128000", "--idle=0", "--charset=utf8",
         "--node=12", "--logdir=/var/log/bbs/"},
@@ -130,9 +131,9 @@ TEST_F(DoorSetupTest, TakesTheCallerFromTheDropFileAndTheSettingsOverIt) {
        54,
        0,
        HostCharset::kUtf8,
-       "/var/log/bbs/murivex12.log"},
+       "/var/log/bbs/sample12.log"},
       {"the file's node before the environment's, --user and --log over all",
-       {"--dropfile=" + d32, "--user=Guest", "--log=/tmp/wall.log"},
+       {"--dropfile=" + d32, "--user=Guest", "--log=/tmp/other.log"},
        {{"SBBSNNUM", "5"}},
        "Guest",
        65535,
@@ -141,7 +142,7 @@ TEST_F(DoorSetupTest, TakesTheCallerFromTheDropFileAndTheSettingsOverIt) {
        54,
        300,
        HostCharset::kCp437,
-       "/tmp/wall.log"},
+       "/tmp/other.log"},
       {"DORINFO: the environment's node before the one in the name; no alias, the real name",
        {"--dropfile=" + dor},
        {{"SBBSNNUM", "5"}},
@@ -152,7 +153,7 @@ TEST_F(DoorSetupTest, TakesTheCallerFromTheDropFileAndTheSettingsOverIt) {
        20,
        300,
        HostCharset::kCp437,
-       "./murivex5.log"},
+       "./sample5.log"},
       {"DORINFO: the node in the name; a bad environment value is no node",
        {"--dropfile=" + dor},
        {{"SBBSNNUM", "five"}},
@@ -163,7 +164,7 @@ TEST_F(DoorSetupTest, TakesTheCallerFromTheDropFileAndTheSettingsOverIt) {
        20,
        300,
        HostCharset::kCp437,
-       "./murivex3.log"},
+       "./sample3.log"},
       {"Synchronet's node directory, and a name cut to the record's 35 characters",
        {},
        {{"SBBSNODE", (dir_ / "long").string() + "/"}},
@@ -174,7 +175,7 @@ TEST_F(DoorSetupTest, TakesTheCallerFromTheDropFileAndTheSettingsOverIt) {
        1,
        300,
        HostCharset::kCp437,
-       "./murivex1.log"},
+       "./sample1.log"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,23 +269,23 @@ TEST_F(DoorSetupTest, RefusesADropFileThatIsMissingUnreadableOrWrong) {
        {},
        "drop file '" + (dir_ / "DOOR32.SYS").string() +
            "' cannot be read: No such file or directory",
-       "./murivex.log"},
+       "./sample.log"},
       {{"--dropfile=" + wrong},
        {{"SBBSNNUM", "4"}},
        "drop file '" + wrong + "' is wrong: it has 2 lines, a DOOR.SYS has 52 (or 31)",
-       "./murivex4.log"},
+       "./sample4.log"},
       {{"--dropfile=" + unnamed, "--node=2"},
        {},
        "drop file '" + unnamed + "' is named neither DOOR32.SYS, DOOR.SYS nor DORINFOn.DEF",
-       "./murivex2.log"},
+       "./sample2.log"},
       {{},
        {{"SBBSNODE", (dir_ / "empty").string()}},
        "no DOOR32.SYS, DOOR.SYS or DORINFOn.DEF in '" + (dir_ / "empty").string() + "'",
-       "./murivex.log"},
+       "./sample.log"},
       {{"--dropfile=" + unreadable},
        {},
        root ? "" : "drop file '" + unreadable + "' cannot be read: Permission denied",
-       "./murivex.log"},
+       "./sample.log"},
   };
   for (const auto& c : cases) {
     if (c.error.empty()) continue;  // root reads every file
@@ -302,12 +303,30 @@ TEST(DoorSettingsTest, NamesTheFirstBadDoorSetting) {
       "--idle=-1",   "--idle=5m",          "--idle=86401", "--idle=99999999999", "--node=32768",
       "--node=",     "--node=x1",          "--logdir=",    "--dropfile"};
   for (const char* setting : bad) {
-    std::string words[] = {"wallmodule", "--node=2", setting, "--idle=bad", "40000"};
+    std::string words[] = {"door", "--node=2", setting, "--idle=bad", "40000"};
     char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(),
                     words[4].data()};
     HostCommandLine line = parseHostCommandLine(5, argv);
     EXPECT_FALSE(line.ok()) << setting;
     EXPECT_EQ(line.badSetting, setting);
+  }
+}
+
+TEST(TerminalIniTest, NamesTheCallersCharacterSet) {
+  struct {
+    std::string text;
+    std::optional<HostCharset> charset;
+  } cases[] = {
+      {"columns=80\r\nrows=24\r\nchars=UTF-8\r\n", HostCharset::kUtf8},
+      {"[terminal]\n  Chars = cp437 \n", HostCharset::kCp437},
+      {"chars=UTF8\n", HostCharset::kUtf8},
+      {"chars=PETSCII\n", std::nullopt},
+      {"charset=UTF-8\nmychars=UTF-8\n", std::nullopt},
+      {"", std::nullopt},
+      {std::string("chars=UTF-8\0", 12), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(terminalIniCharset(c.text), c.charset) << c.text;
   }
 }
 

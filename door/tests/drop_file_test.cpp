@@ -74,7 +74,7 @@ std::vector<std::string> doorSys() {
 }
 
 // DORINFO1.DEF, 13 lines.
-const std::vector<std::string> kDorinfo = {"Murivex Test BBS",
+const std::vector<std::string> kDorinfo = {"Sample Test BBS",
                                            "THE",
                                            "SYSOP",
                                            "COM1",
@@ -225,7 +225,7 @@ TEST(DropFileTest, NamesTheLineThatIsWrong) {
        "line 5, the baud rate, is not '<baud> BAUD,N,8,1': 'FAST BAUD'"},
       {DropFileKind::kDorinfo, joined(with(kDorinfo, 10, "3"), "\r\n"),
        "line 10, the graphics mode, is not 0 to 2: '3'"},
-      // Binary garbage: the bytes of a wall record.
+      // Binary garbage: the bytes of a record file.
       {DropFileKind::kDorinfo, std::string("hello\0\0\0\x01\x02\xff", 11) + std::string(101, '\0'),
        "it has 1 line, a DORINFOn.DEF has 13"},
   };

@@ -30,31 +30,31 @@ TEST(HostLogTest, StampsTheLineAndTurnsControlBytesIntoQuestionMarks) {
                           "M\x81ller\x9b"
                           "6n\xe9"),
             "> 07:08:09  M?ller?6n\xe9\n");
-  EXPECT_EQ(formatSessionLine(when, "Murivex, node 3\x1b"),
-            "----------  Tue 05 Mar 2024, Murivex, node 3?\n");
+  EXPECT_EQ(formatSessionLine(when, "Sample, node 3\x1b"),
+            "----------  Tue 05 Mar 2024, Sample, node 3?\n");
 }
 
 TEST(HostLogTest, AVisitOpensWithItsSeparatorOnlyOnceItLogsALine) {
   ScratchDir dir("host_log_test");
-  std::string path = (dir.path() / "murivex3.log").string();
-  { HostLog silent(path, "Murivex, node 3"); }
+  std::string path = (dir.path() / "sample3.log").string();
+  { HostLog silent(path, "Sample, node 3"); }
   EXPECT_NE(access(path.c_str(), F_OK), 0);
 
   for (const char* name : {"Ann", "Bob"}) {
-    HostLog log(path, "Murivex, node 3");
-    log.write(std::string(name) + " entered Murivex");
-    log.write(std::string(name) + " left Murivex");
+    HostLog log(path, "Sample, node 3");
+    log.write(std::string(name) + " entered Sample");
+    log.write(std::string(name) + " left Sample");
   }
   std::ifstream in(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 6u);
-  const char* texts[] = {"Ann entered Murivex", "Ann left Murivex", "Bob entered Murivex",
-                         "Bob left Murivex"};
+  const char* texts[] = {"Ann entered Sample", "Ann left Sample", "Bob entered Sample",
+                         "Bob left Sample"};
   for (int visit = 0; visit < 2; ++visit) {
     const std::string& separator = lines[visit * 3];
     EXPECT_EQ(separator.substr(0, 12), "----------  ");
-    EXPECT_TRUE(separator.ends_with(", Murivex, node 3")) << separator;
+    EXPECT_TRUE(separator.ends_with(", Sample, node 3")) << separator;
     for (int i = 1; i <= 2; ++i) {
       const std::string& line = lines[visit * 3 + i];
       EXPECT_EQ(line.substr(0, 2), "> ");
@@ -65,7 +65,7 @@ TEST(HostLogTest, AVisitOpensWithItsSeparatorOnlyOnceItLogsALine) {
 
 TEST(HostLogTest, AppendsLineByLineToAFileOfMode0644) {
   ScratchDir dir("host_log_test");
-  std::string path = (dir.path() / "murivex.log").string();
+  std::string path = (dir.path() / "sample.log").string();
   mode_t previous = umask(0);
   EXPECT_TRUE(appendLogLine(path, "one\n"));
   EXPECT_TRUE(appendLogLine(path, "two\n"));
@@ -79,7 +79,7 @@ TEST(HostLogTest, AppendsLineByLineToAFileOfMode0644) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 
-  EXPECT_FALSE(appendLogLine((dir.path() / "missing" / "murivex.log").string(), "x\n"));
+  EXPECT_FALSE(appendLogLine((dir.path() / "missing" / "sample.log").string(), "x\n"));
 }
 
 }  // namespace

@@ -36,14 +36,9 @@ struct GoodCase {
 
 TEST(HostSettingsTest, SplitsHostSettingsFromModuleArguments) {
   const GoodCase cases[] = {
-      {{"wallmodule", "40000", "/L"},
-       {"wallmodule", "40000", "/L"},
-       "",
-       HostCharset::kByLocale,
-       115200,
-       ""},
-      {{"wallmodule", "--user=Bob", "--", "40000", "/L"},
-       {"wallmodule", "40000", "/L"},
+      {{"door", "40000", "/L"}, {"door", "40000", "/L"}, "", HostCharset::kByLocale, 115200, ""},
+      {{"door", "--user=Bob", "--", "40000", "/L"},
+       {"door", "40000", "/L"},
        "Bob",
        HostCharset::kByLocale,
        115200,
@@ -105,7 +100,7 @@ TEST(HostSettingsTest, NamesTheFirstUnknownOrMalformedSetting) {
       "--speed=-5",      "--throttle=0", "--throttle=slow", "--speed=96000x", "--speed=2147483648",
       "--charset=utf-8", "--charset=",   "--log=",          "--=x",           "---user=Bob"};
   for (const char* setting : bad) {
-    Args args({"wallmodule", "--user=Bob", setting, "--speed=bad", "40000"});
+    Args args({"door", "--user=Bob", setting, "--speed=bad", "40000"});
     HostCommandLine line = parseHostCommandLine(args.argc(), args.argv());
     EXPECT_FALSE(line.ok()) << setting;
     EXPECT_EQ(line.badSetting, setting);

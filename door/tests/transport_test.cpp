@@ -6,9 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "term/terminal_guard.h"
 
 namespace {
 
@@ -53,12 +56,10 @@ class TransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
-    ::signal(SIGPIPE, SIG_IGN);
-    catchHangupSignals();
+    guard_.emplace(hangupGuard());
   }
   void TearDown() override {
-    releaseHangupSignals();
-    ::signal(SIGPIPE, SIG_DFL);
+    guard_.reset();
     for (int fd : fds_) {
       if (fd >= 0) ::close(fd);
     }
@@ -79,6 +80,17 @@ class TransportTest : public ::testing::Test {
     return read;
   }
 
+  // The process's hang-up signals on the self-pipe, as a door visit has them;
+  // no terminal.
+  static term::GuardOptions hangupGuard() {
+    term::GuardOptions options;
+    options.inFd = -1;
+    options.outFd = -1;
+    options.hangups = {SIGHUP, SIGTERM};
+    return options;
+  }
+
+  std::optional<term::TerminalGuard> guard_;
   int fds_[2] = {-1, -1};
 };
 
@@ -110,10 +122,56 @@ TEST_F(TransportTest, TelnetOffersEchoAndSgaAndSwallowsTheProtocol) {
 
 TEST_F(TransportTest, ProtocolBytesAloneAreNoTyping) {
   Transport line(door(), door(), true);
-  sendAll(peer(), "\xff\xf1\xff\xfb\x1f");  // IAC NOP, IAC WILL NAWS
+  // IAC NOP, IAC WILL NAWS, a COMPRESS2 subnegotiation.
+  sendAll(peer(), "\xff\xf1\xff\xfb\x1f\xff\xfa\x56\xff\xf0");
   std::string typed;
   EXPECT_EQ(line.read(typed, 100), Transport::Read::kTimeout);
   EXPECT_EQ(typed, "");
+}
+
+// Compression of the peer's input that nobody agreed to (IAC SB COMPRESS2
+// IAC SE, then a zlib stream of "hello") has no effect: what follows is read
+// as the bytes that came, never inflated, and no more bytes are typing than
+// arrived. Nor does any other subnegotiation, split between reads or broken
+// off by a command, reach the typing.
+TEST_F(TransportTest, NoSubnegotiationHasAnEffectAndNothingIsInflated) {
+  Transport line(door(), door(), true);
+  const std::string zlibHello("\x78\x9c\xcb\x48\xcd\xc9\xc9\x07\x00\x06\x2c\x02\x15", 13);
+  const std::string sent = "ab\xff\xfa\x56\xff\xf0" + zlibHello;
+  sendAll(peer(), sent);
+  std::string typed;
+  EXPECT_EQ(readTyped(line, typed, 2 + zlibHello.size()), Transport::Read::kData);
+  EXPECT_EQ(typed, "ab" + zlibHello);
+  EXPECT_EQ(line.read(typed, 100), Transport::Read::kTimeout);
+  EXPECT_LE(typed.size(), sent.size());
+  EXPECT_FALSE(line.gone());
+
+  // A window size split over two reads; a subnegotiation that an IAC WILL
+  // breaks off (which libtelnet then answers), with its 0xFF doubled.
+  std::string more;
+  sendAll(peer(), std::string("c\xff\xfa\x1f\x00\x50", 6));
+  EXPECT_EQ(readTyped(line, more, 1), Transport::Read::kData);
+  sendAll(peer(), std::string("\x00\x19\xff\xf0"
+                              "d\xff\xfa\x56\xff\xff\xff\xfb\x56"
+                              "e",
+                              14));
+  EXPECT_EQ(readTyped(line, more, 3), Transport::Read::kData);
+  EXPECT_EQ(more, "cde");
+  EXPECT_EQ(drain(peer()), "\xff\xfe\x56");  // IAC DONT COMPRESS2
+}
+
+// 0xFF is doubled on the door's own telnet line and a space on every other,
+// where a board may pass it on as a lone IAC.
+TEST_F(TransportTest, A0xFFIsDoubledOnTelnetAndASpaceElsewhere) {
+  for (bool telnet : {true, false}) {
+    Transport line(door(), door(), telnet);
+    ASSERT_TRUE(
+        line.write("\x1b[1ma\xff\xff"
+                   "b"));
+    EXPECT_EQ(drain(peer()), telnet ? "\x1b[1ma\xff\xff\xff\xff"
+                                      "b"
+                                    : "\x1b[1ma  b");
+  }
 }
 
 TEST_F(TransportTest, TheCallerIsGoneAtTheEndOfInputOrAFailedWrite) {
@@ -147,8 +205,8 @@ TEST_F(TransportTest, TheCallerIsGoneAtTheEndOfInputOrAFailedWrite) {
 
 TEST_F(TransportTest, SighupAndSigtermWakeAWaitWithoutLimit) {
   for (int signo : {SIGHUP, SIGTERM}) {
-    releaseHangupSignals();
-    catchHangupSignals();
+    guard_.reset();
+    guard_.emplace(hangupGuard());
     Transport line(door(), door(), false);
     std::thread sender([signo] {
       ::usleep(50 * 1000);
@@ -158,7 +216,7 @@ TEST_F(TransportTest, SighupAndSigtermWakeAWaitWithoutLimit) {
     EXPECT_EQ(line.read(typed, -1), Transport::Read::kGone);
     sender.join();
     EXPECT_EQ(line.goneReason(), signo == SIGHUP ? "SIGHUP" : "SIGTERM");
-    EXPECT_EQ(hangupSignal(), signo);
+    EXPECT_EQ(term::hangupSignal(), signo);
     EXPECT_FALSE(line.write("dropped"));
   }
   EXPECT_EQ(drain(peer()), "");

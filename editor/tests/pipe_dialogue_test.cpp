@@ -10,17 +10,7 @@
 
 namespace {
 
-const std::string kBanner = "coloredit v1.0  Made by the Murivex developers, 2026 May 09 1995\n";
 const std::string kSample = "This is a sample text to test the color definitions!";
-
-// A record as the file holds it.
-std::string record(int count, int restart, const std::vector<int>& colors) {
-  std::string r(52, '\0');
-  r[0] = static_cast<char>(count);
-  r[1] = static_cast<char>(restart);
-  for (std::size_t i = 0; i < colors.size(); ++i) r[2 + i] = static_cast<char>(colors[i]);
-  return r;
-}
 
 int occurrences(const std::string& text, const std::string& part) {
   int n = 0;
@@ -299,38 +289,36 @@ TEST(PipeDialogue, FailuresEndWithTheirMessageAndStatus) {
   const std::string oneSaved = "1\rnn7\nyyn";
   struct Case {
     const char* what;
-    const char* colorDef;  // "dir": a directory; "full": a link to /dev/full; else nothing
+    const char* colorDef;  // "dir": a directory; else nothing
+    long fileSizeLimit;    // bytes; -1 none
     std::string script;
     int status;
     std::string message;
     std::string file;
   } cases[] = {
-      {"file cannot be created", "dir", "1\rnn7\nynn", 1,
+      {"file cannot be created", "dir", -1, "1\rnn7\nynn", 1,
        "coloredit: couldn't create color definition file.", ""},
-      {"write fails", "full", "1\rnn7\nynn", 255, "coloredit: error writing color definition.", ""},
-      {"no tokens", "", oneSaved + "2\rnn,,,\n", 1, "coloredit: parse error: no tokens",
+      {"write fails", "", 0, "1\rnn7\nynn", 255, "coloredit: error writing color definition.", ""},
+      {"no tokens", "", -1, oneSaved + "2\rnn,,,\n", 1, "coloredit: parse error: no tokens",
        record(1, 0, {7})},
-      {"too few values", "", oneSaved + "4\rnn1,2\n", 1, "coloredit: parse error at token 2",
+      {"too few values", "", -1, oneSaved + "4\rnn1,2\n", 1, "coloredit: parse error at token 2",
        record(1, 0, {7})},
-      {"input ends at the count", "", "", 1, "coloredit: input ended before the dialogue did\n",
+      {"input ends at the count", "", -1, "", 1, "coloredit: input ended before the dialogue did\n",
        ""},
-      {"input ends inside the count", "", oneSaved + "3", 1,
+      {"input ends inside the count", "", -1, oneSaved + "3", 1,
        "coloredit: input ended before the dialogue did\n", record(1, 0, {7})},
-      {"input ends at a question", "", oneSaved + "1\r", 1,
+      {"input ends at a question", "", -1, oneSaved + "1\r", 1,
        "coloredit: input ended before the dialogue did\n", record(1, 0, {7})},
-      {"input ends before the colour line", "", oneSaved + "1\rnn", 1,
+      {"input ends before the colour line", "", -1, oneSaved + "1\rnn", 1,
        "coloredit: parse error: no tokens", record(1, 0, {7})},
-      {"input ends at save", "", oneSaved + "1\rnn8\n", 1,
+      {"input ends at save", "", -1, oneSaved + "1\rnn8\n", 1,
        "coloredit: input ended before the dialogue did\n", record(1, 0, {7})},
   };
   for (const Case& c : cases) {
     PipeRun run;
     std::string where = run.dir() / "COLOR.DEF";
     if (std::string(c.colorDef) == "dir") std::filesystem::create_directory(where);
-    if (std::string(c.colorDef) == "full") {
-      ASSERT_EQ(::symlink("/dev/full", where.c_str()), 0);
-    }
-    run.run(c.script);
+    run.run(c.script, "C", c.fileSizeLimit);
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(run.err, kBanner + c.message) << c.what;
     if (c.colorDef[0] == '\0') {

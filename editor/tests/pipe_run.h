@@ -15,10 +15,25 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "term/ansi.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
+
+// The editor's banner line, as it starts every run.
+inline const std::string kBanner =
+    "coloredit v1.0  Made by the Murivex developers, 2026 May 09 1995\n";
+
+// A template record as the file holds it; count need not match the colours
+// given (the rest of the 50 slots are zero).
+inline std::string record(int count, int restart, const std::vector<int>& colors) {
+  std::string r(52, '\0');
+  r[0] = static_cast<char>(count);
+  r[1] = static_cast<char>(restart);
+  for (std::size_t i = 0; i < colors.size(); ++i) r[2 + i] = static_cast<char>(colors[i]);
+  return r;
+}
 
 class PipeRun {
  public:
@@ -49,7 +64,10 @@ class PipeRun {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         ::signal(SIGXFSZ, SIG_DFL);
       }
-      ::execl(COLOREDIT_PATH, COLOREDIT_PATH, static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>(COLOREDIT_PATH)};
+      for (std::string& a : arguments) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(COLOREDIT_PATH, argv.data());
       _exit(127);
     }
     ::close(outPipe[1]);
@@ -78,13 +96,15 @@ class PipeRun {
     status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   }
 
-  // The template file's bytes; empty when there is none.
+  // The template file's bytes, and its backup's; empty when there is none.
   std::string file() const { return readFile((dir_ / "COLOR.DEF").string()); }
+  std::string backup() const { return readFile((dir_ / "COLOR.BAK").string()); }
 
   static void write(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
 
+  std::vector<std::string> arguments;  // behind argv[0]
   int status = -1;
   std::string out;
   std::string err;

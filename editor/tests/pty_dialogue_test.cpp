@@ -117,4 +117,32 @@ TEST_F(PtyDialogue, InterruptGivesTheTerminalBack) {
   expectLineMode(screen);
 }
 
+TEST_F(PtyDialogue, TheShellPromptStartsOnAFreshLine) {
+  // However the dialogue ends, what the shell writes next begins a row of its
+  // own, right below the editor's last text.
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string lastText;
+  } cases[] = {
+      {"an answer", "1\rnn7\rynn", "Do you want to test the colors? (y/n) No"},
+      {"a sample", "1\rnn7\ryny", "This is a sample text to test the color definitions!"},
+      {"an error message", "2\rnn1\r", "coloredit: parse error at token 1"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir{"coloredit-pty"};
+    PtyScreen::Options o;
+    o.cwd = dir.path().string();
+    PtyScreen screen({"sh", "-c", "\"$0\"; echo \"status=$?\"", COLOREDIT_PATH}, o);
+    ASSERT_TRUE(screen.waitForText("Colors in this entry (1-49):")) << c.what;
+    screen.send(c.keys);
+    ASSERT_TRUE(screen.waitForText("status=")) << c.what << "\n" << screen.screenText();
+    int row = rowWith(screen, "status=");
+    EXPECT_EQ(screen.rowText(row).rfind("status=", 0), 0u) << c.what << "\n" << screen.screenText();
+    ASSERT_GT(row, 1) << c.what;
+    EXPECT_NE(screen.rowText(row - 1).find(c.lastText), std::string::npos) << c.what << "\n"
+                                                                           << screen.screenText();
+  }
+}
+
 }  // namespace

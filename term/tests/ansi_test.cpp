@@ -125,12 +125,13 @@ TEST(AnsiTest, GivesABlankCellItsBackgroundInTheFewestBytes) {
 
 // Where a cursor move leaves the cursor of an 80 x 25 terminal; fails on a
 // move that would scroll, run into an edge, or use a sequence ANSI.SYS lacks.
+// lfReturns: the line turns every LF into CR LF, as a bridging BBS does.
 struct Position {
   int column, row;
   bool operator==(const Position&) const = default;
 };
 
-Position travel(Position at, const std::string& bytes) {
+Position travel(Position at, const std::string& bytes, bool lfReturns = false) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     char c = bytes[i];
     if (c == '\r') {
@@ -138,6 +139,7 @@ Position travel(Position at, const std::string& bytes) {
     } else if (c == '\n') {
       EXPECT_LT(at.row, 25) << "LF on the bottom row scrolls";
       ++at.row;
+      if (lfReturns) at.column = 1;
     } else if (c == '\b') {
       EXPECT_GT(at.column, 1) << "BS at the left edge";
       --at.column;
@@ -173,15 +175,26 @@ Position travel(Position at, const std::string& bytes) {
   return at;
 }
 
+// Whether an LF returns the carriage or not, every move ends in the same place.
 TEST(AnsiTest, MovesTheCursorTheCheapestWayThatNeverScrolls) {
   const struct {
     Position from, to;
     const char* expected;
   } cases[] = {
-      {{7, 3}, {7, 3}, ""},           {{40, 3}, {1, 3}, "\r"},         {{7, 3}, {7, 4}, "\n"},
-      {{77, 24}, {1, 25}, "\n\r"},    {{78, 5}, {2, 6}, "\n\r\x1b[C"}, {{10, 3}, {8, 3}, "\b\b"},
-      {{30, 3}, {20, 3}, "\x1b[10D"}, {{20, 3}, {30, 3}, "\x1b[10C"},  {{5, 9}, {5, 2}, "\x1b[7A"},
-      {{5, 2}, {5, 12}, "\x1b[10B"},  {{60, 20}, {2, 2}, "\x1b[2;2H"}, {{60, 20}, {1, 1}, "\x1b[H"},
+      {{7, 3}, {7, 3}, ""},
+      {{40, 3}, {1, 3}, "\r"},
+      {{7, 3}, {7, 4}, "\x1b[B"},
+      {{1, 3}, {1, 5}, "\n\n"},
+      {{1, 3}, {9, 4}, "\n\x1b[8C"},
+      {{77, 24}, {1, 25}, "\n\r"},
+      {{78, 5}, {2, 6}, "\n\r\x1b[C"},
+      {{10, 3}, {8, 3}, "\b\b"},
+      {{30, 3}, {20, 3}, "\x1b[10D"},
+      {{20, 3}, {30, 3}, "\x1b[10C"},
+      {{5, 9}, {5, 2}, "\x1b[7A"},
+      {{5, 2}, {5, 12}, "\x1b[10B"},
+      {{60, 20}, {2, 2}, "\x1b[2;2H"},
+      {{60, 20}, {1, 1}, "\x1b[H"},
       {{60, 20}, {1, 5}, "\x1b[5H"},
   };
   for (const auto& c : cases) {
@@ -198,6 +211,7 @@ TEST(AnsiTest, MovesTheCursorTheCheapestWayThatNeverScrolls) {
           std::string out;
           appendCursorMove(out, fc, fr, tc, tr);
           ASSERT_EQ(travel({fc, fr}, out), (Position{tc, tr})) << out;
+          ASSERT_EQ(travel({fc, fr}, out, true), (Position{tc, tr})) << out;
           ASSERT_EQ(static_cast<int>(out.size()), cursorMoveLength(fc, fr, tc, tr));
           ASSERT_LE(out.size(), static_cast<std::size_t>(cursorToLength(tc, tr)));
           std::string cup;

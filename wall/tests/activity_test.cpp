@@ -14,7 +14,6 @@ class ActivityTest : public WallTest {
  protected:
   void SetUp() override {
     WallTest::SetUp();
-    activityPath[0] = '\0';
     systemPath = dir.c_str();
     // The permissions asked for are what the file gets under the usual mask.
     oldMask_ = umask(022);
@@ -26,6 +25,7 @@ class ActivityTest : public WallTest {
   }
   std::string file() const { return dir + "/USERDOES.7"; }
   mode_t oldMask_ = 022;
+  ActivityFile activity;
 };
 
 TEST_F(ActivityTest, HoldsTwentyTwoBytesOfTheText) {
@@ -38,30 +38,30 @@ TEST_F(ActivityTest, HoldsTwentyTwoBytesOfTheText) {
   };
   for (const auto& c : cases) {
     writeFile(file(), std::string(100, '#'));  // an older, longer file is cut
-    ASSERT_EQ(writeActivity("%s", c.text.c_str()), 0);
+    ASSERT_EQ(activity.writeActivity("%s", c.text.c_str()), 0);
     EXPECT_EQ(readFile(file()), c.bytes);
-    EXPECT_STREQ(activityPath, file().c_str());
+    EXPECT_STREQ(activity.path(), file().c_str());
   }
   struct stat st {};
   ASSERT_EQ(stat(file().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  EXPECT_EQ(removeActivity(), 0);
+  EXPECT_EQ(activity.removeActivity(), 0);
   EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
 TEST_F(ActivityTest, FileThatCannotBeMadeIsNeitherWrittenNorRemoved) {
   std::string missing = dir + "/no-such-directory";
   systemPath = missing.c_str();
-  EXPECT_EQ(writeActivity("Murivex v1.01"), -1);
-  EXPECT_STREQ(activityPath, "");
-  EXPECT_EQ(removeActivity(), 0);
+  EXPECT_EQ(activity.writeActivity("Murivex v1.01"), -1);
+  EXPECT_STREQ(activity.path(), "");
+  EXPECT_EQ(activity.removeActivity(), 0);
 
   // A system path too long for the name writes nothing rather than a cut name.
   std::string longPath = dir + "/" + std::string(70, 'p');
   std::filesystem::create_directory(longPath);
   systemPath = longPath.c_str();
-  EXPECT_EQ(writeActivity("Murivex v1.01"), -1);
-  EXPECT_STREQ(activityPath, "");
+  EXPECT_EQ(activity.writeActivity("Murivex v1.01"), -1);
+  EXPECT_STREQ(activity.path(), "");
   EXPECT_TRUE(std::filesystem::is_empty(longPath));
 }
 
@@ -70,7 +70,12 @@ TEST_F(ActivityTest, VisitGoesOnWhenTheFileCannotBeMade) {
   host.systemDirectory = dir + "/no-such-directory";
   host.type("Q");
   visit();
-  EXPECT_EQ(host.logLines().size(), 2u);
+  // The reason in the log between the arrival and the departure.
+  EXPECT_EQ(host.logLines(),
+            (std::vector<std::string>{"Test Caller entered Murivex",
+                                      "Could not write the activity file '" + host.systemDirectory +
+                                          "/USERDOES.1': No such file or directory",
+                                      "Test Caller left Murivex"}));
   EXPECT_EQ(host.rowText(12), std::string(18, ' ') + "Thank you for using Murivex v1.01");
 }
 

@@ -55,8 +55,7 @@ TEST_F(ClosingTest, GlowMovesRightAndLeavesEveryCharacterDarkGrey) {
     for (int c = 8; c < 13; ++c) frame.push_back(h.cell(c, 23).attribute);
     frames.push_back(frame);
   };
-  sweepPause = 5;
-  sweepText("abcde", 8, 23);
+  sweepText("abcde", 8, 23, kSweepPause);
   // Step i writes i, i-1, i-2, i-3 right to left; shown after each step's last write.
   ASSERT_EQ(frames.size(), 8u);
   EXPECT_EQ(frames[3], (std::vector<uint8_t>{0x08, 0x07, 0x0F, 0x07, 0x08}));
@@ -69,7 +68,7 @@ TEST_F(ClosingTest, ShortTextsShowNoGlow) {
   for (const char* text : {"abc", "ab", ""}) {
     VirtualHost fresh;
     hostInstall(&fresh);
-    sweepText(text, 8, 23);
+    sweepText(text, 8, 23, kSweepPause);
     EXPECT_TRUE(fresh.pauses().empty()) << text;
     EXPECT_EQ(fresh.rowText(23), std::string(text[0] ? 7 : 0, ' ') + text);
     if (text[0] != '\0') {

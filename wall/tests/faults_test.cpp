@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "wall/tests/wall_fixture.h"
+#include "wall/wall_file.h"
 
 namespace {
 
@@ -63,10 +64,10 @@ TEST_F(FaultsTest, FullDiskKeepsThePreviousWallAndSaysSo) {
   writeWall(wall);
   fillUp();
   std::string menuRow;
-  atWait(host, 3, [&](const VirtualHost& h) { menuRow = promptRows(h); });
+  lookAtWait(3, [&](const VirtualHost& h) { menuRow = promptRowAndBelow(h); });
   host.type("D9\rQ");
   visit();
-  EXPECT_EQ(menuRow, kWallMenu + "File IO error writing record '0'");
+  EXPECT_EQ(menuRow, "File IO error writing record '0'|");
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 }
 
@@ -74,7 +75,12 @@ TEST_F(FaultsTest, WriterKilledAtAnyMomentLeavesTheOldOrTheNewWall) {
   auto before = wallOf("before", 9);
   auto after = wallOf("after", 7);
   std::string beforeBytes = bytesOf(before), afterBytes = bytesOf(after);
-  std::snprintf(wallFileName, sizeof wallFileName, "%s", wallPath().c_str());
+  auto wallOf9 = [](const std::vector<WallEntry>& entries) {
+    Wall wall;
+    for (const auto& e : entries) appendEntry(wall, e);
+    return wall;
+  };
+  Wall beforeWall = wallOf9(before), afterWall = wallOf9(after);
   std::mt19937 random(20261223);
   constexpr int kTrials = 300;
   int sawBefore = 0, sawAfter = 0;
@@ -83,9 +89,11 @@ TEST_F(FaultsTest, WriterKilledAtAnyMomentLeavesTheOldOrTheNewWall) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      OpenedWall opened = WallFile::open(modulePath());
+      if (!opened.wallFile) _exit(1);
       for (;;) {
-        writeWallFile(after.data(), 7);
-        writeWallFile(before.data(), 9);
+        opened.wallFile->saveWall(afterWall);
+        opened.wallFile->saveWall(beforeWall);
       }
     }
     usleep(std::uniform_int_distribution<int>(0, 3000)(random));
@@ -134,8 +142,9 @@ TEST_F(FaultsTest, ReadOnlyDirectoryKeepsTheVisitGoing) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  // The line is on the caller's screen, the file as it was, no activity file.
-  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got > 0 ? got : 0)), "  1. read-only|0");
+  // The wall as the file holds it on the caller's screen, the file as it was, no
+  // activity file.
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got > 0 ? got : 0)), "  1. kept 2|0");
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 }
 

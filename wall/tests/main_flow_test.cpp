@@ -7,6 +7,8 @@
 
 namespace {
 
+const char kLevelZeroWarning[] = "Warning: the delete level is 0, so every caller may delete lines";
+
 class MainFlowTest : public WallTest {
  protected:
   void SetUp() override {
@@ -18,8 +20,7 @@ class MainFlowTest : public WallTest {
 
 TEST_F(MainFlowTest, CallerWithoutAnsiIsTurnedAwayAndNothingIsWritten) {
   host.user.flags = 0x01;
-  visit();
-  EXPECT_TRUE(host.exitedThroughHost());
+  visitEndingAtStart();
   EXPECT_EQ(host.rowText(1), "Sorry, Murivex is available in ANSI only.");
   EXPECT_EQ(host.user.flags, 0x01u);
   EXPECT_TRUE(host.logLines().empty());
@@ -27,21 +28,25 @@ TEST_F(MainFlowTest, CallerWithoutAnsiIsTurnedAwayAndNothingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(wallPath()));
 }
 
-TEST_F(MainFlowTest, StartUpFailuresPrintOneLineAndEndTheModule) {
+TEST_F(MainFlowTest, StartUpFailuresLogTheirReasonPrintOneLineAndEndTheModule) {
   struct Case {
     std::string name;
     std::string modulePath;
     bool removeTemplates;
     std::string message;
+    std::string logLine;
   };
   std::string longPath = dir + "/" + std::string(76 - dir.size() - 1, 'w');  // 76 characters
   std::vector<Case> cases = {
       {"no template file", modulePath(), true,
-       "Could not locate data file '" + templatePath() + "'"},
+       "Could not locate data file '" + templatePath() + "'",
+       "Could not open the template file '" + templatePath() + "': No such file or directory"},
       {"wall file cannot be made", dir + "/missing/WALL", false,
-       "Could not locate data file '" + dir + "/missing/WALL.DAT'"},
+       "Could not locate data file '" + dir + "/missing/WALL.DAT'",
+       "Could not create the wall file '" + dir + "/missing/WALL.DAT': No such file or directory"},
       {"path too long", longPath, false,
-       "The module's path is longer than 75 characters: move Murivex to a shorter one"},
+       "The module's path is longer than 75 characters: move Murivex to a shorter one",
+       "The module's path '" + longPath + "': File name too long (76 characters, at most 75)"},
   };
   for (const auto& c : cases) {
     if (c.removeTemplates) std::filesystem::remove(templatePath());
@@ -50,7 +55,7 @@ TEST_F(MainFlowTest, StartUpFailuresPrintOneLineAndEndTheModule) {
     fresh.run(moduleMain, {c.modulePath});
     EXPECT_TRUE(fresh.exitedThroughHost()) << c.name;
     EXPECT_EQ(fresh.rowText(1) + fresh.rowText(2), c.message) << c.name;
-    EXPECT_TRUE(fresh.logLines().empty()) << c.name;
+    EXPECT_EQ(fresh.logLines(), std::vector<std::string>{c.logLine}) << c.name;
     EXPECT_FALSE(std::filesystem::exists(activityFile())) << c.name;
     EXPECT_EQ(fresh.user.flags, kUserFlagAnsi | kUserFlagInModule) << c.name;
   }
@@ -91,6 +96,7 @@ TEST_F(MainFlowTest, OptionsSwitchOffTheLogAndTheActivityFile) {
     std::vector<std::string> args;
     bool logs;
     bool activity;
+    bool warns = false;
   } cases[] = {
       {{}, true, true},
       {{"32000", "NOLOG"}, false, true},
@@ -98,7 +104,9 @@ TEST_F(MainFlowTest, OptionsSwitchOffTheLogAndTheActivityFile) {
       {{"32000", "--log", "--use"}, false, false},  // whatever the first two characters are
       {{"32000", "NOACTIVITY"}, true, true},        // the third character decides: A is nothing
       {{"32000", "/L", "/U"}, true, true},          // too short to say anything
-      {{"NOLOG"}, true, true},  // the first argument is the delete level, never an option
+      // The first argument is the delete level, never an option: level 0, with
+      // the log's warning that every caller may delete.
+      {{"NOLOG"}, true, true, true},
   };
   for (const auto& c : cases) {
     writeFile(activityFile(), "left by another program");
@@ -115,9 +123,10 @@ TEST_F(MainFlowTest, OptionsSwitchOffTheLogAndTheActivityFile) {
     fresh.run(moduleMain, args);
     std::string label = ::testing::PrintToString(c.args);
     if (c.logs) {
-      EXPECT_EQ(fresh.logLines(), (std::vector<std::string>{"Test Caller entered Murivex",
-                                                            "Test Caller left Murivex"}))
-          << label;
+      std::vector<std::string> expected = {"Test Caller entered Murivex",
+                                           "Test Caller left Murivex"};
+      if (c.warns) expected.insert(expected.begin(), kLevelZeroWarning);
+      EXPECT_EQ(fresh.logLines(), expected) << label;
     } else {
       EXPECT_TRUE(fresh.logLines().empty()) << label;
     }
@@ -158,6 +167,53 @@ TEST_F(MainFlowTest, CallerGoneAtAnyPromptLeavesWithoutSavingHalfAnEntry) {
     EXPECT_EQ(readFile(wallPath()), bytesOf(wall)) << c.prompt;
     EXPECT_TRUE(fresh.pauses().empty()) << "no closing screen for nobody: " << c.prompt;
   }
+}
+
+TEST_F(MainFlowTest, AddsAndDeletesAreLoggedWhateverTheLogOptions) {
+  writeTemplates({makeTemplate({0x0E}), makeTemplate({0x0A})});
+  const std::string added = "Test Caller added a line in template 2";
+  const std::string deleted = "Test Caller deleted \"old words\" by Alice";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> log;
+  } cases[] = {
+      {{}, {"Test Caller entered Murivex", added, deleted, "Test Caller left Murivex"}},
+      // The options switch off the arrival and departure lines only.
+      {{"32000", "/NL"}, {added, deleted}},
+      {{"NOLOG", "/NL"}, {kLevelZeroWarning, added, deleted}},
+      {{"0", "/NL"}, {kLevelZeroWarning, added, deleted}},
+  };
+  for (const auto& c : cases) {
+    writeWall({makeEntry("old words", "Alice")});
+    VirtualHost fresh;
+    fresh.systemDirectory = dir;
+    fresh.user.level = 32000;
+    fresh.type("Anew words\rme\r2\r");  // number 1 is now the new line, 2 the old
+    fresh.type("D2\rQ");
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), modulePath());
+    fresh.run(moduleMain, args);
+    EXPECT_FALSE(fresh.scriptRanOut());
+    EXPECT_EQ(fresh.logLines(), c.log) << ::testing::PrintToString(c.args);
+    ASSERT_EQ(wallOnDisk().size(), 1u);
+    EXPECT_STREQ(wallOnDisk()[0].text, "new words");
+  }
+}
+
+TEST_F(MainFlowTest, RedrawShowsTheWallFileAsItIsNow) {
+  writeWall({makeEntry("one")});
+  std::vector<std::string> seen;
+  host.onWait = [&](const VirtualHost& h) {
+    seen.push_back(h.rowText(4) + "|" + h.rowText(6));
+    // Between the first screen and R, another node adds a line and then the
+    // sysop's tool takes the first one away.
+    if (seen.size() == 1) writeWall({makeEntry("one"), makeEntry("from node 2")});
+    if (seen.size() == 2) writeWall({makeEntry("from node 2")});
+  };
+  host.type("RRQ");
+  visit();
+  EXPECT_EQ(seen, (std::vector<std::string>{"  1. one|", "  1. from node 2|  2. one",
+                                            "  1. from node 2|"}));
 }
 
 TEST_F(MainFlowTest, NameWithoutTerminatorIsCutAtItsField) {

@@ -11,9 +11,16 @@
 #include <vector>
 
 #include "wall/tests/wall_fixture.h"
-#include "wall/wall_sync.h"
+#include "wall/wall_file.h"
 
 namespace {
+
+// A visit that waits a tenth of a second for the lock.
+void shortLockWait(int argc, char** argv) {
+  VisitSettings settings;
+  settings.lockWaitMilliseconds = 100;
+  moduleMainWith(argc, argv, settings);
+}
 
 class NodesTest : public WallTest {
  protected:
@@ -21,25 +28,21 @@ class NodesTest : public WallTest {
     WallTest::SetUp();
     writeTemplates({makeTemplate({0x0E})});
   }
-  void TearDown() override {
-    whileWallLocked = nullptr;
-    wallLockWaitMilliseconds = 3000;
-    WallTest::TearDown();
-  }
-
-  // One visit that adds text; gives the first two wall rows after the redraw.
-  std::vector<std::string> addLine(const std::string& text, int node = 1) {
+  // One visit that adds text; gives the first two wall rows after the redraw
+  // and the prompt rows.
+  std::vector<std::string> addLine(const std::string& text, int node = 1,
+                                   VirtualHost::ModuleMain visitMain = moduleMain) {
     VirtualHost node_host;
     node_host.systemDirectory = dir;
     node_host.node = static_cast<int16_t>(node);
     std::vector<std::string> after;
     atWait(node_host, 5, [&](const VirtualHost& h) {
-      after = {h.rowText(4), h.rowText(6), promptRows(h)};
+      after = {h.rowText(4), h.rowText(6), promptRowAndBelow(h)};
     });
     node_host.type("A");
     node_host.typeLine(text);
     node_host.type("\r\rQ");
-    node_host.run(moduleMain, {modulePath()});
+    node_host.run(visitMain, {modulePath()});
     return after;
   }
 
@@ -148,8 +151,11 @@ TEST_F(NodesTest, KilledLockHolderLeavesNoStaleLockAndAWholeFile) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    whileWallLocked = [] { raise(SIGSTOP); };
-    addLine("never saved", 2);
+    OpenedWall opened = WallFile::open(modulePath());
+    if (!opened.wallFile) _exit(1);
+    opened.wallFile->whileLocked = [] { raise(SIGSTOP); };
+    Wall mine;
+    opened.wallFile->change(mine, [](Wall& now) { return appendEntry(now, makeEntry("never")); });
     _exit(0);
   }
   int status = 0;
@@ -171,23 +177,26 @@ TEST_F(NodesTest, KilledLockHolderLeavesNoStaleLockAndAWholeFile) {
   EXPECT_EQ(wallOnDisk().size(), 3u);
 }
 
-TEST_F(NodesTest, LockNotHadKeepsTheChangeOnScreenOnlyWithTheSaveMessage) {
+TEST_F(NodesTest, LockNotHadShowsTheWallAsItIsWithTheSaveMessage) {
   auto wall = std::vector<WallEntry>{makeEntry("one"), makeEntry("two")};
   writeWall(wall);
   int holder = open((wallPath() + ".LCK").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  wallLockWaitMilliseconds = 100;
 
-  auto rows = addLine("kept on screen");
-  EXPECT_EQ(rows[0], "  1. kept on screen");
+  auto rows = addLine("not saved", 1, shortLockWait);
+  EXPECT_EQ(rows, (std::vector<std::string>{"  1. two", "  2. one",
+                                            "Could not create the grafitti wall file|"}));
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 
   std::string menuRow;
-  atWait(host, 3, [&](const VirtualHost& h) { menuRow = promptRows(h); });
+  lookAtWait(3, [&](const VirtualHost& h) { menuRow = promptRowAndBelow(h) + h.rowText(4); });
   host.type("D1\rQ");
+  moduleEntry = shortLockWait;
   visit();
-  EXPECT_EQ(menuRow.substr(75), "Could not create the grafitti wall file");
+  EXPECT_EQ(menuRow, "Could not create the grafitti wall file|  1. two");
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
+  EXPECT_NE(host.logLines()[1].find("Another node held the wall's lock"), std::string::npos)
+      << host.logLines()[1];
   close(holder);
 }
 

@@ -17,21 +17,22 @@ class PaintTest : public ::testing::Test {
   void SetUp() override { hostInstall(&host); }
   void TearDown() override { hostInstall(nullptr); }
 
-  void loadTable(const std::vector<ColorTemplate>& templates) {
-    templateCount = static_cast<int16_t>(templates.size());
-    for (std::size_t i = 0; i < templates.size(); ++i) templateTable[i] = templates[i];
+  void loadTable(const std::vector<ColorTemplate>& table) {
+    templates.templateCount = static_cast<int16_t>(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) templates.templateTable[i] = table[i];
   }
 
   std::vector<uint8_t> paint(const char* text, int16_t index, int cells) {
     hostGotoXY(1, 1);
     hostSetColor(kBefore);
-    renderTemplateText(text, index);
+    renderTemplateText(templates, text, index);
     std::vector<uint8_t> out;
     for (int c = 1; c <= cells; ++c) out.push_back(host.cell(c, 1).attribute);
     return out;
   }
 
   VirtualHost host;
+  TemplateSet templates;
 };
 
 // Expands "XYZ Z" into attributes.
@@ -86,11 +87,11 @@ TEST_F(PaintTest, OneColourTemplateWritesTheTextUnchanged) {
   EXPECT_EQ(host.text(1, 1, 8), "100% -ok");
   // The empty text still takes the template's colour on this path, and none on
   // the multi-colour one.
-  renderTemplateText("", 0);
+  renderTemplateText(templates, "", 0);
   EXPECT_EQ(host.currentColor(), X);
   loadTable({makeTemplate({Y, Z})});
   hostSetColor(kBefore);
-  renderTemplateText("", 0);
+  renderTemplateText(templates, "", 0);
   EXPECT_EQ(host.currentColor(), kBefore);
 }
 
@@ -136,7 +137,7 @@ TEST_F(PaintTest, RecordsTheEditorNeverWritesStayInsideTheirColours) {
 }
 
 TEST_F(PaintTest, NoTemplatesLoadedPaintsInLightGrey) {
-  templateCount = 0;
+  templates.templateCount = 0;
   EXPECT_EQ(paint("a-b", 7, 3), std::vector<uint8_t>(3, 0x07));
   EXPECT_EQ(host.text(1, 1, 3), "a-b");
 }
@@ -176,13 +177,24 @@ TEST_F(TemplateFileTest, LoadsAtMostEighteenWholeRecords) {
   }
 }
 
-TEST_F(TemplateFileTest, ReadErrorEndsTheStartWithItsMessage) {
+TEST_F(TemplateFileTest, ReadErrorGivesItsMessageAndKeepsTheFileOpen) {
   // A directory opens for reading, but reading it fails.
   std::filesystem::create_directory(templatePath());
+  std::FILE* file = std::fopen(templatePath().c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  TemplateSet templates;
+  EXPECT_EQ(loadTemplates(file, templates), "File IO error reading record '0'");
+  EXPECT_EQ(templates.templateCount, 0);
+  // The file is the caller's to close: still open.
+  EXPECT_EQ(std::fclose(file), 0);
+}
+
+TEST_F(TemplateFileTest, TemplateFileThatIsNoFileEndsTheStart) {
+  // A directory is not read as templates at all.
+  std::filesystem::create_directory(templatePath());
   writeWall({makeEntry("kept")});
-  visit();
-  EXPECT_TRUE(host.exitedThroughHost());
-  EXPECT_EQ(host.rowText(1), "File IO error reading record '0'");
-  EXPECT_TRUE(host.logLines().empty());
+  visitEndingAtStart();
+  EXPECT_EQ(host.rowText(1) + host.rowText(2),
+            "Could not locate data file '" + templatePath() + "'");
   EXPECT_FALSE(std::filesystem::exists(dir + "/USERDOES.1"));
 }

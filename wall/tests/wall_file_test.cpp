@@ -89,7 +89,7 @@ TEST_F(WallFileTest, AddingPutsTheLineFirstAndTheOldestFallsOffAFullWall) {
     host.typeLine("2");
     std::string firstRow;
     // The wall after the add.
-    atWait(host, 5, [&](const VirtualHost& h) { firstRow = h.rowText(4); });
+    lookAtWait(5, [&](const VirtualHost& h) { firstRow = h.rowText(4); });
     host.type("Q");
     visit();
     auto disk = wallOnDisk();
@@ -108,7 +108,7 @@ TEST_F(WallFileTest, NothingTypedLeavesAFullWallAsItWas) {
   writeWall(wall);
   host.type("A\r");
   std::string menuAfter;
-  atWait(host, 3, [&](const VirtualHost& h) { menuAfter = h.rowText(24); });
+  lookAtWait(3, [&](const VirtualHost& h) { menuAfter = h.rowText(24); });
   host.type("Q");
   visit();
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
@@ -218,21 +218,38 @@ TEST_F(WallFileTest, CallersBelowTheLevelCannotDelete) {
   }
 }
 
-TEST_F(WallFileTest, SaveThatCannotCreateItsFileKeepsTheChangeOnScreen) {
-  writeWall(numbered(2));
-  // The wall's directory disappears during the visit.
-  std::vector<std::string> afterDelete;
-  int waits = 0;
-  host.onWait = [&](const VirtualHost& h) {
-    if (++waits == 1) std::filesystem::remove_all(dir);
-    if (waits == 3) afterDelete = {h.rowText(4), h.rowText(6), promptRows(h)};
+TEST_F(WallFileTest, FailedSaveShowsTheWallAsTheFileHoldsItAndSaysSoOnThePromptRow) {
+  // A lock that cannot be taken: its name is a directory.
+  std::filesystem::create_directory(wallPath() + ".LCK");
+  struct Case {
+    std::string keys;
+    int waitAfter;
+    std::string logLine;
+  } cases[] = {
+      {"Anot saved\r\r\r", 5, "Test Caller's line was not saved: Could not open the wall's lock"},
+      {"D1\r", 3, "Test Caller's deletion was not saved: Could not open the wall's lock"},
   };
-  host.type("D1\rQ");
-  visit();
-  ASSERT_EQ(afterDelete.size(), 3u);
-  EXPECT_EQ(afterDelete[0], "  1. line 1");
-  EXPECT_EQ(afterDelete[1], "");
-  EXPECT_EQ(afterDelete[2], kWallMenu + "Could not create the grafitti wall file");
+  for (const auto& c : cases) {
+    auto wall = numbered(2);
+    writeWall(wall);
+    std::vector<std::string> after;
+    lookAtWait(c.waitAfter, [&](const VirtualHost& h) {
+      after = {h.rowText(4), h.rowText(6), promptRowAndBelow(h)};
+    });
+    host.type(c.keys + "Q");
+    visit();
+    // The caller's change is not on the wall, since it is not in the file.
+    EXPECT_EQ(after, (std::vector<std::string>{"  1. line 2", "  2. line 1",
+                                               "Could not create the grafitti wall file|"}))
+        << c.keys;
+    EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
+    // Between the arrival and the departure, one line with the reason.
+    const auto& log = host.logLines();
+    ASSERT_GE(log.size(), 3u);
+    const std::string& reason = log[log.size() - 2];
+    EXPECT_EQ(reason.rfind(c.logLine, 0), 0u) << reason;
+    EXPECT_NE(reason.find(wallPath() + ".LCK': Is a directory"), std::string::npos) << reason;
+  }
 }
 
 TEST_F(WallFileTest, WriteFailureLeavesThePreviousWallWhole) {
@@ -252,13 +269,13 @@ TEST_F(WallFileTest, WriteFailureLeavesThePreviousWallWhole) {
       small.rlim_cur = 2 * sizeof(WallEntry);
       setrlimit(RLIMIT_FSIZE, &small);
     }
-    if (waits == 3) menuRow = promptRows(h);
+    if (waits == 3) menuRow = promptRowAndBelow(h) + "|" + h.rowText(4);
   };
   host.type("D1\rQ");
   visit();
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, SIG_DFL);
-  EXPECT_EQ(menuRow, kWallMenu + "File IO error writing record '2'");
+  EXPECT_EQ(menuRow, "File IO error writing record '2'||  1. line 5");
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
   // Nothing of the failed save is left beside it.
   std::vector<std::string> names;

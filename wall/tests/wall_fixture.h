@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -61,10 +62,10 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 inline const std::string kWallMenu =
     " [A] Add your line   [D] Delete a line   [R] Redraw screen   [Q/Enter] Quit";
 
-// The prompt row whole and the bottom row, where a message printed behind the
-// menu runs on.
-inline std::string promptRows(const VirtualHost& h) {
-  return h.text(1, 24, 80) + h.rowText(25);
+// The prompt row and the bottom row, apart: a message that stands alone on the
+// prompt row leaves the bottom row empty.
+inline std::string promptRowAndBelow(const VirtualHost& h) {
+  return h.rowText(24) + "|" + h.rowText(25);
 }
 
 // Has host call look at the nth time it waits for a key or a line, counted
@@ -102,11 +103,27 @@ class WallTest : public ::testing::Test {
   }
 
   // One visit with the given arguments behind argv[0]. The visit must not wait
-  // for a key the script does not have.
+  // for a key the script does not have, must reach the command loop (a
+  // module that ends at start-up never shows the screens a test looks at),
+  // and must reach every wait the test looks at.
   void visit(std::vector<std::string> arguments = {}) {
-    arguments.insert(arguments.begin(), modulePath());
-    host.run(moduleMain, arguments);
-    ASSERT_FALSE(host.scriptRanOut()) << "the module waited for more keys than the test typed";
+    runVisit(std::move(arguments));
+    ASSERT_FALSE(host.exitedThroughHost())
+        << "the module ended at start-up: " << host.rowText(1) << host.rowText(2);
+    ASSERT_GE(waitsReached_, std::max(waitsLookedAt_, host.onWait ? 1 : 0))
+        << "the module never reached a wait the test looks at";
+  }
+  // A visit that must end at start-up, through hostExit.
+  void visitEndingAtStart(std::vector<std::string> arguments = {}) {
+    runVisit(std::move(arguments));
+    ASSERT_TRUE(host.exitedThroughHost()) << "the module did not end at start-up";
+  }
+  // Looks at the screen at the nth wait of the next visit; the visit fails
+  // when it never gets there.
+  template <class Look>
+  void lookAtWait(int n, Look look) {
+    atWait(host, n, look);
+    waitsLookedAt_ = n;
   }
 
   // The texts of rows first..last, for whole-screen comparisons.
@@ -117,6 +134,26 @@ class WallTest : public ::testing::Test {
   }
 
   ScratchDir scratch_{"murivex-wall"};
+  // The module's main that visit() runs.
+  VirtualHost::ModuleMain moduleEntry = moduleMain;
+  int waitsReached_ = 0;
+  int waitsLookedAt_ = 0;
+
+ private:
+  void runVisit(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), modulePath());
+    waitsReached_ = 0;
+    auto look = host.onWait;
+    host.onWait = [this, look](const VirtualHost& h) {
+      ++waitsReached_;
+      if (look) look(h);
+    };
+    host.run(moduleEntry, arguments);
+    host.onWait = look;
+    ASSERT_FALSE(host.scriptRanOut()) << "the module waited for more keys than the test typed";
+  }
+
+ protected:
   std::string dir = scratch_.path().string();
   VirtualHost host;
 };

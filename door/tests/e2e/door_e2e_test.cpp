@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "piped_run.h"
 #include "testing/pty_screen.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
@@ -147,44 +150,9 @@ TEST_F(DoorE2eTest, TakesTheCallerFromEachKindOfDropFile) {
   }
 }
 
-// Runs the door with its standard output and error on pipes of their own.
-struct Ran {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Ran run(const std::vector<std::string>& argv, const fs::path& cwd) {
-  int out[2];
-  int err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  Ran ran{-1, "", ""};
-  for (auto [fd, text] : {std::pair{out[0], &ran.out}, std::pair{err[0], &ran.err}}) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-      text->append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-  }
-  int status;
-  waitpid(pid, &status, 0);
-  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return ran;
+// The door with /dev/null-like input: its end at once.
+PipedRun run(const std::vector<std::string>& argv, const fs::path& cwd) {
+  return runPiped(argv, cwd);
 }
 
 TEST_F(DoorE2eTest, ABadDropFileEndsTheDoorBeforeTheWallRuns) {
@@ -206,11 +174,11 @@ TEST_F(DoorE2eTest, ABadDropFileEndsTheDoorBeforeTheWallRuns) {
       {badLevel, "is wrong: line 11, the security level, is not a number: 'lots'"},
   };
   for (const auto& c : cases) {
-    Ran ran = run(command({"--dropfile=" + c.file, "--node=5"}), dir);
+    PipedRun ran = run(command({"--dropfile=" + c.file, "--node=5"}), dir);
     std::string line = "drop file '" + c.file + "' " + c.what;
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out, "Murivex cannot start: " + line + "\r\n");
-    EXPECT_EQ(ran.err, "wallmodule: " + line + "\n");
+    EXPECT_EQ(ran.err, "WALL: " + line + "\n");  // the name it was started by
     EXPECT_TRUE(logsInOrder(readFile(dir / "murivex5.log"), {"cannot start: " + line}));
   }
   // Nothing of the wall ran: no wall file, no activity file, no other log.
@@ -219,13 +187,188 @@ TEST_F(DoorE2eTest, ABadDropFileEndsTheDoorBeforeTheWallRuns) {
   EXPECT_FALSE(fs::exists(dir / "murivex.log"));
 
   // An ASCII caller meets the wall's own gate, which writes nothing either.
-  Ran ascii =
+  PipedRun ascii =
       run(command({"--dropfile=" + dropFile("DOOR32.SYS", door32("0", "0", "45", "0"))}), dir);
   EXPECT_EQ(ascii.status, 0);
   EXPECT_NE(ascii.out.find("Sorry, Murivex is available in ANSI only."), std::string::npos)
       << ascii.out;
   EXPECT_FALSE(fs::exists(dir / "WALL.DAT"));
   EXPECT_FALSE(fs::exists(dir / "USERDOES.3"));
+}
+
+TEST_F(DoorE2eTest, ACallerWithoutAnsiGetsPlainTextLongEnoughToReadIt) {
+  std::string doorSysNg = doorSys();
+  doorSysNg.replace(doorSysNg.find("\r\nGR\r\n"), 6, "\r\nNG\r\n");
+  std::string dorinfoPlain = dorinfo();
+  dorinfoPlain.replace(dorinfoPlain.find("\r\n1\r\n40000"), 5, "\r\n0\r\n");
+  struct {
+    std::string file;
+    std::string text;
+    std::string node;
+  } cases[] = {
+      {"DOOR32.SYS", door32("0", "0", "45", "0"), "3"},
+      {"DOOR.SYS", doorSysNg, "2"},
+      {"DORINFO1.DEF", dorinfoPlain, "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto screen = startPty({"--dropfile=" + dropFile(c.file, c.text)});
+    auto started = Clock::now();
+    ASSERT_TRUE(screen->waitForText("Sorry, Murivex is available in ANSI only."))
+        << screen->screenText();
+    EXPECT_EQ(screen->waitExit(10000), 0);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    // Plain text only, and a moment to read it before the BBS's next screen.
+    EXPECT_EQ(screen->rawOutput().find('\x1b'), std::string::npos) << screen->rawOutput();
+    EXPECT_EQ(screen->rawOutput(), "Sorry, Murivex is available in ANSI only.       \r\n");
+    EXPECT_GE(ms.count(), 1800);
+    EXPECT_TRUE(
+        logsInOrder(readFile(dir / ("murivex" + c.node + ".log")),
+                    {"caller turned away, no ANSI: Sorry, Murivex is available in ANSI only."}));
+    EXPECT_FALSE(fs::exists(dir / ("USERDOES." + c.node)));
+    fs::remove(dir / "node" / c.file);
+  }
+}
+
+TEST_F(DoorE2eTest, AWallThatCannotStartTellsTheLogAndTheSysop) {
+  fs::remove(dir / "WALL.DEF");
+  std::string drop = dropFile("DOOR32.SYS", door32("0", "0"));
+  PipedRun ran = run(command({"--dropfile=" + drop}), dir);
+  EXPECT_EQ(ran.status, 3);
+  // The caller reads the wall's own line; the sysop and the log get the reason.
+  std::string shown = "Could not locate data file '" + (dir / "WALL").string() + ".DEF'";
+  EXPECT_NE(ran.out.find(shown), std::string::npos) << ran.out;
+  EXPECT_TRUE(ran.err.starts_with("WALL: ")) << ran.err;
+  EXPECT_NE(ran.err.find("WALL.DEF"), std::string::npos) << ran.err;
+  std::string log = readFile(dir / "murivex3.log");
+  EXPECT_NE(log.find("WALL.DEF"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(dir / "USERDOES.3"));
+
+  // A drop file named without its directory, as a BBS's {dropFile} gives it:
+  // the same, with its own status.
+  ran = run(command({"--dropfile=DOOR32.SYS", "--node=4"}), dir);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err, "WALL: drop file 'DOOR32.SYS' cannot be read: No such file or directory\n");
+  EXPECT_TRUE(logsInOrder(readFile(dir / "murivex4.log"),
+                          {"cannot start: drop file 'DOOR32.SYS' cannot be read: No such file "
+                           "or directory"}));
+}
+
+TEST_F(DoorE2eTest, APlantedLinkForTheLogIsRefusedAndTheVisitGoesOn) {
+  std::ofstream(dir / "secret", std::ios::binary) << "keep me";
+  fs::create_symlink(dir / "secret", dir / "murivex3.log");
+  std::string drop = dropFile("DOOR32.SYS", door32("0", "0"));
+  PipedRun ran = runPiped(command({"--dropfile=" + drop}), dir, {"q"});
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_NE(ran.out.find("Thank you for using Murivex v1.01"), std::string::npos)
+      << "the visit went on";
+  EXPECT_EQ(ran.err, "WALL: the log '" + std::string("./murivex3.log") +
+                         "' cannot be written: it is a symbolic link\n");
+  EXPECT_EQ(readFile(dir / "secret"), "keep me");
+  EXPECT_TRUE(fs::is_symlink(dir / "murivex3.log"));
+}
+
+TEST_F(DoorE2eTest, AFifoAsTheDropFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((dir / "node" / "DOOR32.SYS").c_str(), 0600), 0);
+  auto screen = startPty({"--dropfile=" + (dir / "node" / "DOOR32.SYS").string()});
+  EXPECT_EQ(screen->waitExit(5000), 1);
+  EXPECT_NE(screen->rawOutput().find("DOOR32.SYS' is not a regular file"), std::string::npos)
+      << screen->rawOutput();
+}
+
+TEST_F(DoorE2eTest, ClosedStandardDescriptorsNeverBecomeTheLine) {
+  std::string wallBefore = readFile(dir / "WALL.DAT");
+  for (auto [in, out] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}}) {
+    SCOPED_TRACE(std::to_string(in) + std::to_string(out));
+    PipedOptions options;
+    options.closeInput = in;
+    options.closeOutput = out;
+    options.timeoutMs = 5000;
+    PipedRun ran = runPiped(command({"--local", "--log=local.log"}), dir, options);
+    EXPECT_EQ(ran.status, 0);
+    // The door read no screen of its own as keys: nothing added, and its
+    // input ended at once.
+    EXPECT_EQ(readFile(dir / "WALL.DAT"), wallBefore);
+    EXPECT_TRUE(logsInOrder(readFile(dir / "local.log"), {"caller lost: end of input"}))
+        << readFile(dir / "local.log");
+    fs::remove(dir / "local.log");
+  }
+}
+
+TEST_F(DoorE2eTest, ASlowThrottleStillEndsAtOnceWhenTheCallerGoes) {
+  // At 1 bit per second a byte takes ten seconds to go out.
+  for (int way : {SIGHUP, SIGTERM, 0}) {
+    SCOPED_TRACE(way);
+    auto screen = startPty({"--local", "--throttle=1", "--log=slow.log"});
+    ASSERT_TRUE(screen->waitFor([&] { return !screen->rawOutput().empty(); }, 15000));
+    auto sent = Clock::now();
+    if (way != 0) {
+      kill(screen->pid(), way);
+    } else {
+      screen->hangUp();
+    }
+    int ms = msUntilGone(*screen, sent);
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, kGoneWithinMs);
+    std::string log = readFile(dir / "slow.log");
+    EXPECT_NE(log.find("  caller lost: "), std::string::npos) << log;
+    EXPECT_NE(log.find(" left Murivex"), std::string::npos) << log;
+    fs::remove(dir / "slow.log");
+  }
+}
+
+// A stand-in for Synchronet: the node directory in $SBBSNODE holds DOOR32.SYS
+// and terminal.ini, and the board passes the caller's keys through as they
+// are typed (UTF-8 from a UTF-8 caller).
+TEST_F(DoorE2eTest, SynchronetsTerminalIniChoosesTheCallersCharacterSet) {
+  dropFile("DOOR32.SYS", door32("0", "0"));
+  struct {
+    std::string chars;
+    std::vector<std::string> settings;
+    bool utf8Caller;
+  } cases[] = {
+      {"UTF-8", {}, true},
+      {"CP437", {}, false},
+      {"UTF-8", {"--charset=cp437"}, false},  // the sysop's setting wins
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chars + (c.settings.empty() ? "" : " " + c.settings[0]));
+    std::ofstream(dir / "node" / "terminal.ini", std::ios::binary)
+        << "columns=80\r\nrows=24\r\nchars=" << c.chars << "\r\n";
+    fs::copy_file(dir / "WALL.DAT", dir / "WALL.DAT.before", fs::copy_options::overwrite_existing);
+    PtyScreen::Options options;
+    options.cwd = dir.string();
+    options.utf8 = c.utf8Caller;
+    options.env = {"TZ=UTC", "SBBSNODE=" + (dir / "node").string()};
+    std::vector<std::string> args = c.settings;
+    args.insert(args.end(), {"--", "40000"});
+    PtyScreen screen(command(args), options);
+    ASSERT_TRUE(screen.waitForText("[Q/Enter] Quit")) << screen.screenText();
+    if (c.utf8Caller) {
+      // The rules as the caller's terminal shows them, and "café" typed in
+      // UTF-8 stored as CP437.
+      EXPECT_NE(screen.screenText().find("\u2500\u2500\u2500\u2500"), std::string::npos)
+          << screen.screenText();
+      EXPECT_EQ(screen.rawOutput().find('\xc4'), std::string::npos);
+      screen.send("a");
+      ASSERT_TRUE(screen.waitForText("Line: "));
+      screen.send("caf\xc3\xa9\r");
+      ASSERT_TRUE(screen.waitForText("Signature ("));
+      screen.send("Zo\xc3\xab\r");
+      ASSERT_TRUE(screen.waitForText("Select a color template:"));
+      screen.send("1\r");
+      ASSERT_TRUE(screen.waitForText("1. caf\u00e9")) << screen.screenText();
+      std::string wall = readFile(dir / "WALL.DAT");
+      ASSERT_EQ(wall.size(), 224u);
+      EXPECT_EQ(wall.substr(112, 5), std::string("caf\x82\0", 5));
+      EXPECT_EQ(wall.substr(112 + 71, 4), std::string("Zo\x89\0", 4));
+    } else {
+      EXPECT_NE(screen.rawOutput().find("\xc4\xc4\xc4\xc4"), std::string::npos);
+    }
+    screen.send("q");
+    EXPECT_EQ(screen.waitExit(10000), 0);
+    fs::copy_file(dir / "WALL.DAT.before", dir / "WALL.DAT", fs::copy_options::overwrite_existing);
+  }
 }
 
 // The prompts of a visit, and the keys that lead to each.
@@ -272,7 +415,9 @@ TEST_F(DoorE2eTest, AHangUpAtAnyPromptEndsTheVisitAsLeavingWithinASecondOrSo) {
 
 TEST_F(DoorE2eTest, SighupAndSigtermEndTheVisitTheSameWay) {
   std::string drop = dropFile("DOOR32.SYS", door32("0", "0"));
-  for (int signo : {SIGHUP, SIGTERM}) {
+  // In a door visit an interrupt is a hang-up too.
+  for (int signo : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signo);
     auto screen = startPty({"--dropfile=" + drop});
     ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
     screen->send("a");
@@ -285,10 +430,9 @@ TEST_F(DoorE2eTest, SighupAndSigtermEndTheVisitTheSameWay) {
     EXPECT_GE(ms, 0);
     EXPECT_LT(ms, kGoneWithinMs);
     EXPECT_FALSE(fs::exists(dir / "USERDOES.3"));
-    EXPECT_TRUE(
-        logsInOrder(readFile(dir / "murivex3.log"),
-                    {std::string("caller lost: ") + (signo == SIGHUP ? "SIGHUP" : "SIGTERM"),
-                     "Zapper left Murivex"}));
+    EXPECT_TRUE(logsInOrder(
+        readFile(dir / "murivex3.log"),
+        {std::string("caller lost: SIG") + sigabbrev_np(signo), "Zapper left Murivex"}));
     fs::remove(dir / "murivex3.log");
   }
   EXPECT_EQ(readFile(dir / "WALL.DAT"), wallRecord("first line on the wall", "Alice", 0, 0));

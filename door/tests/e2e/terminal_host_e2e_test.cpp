@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "piped_run.h"
 #include "testing/pty_screen.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
@@ -18,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kModule = FAKE_MODULE;
+const std::string kModule = TEST_DOOR;
 
 // The line matches the pattern, '#' standing for any digit and '*' for any
 // letter.
@@ -40,7 +41,7 @@ bool isVisitLog(const std::string& log, const std::vector<std::string>& texts) {
   std::istringstream in(log);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   if (log.empty() || log.back() != '\n' || lines.size() != texts.size() + 1) return false;
-  if (!matches(lines[0], "----------  *** ## *** ####, Murivex, node 1")) return false;
+  if (!matches(lines[0], "----------  *** ## *** ####, Testdoor, node 1")) return false;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (!matches(lines[i + 1], "> ##:##:##  " + texts[i])) return false;
   }
@@ -184,10 +185,36 @@ TEST_F(TerminalHostTest, FillsTheHostDataFromSettingsAndPassesTheRestOn) {
   }
 }
 
+// The kit speaks in the words of the door built on it: its name, its log and
+// its notices.
+TEST_F(TerminalHostTest, SpeaksInTheWordsOfTheDoorBuiltOnIt) {
+  // A caller whose minutes are used up, from a DOOR32.SYS of node 3.
+  std::ofstream(dir_ / "DOOR32.SYS") << "0\r\n0\r\n2400\r\nBBS\r\n1\r\nAnn Real\r\nAnn\r\n"
+                                        "10\r\n0\r\n1\r\n3\r\n";
+  PtyScreen screen({kModule, "--dropfile=" + (dir_ / "DOOR32.SYS").string()}, options());
+  ASSERT_TRUE(screen.waitForText("Out of minutes: the test door shuts. Bye!"))
+      << screen.screenText();
+  EXPECT_EQ(screen.waitExit(), 0);
+  std::string log = readFile(dir_ / "testdoor3.log");
+  EXPECT_EQ(log.substr(0, 12), "----------  ");
+  EXPECT_NE(log.find(", Testdoor, node 3\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  caller lost: out of time\n"), std::string::npos) << log;
+
+  // A visit that cannot start says so in the door's name.
+  PtyScreen refused({kModule, "--dropfile=" + (dir_ / "DOOR.SYS").string()}, options());
+  EXPECT_EQ(refused.waitExit(), 1);
+  EXPECT_TRUE(refused.rowText(1).starts_with("Testdoor cannot start: drop file '"))
+      << refused.screenText();
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "DOOR32.SYS" || name.starts_with("testdoor")) << name;
+  }
+}
+
 TEST_F(TerminalHostTest, RefusesAnUnknownSettingBeforeTouchingTheTerminal) {
   PtyScreen screen(withModule({"--colour=red", "40000"}), options());
   EXPECT_EQ(screen.waitExit(), 2);
-  EXPECT_EQ(screen.rawOutput(), "wallmodule: unknown host setting '--colour=red'\r\n");
+  EXPECT_EQ(screen.rawOutput(), "test_door: unknown host setting '--colour=red'\r\n");
 }
 
 TEST_F(TerminalHostTest, WritesStampedLogLinesWithoutControlBytes) {
@@ -195,7 +222,7 @@ TEST_F(TerminalHostTest, WritesStampedLogLinesWithoutControlBytes) {
     std::vector<std::string> args;
     fs::path log;
   } cases[] = {
-      {{"--user=Bob"}, dir_ / "murivex.log"},
+      {{"--user=Bob"}, dir_ / "testdoor.log"},
       {{"--user=Bob", "--log=" + (dir_ / "other.log").string()}, dir_ / "other.log"},
   };
   for (const auto& c : cases) {
@@ -244,8 +271,11 @@ TEST_F(TerminalHostTest, GivesTheTerminalBackOnEveryWayOut) {
     std::string status;
     bool flushed;  // "bye", written just before the end, reached the screen
   } cases[] = {
-      {"q", "hostExit", "0\n", true},  {"\r", "return from main", "0\n", true},
-      {"s", "std::exit", "5\n", true}, {"k", "SIGTERM, the caller gone", "0\n", false},
+      {"z", "hostExit", "3\n", true},
+      {"q", "Q", "0\n", true},
+      {"\r", "return from main", "0\n", true},
+      {"s", "std::exit", "5\n", true},
+      {"k", "SIGTERM, the caller gone", "0\n", false},
       {"f", "SIGINT", "130\n", false},
   };
   for (const auto& c : cases) {
@@ -263,6 +293,49 @@ TEST_F(TerminalHostTest, GivesTheTerminalBackOnEveryWayOut) {
   }
 }
 
+TEST_F(TerminalHostTest, AModuleThatCannotStartIsReportedOnStandardError) {
+  PipedRun ran = runPiped({kModule, "--local"}, dir_, {"z"});
+  EXPECT_EQ(ran.status, 3);
+  EXPECT_EQ(ran.err, "test_door: cannot go on: Z pressed\n");
+  EXPECT_NE(ran.out.find("bye"), std::string::npos);
+  std::string log = readFile(dir_ / "testdoor.log");
+  EXPECT_NE(log.find("  cannot go on: Z pressed\n"), std::string::npos) << log;
+
+  // At a terminal standard error is the caller's screen: only the log hears.
+  PtyScreen screen(withModule({}), options());
+  start(screen);
+  screen.send("z");
+  EXPECT_EQ(screen.waitExit(), 3);
+  EXPECT_EQ(screen.rawOutput().find("test_door:"), std::string::npos);
+}
+
+TEST_F(TerminalHostTest, HelpAndVersionTouchNoFile) {
+  fs::create_symlink(kModule, dir_ / "OTHER");
+  PipedRun help = runPiped({(dir_ / "OTHER").string(), "--help"}, dir_);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: OTHER [HOST SETTINGS] [--]\n")) << help.out;
+  for (const char* setting :
+       {"--dropfile=PATH", "--local", "--throttle=BPS", "--version", "testdoor<node>.log"}) {
+    EXPECT_NE(help.out.find(setting), std::string::npos) << setting;
+  }
+  EXPECT_EQ(help.err, "");
+  PipedRun version = runPiped({kModule, "--version"}, dir_);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Testdoor 0.9\n");
+  // Nothing written, not even a log.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(TerminalHostTest, ALocalSessionLeavesTheShellAFreshLine) {
+  PtyScreen screen(withModule({}), options());
+  start(screen);
+  screen.send("\r");  // "bye" on row 9, then the end
+  EXPECT_EQ(screen.waitExit(), 0);
+  EXPECT_EQ(screen.rowText(9), "bye");
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_EQ(screen.cursorRow(), 10);
+}
+
 TEST_F(TerminalHostTest, ReadsKeysFromAPipeAndEndsAtItsEnd) {
   const char* script =
       "stty -g > before; printf 'ai\\033[Axy\\r' | \"$0\" --local; echo $? > status; stty -g > "
@@ -275,9 +348,9 @@ TEST_F(TerminalHostTest, ReadsKeysFromAPipeAndEndsAtItsEnd) {
   EXPECT_EQ(screen.rowText(13), "line=[xy]");
   // The end of the pipe is the caller gone: the next wait threw.
   EXPECT_TRUE(
-      isVisitLog(readFile(dir_ / "murivex.log"),
+      isVisitLog(readFile(dir_ / "testdoor.log"),
                  {"visit of Pat?", "caller lost: end of input", "module saw the caller go"}))
-      << readFile(dir_ / "murivex.log");
+      << readFile(dir_ / "testdoor.log");
 }
 
 }  // namespace

@@ -158,17 +158,47 @@ TEST_F(WallE2eTest, FileSizeLimitMakesASaveFailWithItsMessage) {
   auto screen = run({"/bin/sh", "-c", "ulimit -f 1; exec ./WALL --local"});
   ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
   screen->send("D1\r");
-  // Behind the menu, running on into row 25.
+  // Alone on the prompt row: nothing wraps onto row 25, the wall is the file's.
   ASSERT_TRUE(screen->waitFor([&] {
-    std::string menuRow = screen->rowText(24);
-    return menuRow.size() > 75 && menuRow.substr(75) == "File" &&
-           screen->rowText(25) == "IO error writing record '4'";
+    return screen->rowText(24) == "File IO error writing record '4'";
   })) << screen->screenText();
+  EXPECT_EQ(screen->rowText(25), "");
+  EXPECT_EQ(screen->rowText(4), "  1. line 6");
+  EXPECT_EQ(screen->rowText(1), "Murivex v1.0  Made by the Murivex developers, 2026");
   screen->send("q");
   EXPECT_EQ(screen->waitExit(10000), 0);
   EXPECT_EQ(readFile(dir + "/WALL.DAT"), wall);
-  EXPECT_FALSE(std::filesystem::exists(dir + "/WALL.DAT.TMP"));
+  // Nothing of the failed save is left beside the wall.
+  for (const auto& f : std::filesystem::directory_iterator(dir)) {
+    std::string name = f.path().filename().string();
+    EXPECT_TRUE(name == "WALL" || name == "WALL.DAT" || name == "WALL.DEF" ||
+                name == "WALL.DAT.LCK" || name == "murivex.log")
+        << name;
+  }
   EXPECT_FALSE(std::filesystem::exists(dir + "/USERDOES.1"));
+}
+
+TEST_F(WallE2eTest, AFailedAddShowsTheWallAsSavedAndSaysSoOnThePromptRow) {
+  std::string wall = wallRecord("already there", "Alice", 825671100, 0);
+  writeWall(wall);
+  // The lock's name taken by a directory: no change can be saved.
+  std::filesystem::create_directory(dir + "/WALL.DAT.LCK");
+  auto screen = start();
+  ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
+  screen->send("Anever saved\rBob\r1\r");
+  ASSERT_TRUE(screen->waitFor([&] {
+    return screen->rowText(24) == "Could not create the grafitti wall file";
+  })) << screen->screenText();
+  EXPECT_EQ(screen->rowText(4), "  1. already there");
+  EXPECT_EQ(screen->rowText(6), "");
+  EXPECT_EQ(screen->rowText(25), "");
+  screen->send("q");
+  EXPECT_EQ(screen->waitExit(10000), 0);
+  EXPECT_EQ(readFile(dir + "/WALL.DAT"), wall);
+  std::string log = readFile(dir + "/murivex.log");
+  EXPECT_NE(log.find("e2e caller's line was not saved: Could not open the wall's lock"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(WallE2eTest, StartUpMessageStaysWhereTheCursorStood) {
@@ -178,7 +208,7 @@ TEST_F(WallE2eTest, StartUpMessageStaysWhereTheCursorStood) {
   std::filesystem::create_symlink(WALLMODULE, dir + "/" + name);
   auto screen =
       run({"/bin/sh", "-c", "printf 'one\\r\\ntwo\\r\\nthree\\r\\n'; exec ./" + name + " --local"});
-  EXPECT_EQ(screen->waitExit(10000), 0);
+  EXPECT_EQ(screen->waitExit(10000), 3);  // the module could not start
   std::string message = "Could not locate data file './" + name + ".DEF'";
   EXPECT_EQ(screen->rowText(4) + screen->rowText(5), message) << screen->screenText();
   EXPECT_EQ(screen->rowText(3), "three");

@@ -1,17 +1,17 @@
-// A stand-in module for the terminal host's end-to-end tests: it draws one
-// screen of every kind of output the wall uses, then serves keys.
+// A test door on the kit, for the kit's end-to-end tests: a door of its own
+// name, whose module draws one screen of every kind of output a door uses,
+// then serves keys.
 //
 //   A D R  - appended to the "keys:" row
 //   I      - reads a line with hostInput and shows it
-//   Q      - hostExit;  Enter - return from main;  S - std::exit(5)
+//   Q, Enter - return from main;  Z - hostExit (logs why first);  S - std::exit(5)
 //   K      - raises SIGTERM (the caller is gone: the next wait throws)
 //   F      - dies of SIGINT
 // When the caller is gone it logs "module saw the caller go" and returns.
 #include <csignal>
 #include <cstdlib>
 
-#include "door/terminal_host.h"
-#include "wall/host/host.h"
+#include "door/door.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void drawScreen(int argc, char** argv) {
 void serveKeys() {
   int shown = 0;
   for (;;) {
-    char key = hostWaitKey("ADRQ\rIKSF");
+    char key = hostWaitKey("ADRQ\rIKSFZ");
     switch (key) {
       case 'A':
       case 'D':
@@ -93,7 +93,10 @@ void serveKeys() {
       default:
         hostGotoXY(1, 9);
         hostPrintf("bye");
-        if (key == 'Q') hostExit();
+        if (key == 'Z') {
+          hostLog(0, "cannot go on: Z pressed");
+          hostExit();
+        }
         if (key == 'S') std::exit(5);
         return;
     }
@@ -112,5 +115,10 @@ void fakeModule(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runTerminalHost(argc, argv, fakeModule);
+  DoorIdentity door;
+  door.name = "Testdoor";
+  door.version = "0.9";
+  door.logStem = "testdoor";
+  door.timeUp = "Out of minutes: the test door shuts. Bye!";
+  return runDoor(argc, argv, door, fakeModule);
 }

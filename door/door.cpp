@@ -1,0 +1,186 @@
+// The door's start: the host settings, the caller, and a visit that cannot
+// start told to the caller, the sysop and the log.
+#include "door/door.h"
+
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "door/caller_watch.h"
+#include "door/door_setup.h"
+#include "door/host_log.h"
+#include "door/host_settings.h"
+#include "door/terminal_host.h"
+#include "door/transport.h"
+#include "term/terminal_guard.h"
+
+namespace {
+
+bool localeIsUtf8() {
+  std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  bool utf8 =
+      std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return utf8;
+}
+
+CallerWatch::Ms steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The name the program was started by, for its messages.
+std::string programName(int argc, char** argv) {
+  if (argc < 1 || argv[0] == nullptr || *argv[0] == '\0') return "door";
+  const char* slash = std::strrchr(argv[0], '/');
+  return slash != nullptr && slash[1] != '\0' ? slash + 1 : argv[0];
+}
+
+// What --help prints: the host settings, then the module's arguments.
+std::string usage(const std::string& program, const DoorIdentity& identity) {
+  std::string text = "Usage: " + program + " [HOST SETTINGS] [--]";
+  if (!identity.moduleUsage.empty()) text += " " + identity.moduleUsage;
+  text += "\n\n" + identity.name + " " + identity.version +
+          ", a door. Host settings come first; a lone -- ends them.\n\nHost settings:\n";
+  text +=
+      "  --dropfile=PATH         the drop file (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF), or a\n"
+      "                          directory: its newest drop file (default $SBBSNODE)\n"
+      "  --local                 a local session: no drop file, the sysop at this terminal\n"
+      "  --user=NAME             the caller's name (default: the drop file's; locally $USER)\n"
+      "  --name-from=alias|real  which of the drop file's names is the caller's (default alias)\n"
+      "  --charset=utf8|cp437    the terminal's character set (default: CP437 with a drop\n"
+      "                          file, else from the locale)\n"
+      "  --speed=BPS             the line speed the door believes in (default: the drop file's)\n"
+      "  --io=auto|stdio|telnet  where the caller is (default auto)\n"
+      "  --idle=SECONDS          the inactivity limit, 0 for none (default 300 with a drop file)\n"
+      "  --node=N                the node number (default: the drop file's, $SBBSNNUM, 1)\n"
+      "  --log=PATH              the log file (default " +
+      identity.logStem + "<node>.log, locally " + identity.logStem +
+      ".log)\n"
+      "  --logdir=DIR            the directory of the log (default: the current directory)\n"
+      "  --throttle=BPS          paces the output at BPS bits per second\n"
+      "  --help                  this text\n"
+      "  --version               the version\n";
+  if (!identity.moduleHelp.empty())
+    text += "\n" + identity.name + "'s arguments:\n" + identity.moduleHelp;
+  return text;
+}
+
+// Standard error shows on the caller's screen: the same file as standard
+// output, where the caller is on standard I/O.
+bool stderrIsCallersScreen(int socket) {
+  struct stat out {};
+  struct stat err {};
+  return socket < 0 && ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+         out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+// A visit that cannot start: one line to the caller (on the telnet socket when
+// the drop file named one, else on standard output), and to the sysop on
+// standard error, unless that is the caller's screen too, and in the log.
+int refuseVisit(const CallerSetupResult& setup, const DoorIdentity& identity,
+                const std::string& program) {
+  ::signal(SIGPIPE, SIG_IGN);  // a caller already gone must not end it before the sysop hears
+  std::string toCaller = identity.name + " cannot start: " + setup.error + "\r\n";
+  if (setup.socket >= 0) {
+    Transport line(setup.socket, setup.socket, true);
+    line.write(toCaller);
+  } else {
+    Transport line(STDIN_FILENO, STDOUT_FILENO, false);
+    line.write(toCaller);
+  }
+  if (!stderrIsCallersScreen(setup.socket))
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), setup.error.c_str());
+  HostLog log(setup.logPath, identity.name);
+  log.onFailure([&](const std::string& why) {
+    std::fprintf(stderr, "%s: the log '%s' cannot be written: %s\n", program.c_str(),
+                 setup.logPath.c_str(), why.c_str());
+  });
+  log.write("cannot start: " + setup.error);
+  return kExitNoCaller;
+}
+
+}  // namespace
+
+int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain moduleMain) {
+  // Before anything opens a file or a pipe: none of them may become the
+  // caller's input or screen.
+  term::openClosedStandardDescriptors();
+  std::string program = programName(argc, argv);
+  HostCommandLine line = parseHostCommandLine(argc, argv);
+  if (!line.ok()) {
+    std::fprintf(stderr, "%s: unknown host setting '%s'\n", program.c_str(),
+                 line.badSetting.c_str());
+    return kExitBadSetting;
+  }
+  if (line.settings.help || line.settings.version) {
+    std::string text = line.settings.help ? usage(program, identity)
+                                          : identity.name + " " + identity.version + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitVisit : kExitBadSetting;
+  }
+  CallerSetupResult setup = setUpCaller(line.settings, identity.logStem,
+                                        [](const char* name) { return std::getenv(name); });
+  if (!setup.caller) return refuseVisit(setup, identity, program);
+  const CallerSetup& caller = *setup.caller;
+
+  UserRecord user{};
+  std::strncpy(user.name, caller.name.c_str(), sizeof user.name - 1);
+  user.level = caller.level;
+  user.flags = caller.ansi ? kUserFlagAnsi : 0;
+  currentUser = &user;
+  nodeNumber = caller.node;
+  systemPath = ".";
+  hostGateValue = caller.speed;
+
+  bool utf8 = caller.charset == HostCharset::kByLocale ? localeIsUtf8()
+                                                       : caller.charset == HostCharset::kUtf8;
+  HostLog log(caller.logPath, identity.name + ", node " + std::to_string(caller.node));
+  bool errIsCallers = stderrIsCallersScreen(caller.socket);
+  log.onFailure([&](const std::string& why) {
+    if (errIsCallers) return;
+    std::fprintf(stderr, "%s: the log '%s' cannot be written: %s\n", program.c_str(),
+                 caller.logPath.c_str(), why.c_str());
+  });
+  if (caller.door) log.write(caller.summary);
+
+  {
+    Transport transport(caller.socket >= 0 ? caller.socket : STDIN_FILENO,
+                        caller.socket >= 0 ? caller.socket : STDOUT_FILENO, caller.telnet);
+    // A line that takes no output is as good as an idle caller.
+    if (caller.idleSeconds > 0) transport.setStallLimit(caller.idleSeconds * 1000);
+    CallerWatch watch(
+        steadyMs(),
+        caller.idleSeconds > 0 ? caller.idleSeconds * CallerWatch::Ms{1000} : CallerWatch::kNoLimit,
+        caller.minutesLeft >= 0 ? caller.minutesLeft * CallerWatch::Ms{60000}
+                                : CallerWatch::kNoLimit);
+    // Bytes 0x80-0x9F go out as CP437 only to a terminal said to be CP437
+    // (a door's caller, or --charset=cp437), not to one of a locale's 8-bit set.
+    TerminalHost host(transport, utf8, caller.charset == HostCharset::kCp437, caller.ansi, log,
+                      watch, identity);
+    host.throttle(line.settings.throttle);
+    host.reportTo(program, errIsCallers);
+    if (!caller.door) host.endOnFreshLine();
+    std::vector<int> hangups = {SIGHUP, SIGTERM};
+    // In a door visit nobody sits at the door's console to interrupt it: an
+    // interrupt comes from the BBS or its sysop, and ends the visit as a
+    // hang-up does (departure line, activity file removed).
+    if (caller.door) hangups.insert(hangups.end(), {SIGINT, SIGQUIT});
+    host.begin(std::move(hangups));
+    hostInstall(&host);
+    moduleMain(line.moduleArgc(), line.moduleArgv.data());
+    hostInstall(nullptr);
+  }
+  currentUser = nullptr;
+  return kExitVisit;
+}

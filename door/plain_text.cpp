@@ -1,0 +1,59 @@
+#include "door/plain_text.h"
+
+#include "term/cp437.h"
+#include "wall/host/host_colors.h"
+
+void PlainText::print(const char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    auto byte = static_cast<uint8_t>(text[i]);
+    if (isHostColorCode(byte)) continue;
+    if (byte == '\t') {
+      do {
+        putChar(' ');
+      } while ((column_ - 1) % 8 != 0);
+      continue;
+    }
+    putChar(byte);
+  }
+}
+
+void PlainText::putString(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '\f') {
+      freshLine();
+    } else {
+      putChar(static_cast<uint8_t>(*p));
+    }
+  }
+}
+
+void PlainText::putChar(uint8_t ch) {
+  // No control byte of a text reaches the terminal, ESC least of all; nor,
+  // on a terminal not known to be CP437, a byte it could take for a C1 control.
+  bool control = ch < 0x20 || ch == 0x7F || (!utf8_ && !cp437_ && ch >= 0x80 && ch <= 0x9F);
+  if (control && !utf8_) {
+    out_ += '?';
+  } else if (utf8_ && (control || ch >= 0x80)) {
+    term::appendCp437AsUtf8(out_, ch);
+  } else {
+    out_ += static_cast<char>(ch);
+  }
+  ++column_;
+}
+
+void PlainText::gotoRow(int row) {
+  if (row != row_) freshLine();
+  row_ = row;
+}
+
+void PlainText::eraseBack() {
+  if (column_ <= 1) return;
+  out_ += "\b \b";
+  --column_;
+}
+
+void PlainText::freshLine() {
+  if (column_ == 1) return;
+  out_ += "\r\n";
+  column_ = 1;
+}

@@ -1,0 +1,100 @@
+#include "editor/template_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+constexpr int kWriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+bool isLink(const char* name) {
+  struct stat st {};
+  return ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
+TemplateFile::Begun TemplateFile::begin() {
+  close();
+  error_ = 0;
+  length_ = 0;
+  mode_t mode = 0666;  // a new file's, before the umask
+  bool keepMode = false;
+
+  // Never block on what stands there (a FIFO), nor follow it: opened without
+  // waiting, then looked at.
+  int previous = ::open(kTemplateFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (previous < 0) {
+    if (errno == ELOOP && isLink(kTemplateFileName)) {
+      linkName_ = kTemplateFileName;
+      return Begun::kLink;
+    }
+    if (errno != ENOENT) return Begun::kCannotCreate;
+  } else {
+    struct stat st {};
+    bool stated = ::fstat(previous, &st) == 0;
+    ::close(previous);
+    if (!stated || !S_ISREG(st.st_mode)) return Begun::kCannotCreate;
+    if (st.st_size == 0) {
+      // Nothing to keep: written into as it is, its backup left alone.
+      fd_ = ::open(kTemplateFileName, kWriteFlags | O_TRUNC);
+      if (fd_ < 0) {
+        if (errno != ELOOP) return Begun::kCannotCreate;
+        linkName_ = kTemplateFileName;
+        return Begun::kLink;
+      }
+      struct stat now {};
+      if (::fstat(fd_, &now) != 0 || !S_ISREG(now.st_mode)) {
+        close();
+        return Begun::kCannotCreate;
+      }
+      return Begun::kReady;
+    }
+    // The rename would not write through a link there, but one planted
+    // where the backup goes is not the sysop's old backup either.
+    if (isLink(kTemplateBackupName)) {
+      linkName_ = kTemplateBackupName;
+      return Begun::kLink;
+    }
+    // The rename either happens whole or not at all: the templates are in
+    // COLOR.DEF or in COLOR.BAK, never in neither.
+    if (std::rename(kTemplateFileName, kTemplateBackupName) != 0) {
+      error_ = errno;
+      return Begun::kBackupFailed;
+    }
+    mode = st.st_mode & 0777;
+    keepMode = true;
+  }
+
+  fd_ = ::open(kTemplateFileName, kWriteFlags | O_CREAT | O_EXCL, 0666);
+  if (fd_ < 0) return Begun::kCannotCreate;
+  // The new file gets the old one's permissions; failing that, the umask's.
+  [[maybe_unused]] int kept = keepMode ? ::fchmod(fd_, mode) : 0;
+  return Begun::kReady;
+}
+
+bool TemplateFile::append(const ColorTemplate& record) {
+  const auto* bytes = reinterpret_cast<const char*>(&record);
+  std::size_t left = sizeof record;
+  while (left > 0) {
+    ssize_t n = ::write(fd_, bytes, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      [[maybe_unused]] int cut = ::ftruncate(fd_, length_);
+      return false;
+    }
+    bytes += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  length_ += static_cast<off_t>(sizeof record);
+  return true;
+}
+
+void TemplateFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
