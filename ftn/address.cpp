@@ -1,5 +1,7 @@
 #include "ftn/address.h"
 
+#include <cstdio>
+
 namespace {
 
 // One decimal number at the front of text, consumed; at most 65535, no
@@ -45,8 +47,12 @@ std::optional<FtnAddress> parseFtnAddress(std::string_view text) {
 }
 
 std::string formatFtnAddress(const FtnAddress& address) {
-  std::string text = std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" +
-                     std::to_string(address.node);
-  if (address.point != 0) text += "." + std::to_string(address.point);
+  char text[32];
+  if (address.point != 0) {
+    std::snprintf(text, sizeof text, "%u:%u/%u.%u", address.zone, address.net, address.node,
+                  address.point);
+  } else {
+    std::snprintf(text, sizeof text, "%u:%u/%u", address.zone, address.net, address.node);
+  }
   return text;
 }
