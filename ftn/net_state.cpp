@@ -1,0 +1,305 @@
+#include "ftn/net_state.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+constexpr int kBusyMilliseconds = 10000;
+
+const char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS seen(msgid TEXT PRIMARY KEY, first_seen INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS queue(msgid TEXT PRIMARY KEY, text BLOB NOT NULL,"
+    " author BLOB NOT NULL, time INTEGER NOT NULL, template INTEGER NOT NULL,"
+    " queued_at INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS history(id INTEGER PRIMARY KEY, msgid TEXT NOT NULL UNIQUE,"
+    " direction TEXT NOT NULL, text BLOB NOT NULL, author BLOB NOT NULL, board BLOB NOT NULL,"
+    " origin TEXT NOT NULL, time INTEGER NOT NULL, template INTEGER NOT NULL,"
+    " at INTEGER NOT NULL, on_wall INTEGER NOT NULL);";
+
+// One prepared statement, finalized when it goes.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  bool ok() const { return stmt_ != nullptr; }
+  Statement& text(int index, const std::string& value) {
+    sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& blob(int index, const std::string& value) {
+    sqlite3_bind_blob(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& integer(int index, int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int step() { return stmt_ == nullptr ? SQLITE_ERROR : sqlite3_step(stmt_); }
+  void reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  int64_t column(int index) { return sqlite3_column_int64(stmt_, index); }
+  std::string columnBytes(int index) {
+    const void* data = sqlite3_column_blob(stmt_, index);
+    int size = sqlite3_column_bytes(stmt_, index);
+    return data == nullptr
+               ? std::string()
+               : std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  }
+  std::string message() const { return sqlite3_errmsg(db_); }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A write transaction (BEGIN IMMEDIATE: the write lock is taken at once, so
+// that no two nodes both read the serial or the queue and then write);
+// rolled back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(sqlite3* db) : db_(db) {
+    begun_ = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~Transaction() {
+    if (begun_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  bool begun() const { return begun_; }
+  bool commit() {
+    if (!begun_) return false;
+    begun_ = false;
+    return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+
+ private:
+  sqlite3* db_;
+  bool begun_ = false;
+};
+
+std::string serialHex(uint32_t serial) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", serial);
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& error) {
+  sqlite3* db = nullptr;
+  int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    error = "the network database '" + path +
+            "' cannot be opened: " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  std::unique_ptr<NetState> state(new NetState(db));
+  if (!state->exec("PRAGMA journal_mode=WAL", error) ||
+      !state->exec("PRAGMA synchronous=FULL", error) || !state->exec(kSchema, error)) {
+    error = "the network database '" + path + "': " + error;
+    return nullptr;
+  }
+  return state;
+}
+
+NetState::~NetState() {
+  sqlite3_close(db_);
+}
+
+bool NetState::exec(const char* sql, std::string& error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  error = message != nullptr ? message : sqlite3_errmsg(db_);
+  sqlite3_free(message);
+  return false;
+}
+
+bool NetState::queueLine(NetLine& line, const FtnAddress& own, std::string& error) {
+  Transaction transaction(db_);
+  if (!transaction.begun()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  // The serial: one past the last given, and never behind the clock, so that
+  // a database made anew does not give the serials of the old one again.
+  Statement last(db_, "SELECT value FROM meta WHERE key = 'serial'");
+  int64_t previous = last.step() == SQLITE_ROW ? last.column(0) : 0;
+  auto now = static_cast<int64_t>(static_cast<uint32_t>(std::time(nullptr)));
+  int64_t serial = std::max<int64_t>(previous + 1, now) & 0xFFFFFFFF;
+  Statement store(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('serial', ?1)");
+  line.from = own;
+  line.msgid = formatFtnAddress(own) + " " + serialHex(static_cast<uint32_t>(serial));
+  Statement seen(db_, "INSERT INTO seen(msgid, first_seen) VALUES(?1, ?2)");
+  Statement queue(db_,
+                  "INSERT INTO queue(msgid, text, author, time, template, queued_at)"
+                  " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  Statement history(db_,
+                    "INSERT INTO history(msgid, direction, text, author, board, origin, time,"
+                    " template, at, on_wall) VALUES(?1, 'sent', ?2, ?3, '', ?4, ?5, ?6, ?7, 1)");
+  bool ok = store.integer(1, serial).step() == SQLITE_DONE &&
+            seen.text(1, line.msgid).integer(2, now).step() == SQLITE_DONE &&
+            queue.text(1, line.msgid)
+                    .blob(2, line.text)
+                    .blob(3, line.author)
+                    .integer(4, line.time)
+                    .integer(5, line.templateIndex)
+                    .integer(6, now)
+                    .step() == SQLITE_DONE &&
+            history.text(1, line.msgid)
+                    .blob(2, line.text)
+                    .blob(3, line.author)
+                    .text(4, formatFtnAddress(own))
+                    .integer(5, line.time)
+                    .integer(6, line.templateIndex)
+                    .integer(7, now)
+                    .step() == SQLITE_DONE &&
+            transaction.commit();
+  if (!ok) error = sqlite3_errmsg(db_);
+  return ok;
+}
+
+bool NetState::sendQueue(const std::function<bool(const std::vector<NetLine>&)>& send, int& sent,
+                         std::string& error) {
+  sent = 0;
+  Transaction transaction(db_);
+  if (!transaction.begun()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  Statement select(db_,
+                   "SELECT msgid, text, author, time, template FROM queue"
+                   " ORDER BY queued_at, rowid");
+  std::vector<NetLine> lines;
+  int status;
+  while ((status = select.step()) == SQLITE_ROW) {
+    NetLine line;
+    line.msgid = select.columnBytes(0);
+    line.text = select.columnBytes(1);
+    line.author = select.columnBytes(2);
+    line.time = static_cast<uint32_t>(select.column(3));
+    line.templateIndex = static_cast<int8_t>(select.column(4));
+    lines.push_back(std::move(line));
+  }
+  if (status != SQLITE_DONE) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  if (lines.empty()) return true;
+  if (!send(lines)) return true;  // they stay queued; the caller said why
+  Statement remove(db_, "DELETE FROM queue WHERE msgid = ?1");
+  for (const NetLine& line : lines) {
+    if (remove.text(1, line.msgid).step() != SQLITE_DONE) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+    remove.reset();
+  }
+  // Should this commit fail after the packet went out, the lines go again
+  // next time: the tosser's dupe check and every wall's MSGID check drop them.
+  if (!transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  sent = static_cast<int>(lines.size());
+  return true;
+}
+
+int NetState::queuedCount() {
+  Statement count(db_, "SELECT count(*) FROM queue");
+  return count.step() == SQLITE_ROW ? static_cast<int>(count.column(0)) : 0;
+}
+
+bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int& duplicates,
+                             std::string& error) {
+  fresh = 0;
+  duplicates = 0;
+  Transaction transaction(db_);
+  if (!transaction.begun()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  auto now = static_cast<int64_t>(std::time(nullptr));
+  Statement seen(db_, "INSERT OR IGNORE INTO seen(msgid, first_seen) VALUES(?1, ?2)");
+  Statement history(
+      db_,
+      "INSERT INTO history(msgid, direction, text, author, board, origin, time,"
+      " template, at, on_wall) VALUES(?1, 'received', ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0)");
+  for (const NetLine& line : lines) {
+    if (seen.text(1, line.msgid).integer(2, now).step() != SQLITE_DONE) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+    seen.reset();
+    if (sqlite3_changes(db_) == 0) {
+      ++duplicates;
+      continue;
+    }
+    if (history.text(1, line.msgid)
+            .blob(2, line.text)
+            .blob(3, line.author)
+            .blob(4, line.boardName)
+            .text(5, formatFtnAddress(line.from))
+            .integer(6, line.time)
+            .integer(7, line.templateIndex)
+            .integer(8, now)
+            .step() != SQLITE_DONE) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+    history.reset();
+    ++fresh;
+  }
+  if (!transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+std::vector<NetLine> NetState::waitingForWall() {
+  Statement select(db_,
+                   "SELECT msgid, text, author, board, origin, time, template FROM history"
+                   " WHERE direction = 'received' AND on_wall = 0 ORDER BY id");
+  std::vector<NetLine> lines;
+  while (select.step() == SQLITE_ROW) {
+    NetLine line;
+    line.msgid = select.columnBytes(0);
+    line.text = select.columnBytes(1);
+    line.author = select.columnBytes(2);
+    line.boardName = select.columnBytes(3);
+    if (auto from = parseFtnAddress(select.columnBytes(4))) line.from = *from;
+    line.time = static_cast<uint32_t>(select.column(5));
+    line.templateIndex = static_cast<int8_t>(select.column(6));
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool NetState::markOnWall(const std::vector<NetLine>& lines, std::string& error) {
+  Transaction transaction(db_);
+  Statement mark(db_, "UPDATE history SET on_wall = 1 WHERE msgid = ?1");
+  for (const NetLine& line : lines) {
+    if (mark.text(1, line.msgid).step() != SQLITE_DONE) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+    mark.reset();
+  }
+  if (!transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}

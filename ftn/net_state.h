@@ -1,0 +1,52 @@
+// The network's memory, in one SQLite database beside the wall (WAL mode, so
+// that every node of the board reads and writes it at once): the MSGIDs seen
+// (a message resent or looped back never shows twice, across restarts), the
+// MSGID serial, the lines waiting to be sent, and the history of every line
+// sent or received, with whether a received line is on the wall yet.
+//
+// Every statement has its values bound; none is built from text.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ftn/packet.h"
+
+class NetState {
+ public:
+  // Opens (creating when missing) the database at path, not through a link.
+  // Null with error set when it cannot be opened or set up.
+  static std::unique_ptr<NetState> open(const std::string& path, std::string& error);
+  ~NetState();
+  NetState(const NetState&) = delete;
+  NetState& operator=(const NetState&) = delete;
+
+  // Gives line its MSGID (from own, a serial never given before), records it
+  // as seen and sent, and queues it, in one transaction.
+  bool queueLine(NetLine& line, const FtnAddress& own, std::string& error);
+
+  // Hands the queued lines, oldest first, to send; when send says they went
+  // out, they leave the queue. The queue stays locked meanwhile, so two nodes
+  // never send the same line. sent is how many went out (0: none queued).
+  bool sendQueue(const std::function<bool(const std::vector<NetLine>&)>& send, int& sent,
+                 std::string& error);
+  int queuedCount();
+
+  // Records lines received: each whose MSGID was not seen before becomes
+  // seen and waits for the wall; fresh and duplicates count them.
+  bool storeReceived(const std::vector<NetLine>& lines, int& fresh, int& duplicates,
+                     std::string& error);
+
+  // Received lines not yet on the wall, oldest stored first, and marking them put there.
+  std::vector<NetLine> waitingForWall();
+  bool markOnWall(const std::vector<NetLine>& lines, std::string& error);
+
+ private:
+  explicit NetState(sqlite3* db) : db_(db) {}
+  bool exec(const char* sql, std::string& error);
+  sqlite3* db_;
+};

@@ -1,0 +1,146 @@
+#include "ftn/packet_files.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace {
+
+bool writeAll(int fd, const uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string directoryOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void syncDirectoryOf(const std::string& path) {
+  int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  ::fsync(dir);
+  ::close(dir);
+}
+
+std::string deliverPacket(const std::string& dir, const std::vector<uint8_t>& bytes,
+                          std::string& error) {
+  std::string temporary = dir + "/murivex-XXXXXX.tmp";
+  int fd = ::mkstemps(temporary.data(), 4);
+  if (fd < 0) {
+    error = "'" + dir + "' cannot be written: " + std::strerror(errno);
+    return {};
+  }
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  ::fchmod(fd, 0644);
+  bool written = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  int saved = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    saved = errno;
+  }
+  if (!written) {
+    ::unlink(temporary.c_str());
+    error = "'" + temporary + "' cannot be written: " + std::strerror(saved);
+    return {};
+  }
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x.pkt", static_cast<unsigned>(pick()));
+    std::string target = dir + "/" + name;
+    if (::link(temporary.c_str(), target.c_str()) == 0) {
+      ::unlink(temporary.c_str());
+      syncDirectoryOf(target);
+      return name;
+    }
+    if (errno != EEXIST) {
+      saved = errno;
+      ::unlink(temporary.c_str());
+      error = "'" + target + "' cannot be made: " + std::strerror(saved);
+      return {};
+    }
+  }
+  ::unlink(temporary.c_str());
+  error = "no free packet name in '" + dir + "'";
+  return {};
+}
+
+bool readBoundedFile(const std::string& path, std::size_t limit, std::vector<uint8_t>& bytes,
+                     bool& tooLarge, std::string& error) {
+  bytes.clear();
+  tooLarge = false;
+  error.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = "not a regular file";
+    return false;
+  }
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    tooLarge = true;
+    error = "larger than " + std::to_string(limit) + " bytes";
+    return false;
+  }
+  uint8_t buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+    if (bytes.size() > limit) {
+      // Grew while being read: still refused whole.
+      ::close(fd);
+      tooLarge = true;
+      error = "larger than " + std::to_string(limit) + " bytes";
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+std::string setAside(const std::string& path, std::string& error) {
+  for (int n = 0; n < 1000; ++n) {
+    std::string target = n == 0 ? path + ".bad" : path + "." + std::to_string(n) + ".bad";
+    if (::link(path.c_str(), target.c_str()) == 0) {
+      ::unlink(path.c_str());
+      syncDirectoryOf(target);
+      return target;
+    }
+    if (errno != EEXIST) {
+      error = std::strerror(errno);
+      return {};
+    }
+  }
+  error = "no free name to set it aside";
+  return {};
+}

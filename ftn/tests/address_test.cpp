@@ -1,0 +1,105 @@
+#include "ftn/address.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ftn/net_settings.h"
+#include "testing/scratch_dir.h"
+
+TEST(FtnAddress, ReadsBoardsAndPointsAndFormatsThemBack) {
+  struct Case {
+    const char* text;
+    const char* formatted;  // nullptr: refused
+  } cases[] = {
+      {"21:1/101", "21:1/101"},
+      {"21:1/101.1", "21:1/101.1"},
+      {"2:5020/0.65535", "2:5020/0.65535"},
+      {"21:1/101.0", "21:1/101"},
+      {"21:1/101.", nullptr},
+      {"21:1/", nullptr},
+      {"21:1", nullptr},
+      {"0:1/1", nullptr},
+      {"21:0/1", nullptr},
+      {"21:1/65536", nullptr},
+      {"21:01/101", nullptr},
+      {" 21:1/101", nullptr},
+      {"21:1/101 ", nullptr},
+      {"21:1/101@fidonet", nullptr},
+      {"-1:1/1", nullptr},
+      {"21:1/101.1.2", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto address = parseFtnAddress(c.text);
+    if (c.formatted == nullptr) {
+      EXPECT_FALSE(address) << c.text;
+    } else {
+      ASSERT_TRUE(address) << c.text;
+      EXPECT_EQ(formatFtnAddress(*address), c.formatted);
+    }
+  }
+}
+
+class NetSettingsTest : public ::testing::Test {
+ protected:
+  NetSettingsRead readWith(const std::string& text) {
+    std::ofstream(module_ + ".NET") << text;
+    return readNetSettings(module_);
+  }
+  ScratchDir dir_{"net-settings"};
+  std::string module_ = (dir_.path() / "WALL").string();
+};
+
+const char kGoodSettings[] =
+    "# the wall as a point\n"
+    "address = 21:1/101.1\n"
+    "board = 21:1/101\n"
+    "password = doorB1\n"
+    "inbound = /bbs/in\n"
+    "outbound = /bbs/out\n"
+    "origin = The Board\n";
+
+TEST_F(NetSettingsTest, NoFileIsALocalWall) {
+  NetSettingsRead read = readNetSettings(module_);
+  EXPECT_FALSE(read.present);
+  EXPECT_TRUE(read.error.empty());
+}
+
+TEST_F(NetSettingsTest, ReadsTheSettingsWithTheirDefaults) {
+  NetSettingsRead read = readWith(kGoodSettings);
+  ASSERT_TRUE(read.present);
+  ASSERT_EQ(read.error, "");
+  EXPECT_EQ(formatFtnAddress(read.settings.address), "21:1/101.1");
+  EXPECT_EQ(read.settings.password, "doorB1");
+  EXPECT_EQ(read.settings.area, "MURIVEX.WALL");
+  EXPECT_EQ(read.settings.state, module_ + ".SQLITE");
+  EXPECT_EQ(read.settings.mainZone, 21);
+  EXPECT_EQ(read.settings.origin, "The Board");
+}
+
+TEST_F(NetSettingsTest, RefusesWhatWouldMislead) {
+  const char* faults[] = {
+      "password = ninechars\n",   // past 8
+      "address = 21:1/102.1\n",   // not a point of the board
+      "address = 21:1/101\n",     // the board itself
+      "inbound = relative/in\n",  // not absolute
+      "areas = X\n",              // unknown key
+      "board = 21:1/101\n",       // given twice
+      "area = TWO WORDS\n",
+  };
+  for (const char* fault : faults) {
+    std::string text = kGoodSettings;
+    std::string key = std::string(fault).substr(0, std::string(fault).find(' '));
+    // The fault replaces the good line of its key, or is added.
+    auto at = text.find("\n" + key + " =");
+    if (at != std::string::npos && key != "board") {
+      text.erase(at + 1, text.find('\n', at + 1) - at);
+    }
+    text += fault;
+    NetSettingsRead read = readWith(text);
+    EXPECT_NE(read.error, "") << fault;
+  }
+  NetSettingsRead missing = readWith("address = 21:1/101.1\nboard = 21:1/101\n");
+  EXPECT_NE(missing.error.find("no 'password'"), std::string::npos) << missing.error;
+}

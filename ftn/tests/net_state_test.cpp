@@ -1,0 +1,104 @@
+#include "ftn/net_state.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "testing/scratch_dir.h"
+
+namespace {
+
+const FtnAddress kPoint{21, 1, 101, 1};
+
+NetLine line(const std::string& text) {
+  NetLine l;
+  l.text = text;
+  l.author = "Alice";
+  l.time = 1000;
+  return l;
+}
+
+}  // namespace
+
+TEST(NetState, SerialsNeverRepeatAcrossRestartsOrWithinASecond) {
+  ScratchDir dir("net-state");
+  std::string path = (dir.path() / "WALL.SQLITE").string();
+  std::set<std::string> msgids;
+  std::string error;
+  for (int run = 0; run < 3; ++run) {
+    auto state = NetState::open(path, error);
+    ASSERT_TRUE(state) << error;
+    for (int i = 0; i < 20; ++i) {
+      NetLine l = line("x");
+      ASSERT_TRUE(state->queueLine(l, kPoint, error)) << error;
+      EXPECT_TRUE(msgids.insert(l.msgid).second) << l.msgid;
+      EXPECT_EQ(l.msgid.substr(0, 11), "21:1/101.1 ");
+    }
+  }
+}
+
+TEST(NetState, ALineSeenOnceIsADuplicateEvenAfterARestart) {
+  ScratchDir dir("net-state");
+  std::string path = (dir.path() / "WALL.SQLITE").string();
+  std::string error;
+  NetLine a = line("a"), b = line("b");
+  a.msgid = "21:1/102.1 00000001";
+  b.msgid = "21:1/102.1 00000002";
+  int fresh = 0, duplicates = 0;
+  {
+    auto state = NetState::open(path, error);
+    ASSERT_TRUE(state->storeReceived({a, a}, fresh, duplicates, error)) << error;
+    EXPECT_EQ(fresh, 1);
+    EXPECT_EQ(duplicates, 1);
+    EXPECT_EQ(state->waitingForWall().size(), 1u);
+  }
+  auto state = NetState::open(path, error);
+  ASSERT_TRUE(state->storeReceived({b, a}, fresh, duplicates, error));
+  EXPECT_EQ(fresh, 1);
+  EXPECT_EQ(duplicates, 1);
+  auto waiting = state->waitingForWall();
+  ASSERT_EQ(waiting.size(), 2u);
+  ASSERT_TRUE(state->markOnWall(waiting, error));
+  EXPECT_TRUE(state->waitingForWall().empty());
+}
+
+TEST(NetState, AQueuedLineStaysUntilItIsSentOnce) {
+  ScratchDir dir("net-state");
+  std::string error;
+  auto state = NetState::open((dir.path() / "WALL.SQLITE").string(), error);
+  NetLine l = line("queued");
+  ASSERT_TRUE(state->queueLine(l, kPoint, error));
+  int sent = 0;
+  ASSERT_TRUE(state->sendQueue([](const std::vector<NetLine>&) { return false; }, sent, error));
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(state->queuedCount(), 1);
+  std::vector<NetLine> got;
+  ASSERT_TRUE(state->sendQueue(
+      [&](const std::vector<NetLine>& lines) {
+        got = lines;
+        return true;
+      },
+      sent, error));
+  EXPECT_EQ(sent, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "queued");
+  EXPECT_EQ(got[0].msgid, l.msgid);
+  EXPECT_EQ(state->queuedCount(), 0);
+  // Our own line coming back is a duplicate.
+  int fresh = 0, duplicates = 0;
+  ASSERT_TRUE(state->storeReceived({l}, fresh, duplicates, error));
+  EXPECT_EQ(duplicates, 1);
+}
+
+TEST(NetState, ABlobWithQuotesAndNulsIsStoredAsIs) {
+  ScratchDir dir("net-state");
+  std::string error;
+  auto state = NetState::open((dir.path() / "WALL.SQLITE").string(), error);
+  NetLine l = line("it's'); DROP TABLE seen; --");
+  l.msgid = "21:1/102.1 00000009";
+  int fresh = 0, duplicates = 0;
+  ASSERT_TRUE(state->storeReceived({l}, fresh, duplicates, error));
+  auto waiting = state->waitingForWall();
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting[0].text, l.text);
+}

@@ -1,0 +1,89 @@
+#include "ftn/wall_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+WallEntry entry(const std::string& text, uint32_t time) {
+  WallEntry e;
+  std::memset(&e, 0, sizeof e);
+  std::memcpy(e.text, text.data(), text.size());
+  std::memcpy(e.author, "A", 1);
+  setEntryTime(e, time);
+  return e;
+}
+
+std::vector<std::string> texts(const WallEntry* entries, int count) {
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.emplace_back(entries[i].text);
+  return out;
+}
+
+}  // namespace
+
+TEST(WallMerge, NewestNineInTimeOrderWhateverOrderTheyCameIn) {
+  WallEntry wall[kMaxWallEntries];
+  int16_t count = 0;
+  for (int i = 0; i < 5; ++i) wall[count++] = entry("local" + std::to_string(i), 100 + 10 * i);
+  std::vector<WallEntry> arriving = {entry("n95", 95), entry("n125", 125), entry("n200", 200),
+                                     entry("n99", 99), entry("n141", 141), entry("n125b", 125)};
+  std::vector<std::string> expected = {"local1", "local2", "n125", "n125b",
+                                       "local3", "local4", "n141", "n200"};
+  expected.insert(expected.begin(), "local0");  // 100, then the nine newest
+  std::sort(arriving.begin(), arriving.end(),
+            [](const WallEntry& a, const WallEntry& b) { return std::strcmp(a.text, b.text) < 0; });
+  do {
+    WallEntry copy[kMaxWallEntries];
+    std::memcpy(copy, wall, sizeof wall);
+    int16_t merged = mergeLines(copy, count, arriving);
+    ASSERT_EQ(texts(copy, merged), expected);
+  } while (std::next_permutation(
+      arriving.begin(), arriving.end(),
+      [](const WallEntry& a, const WallEntry& b) { return std::strcmp(a.text, b.text) < 0; }));
+}
+
+TEST(WallMerge, ALineAlreadyThereIsNotAddedTwice) {
+  WallEntry wall[kMaxWallEntries] = {entry("one", 1), entry("two", 2)};
+  int16_t count = mergeLines(wall, 2, {entry("two", 2), entry("three", 3), entry("three", 3)});
+  EXPECT_EQ(texts(wall, count), (std::vector<std::string>{"one", "two", "three"}));
+  // Merged again (a run that stopped before it noted the lines as shown): the same wall.
+  count = mergeLines(wall, count, {entry("two", 2), entry("three", 3)});
+  EXPECT_EQ(count, 3);
+}
+
+TEST(WallMerge, ALineOlderThanAFullWallIsNotShown) {
+  WallEntry wall[kMaxWallEntries];
+  for (int i = 0; i < kMaxWallEntries; ++i) wall[i] = entry("l" + std::to_string(i), 100 + i);
+  int16_t count = mergeLines(wall, kMaxWallEntries, {entry("old", 50)});
+  EXPECT_EQ(count, kMaxWallEntries);
+  EXPECT_STREQ(wall[0].text, "l0");
+}
+
+TEST(WallMerge, TheAuthorShowsTheBoardWithinItsField) {
+  struct Case {
+    std::string author, board, shown;
+  } cases[] = {
+      {"Alice", "Board B", "Alice@Board B"},
+      {"Alice", "", "Alice@21:1/102"},
+      {std::string(35, 'a'), "Board B", std::string(27, 'a') + "@Board B"},
+      {"Alice", "The Longest Board Name Around Here", "Alice@The Longest Board Name Around"},
+      {std::string(30, 'a'), "The Longest Board Name Around Here",
+       std::string(18, 'a') + "@The Longest Boar"},
+  };
+  for (const Case& c : cases) {
+    NetLine line;
+    line.text = "t";
+    line.author = c.author;
+    line.boardName = c.board;
+    line.from = FtnAddress{21, 1, 102, 1};
+    line.templateIndex = 42;
+    WallEntry e = networkEntry(line);
+    EXPECT_EQ(std::string(e.author), c.shown);
+    EXPECT_LE(std::strlen(e.author), 35u);
+    EXPECT_EQ(e.templateIndex, 42);  // as sent; the wall clamps when it paints
+  }
+}

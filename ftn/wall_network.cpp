@@ -1,0 +1,189 @@
+#include "ftn/wall_network.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "ftn/outbound.h"
+#include "ftn/packet_files.h"
+#include "ftn/wall_merge.h"
+#include "wall/wall_file.h"
+
+namespace {
+
+std::string field(const char* text, std::size_t size) {
+  return std::string(text, strnlen(text, size));
+}
+
+std::string count(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+WallNetwork::WallNetwork(std::string modulePath, NetSettings settings, Log log)
+    : modulePath_(std::move(modulePath)), settings_(std::move(settings)), log_(std::move(log)) {}
+
+bool WallNetwork::open() {
+  std::string error;
+  state_ = NetState::open(settings_.state, error);
+  if (!state_) log_("net: " + error);
+  return state_ != nullptr;
+}
+
+bool WallNetwork::post(const WallEntry& entry) {
+  NetLine line;
+  line.text = field(entry.text, kWallTextLimit);
+  line.author = field(entry.author, kWallAuthorLimit);
+  line.time = static_cast<uint32_t>(entryTime(entry));
+  line.templateIndex = entry.templateIndex;
+  if (!isWallText(line.text, kWallTextLimit) || !isWallText(line.author, kWallAuthorLimit)) {
+    log_("net: a line with an empty or unprintable text or author is not sent");
+    return false;
+  }
+  std::string error;
+  if (!state_->queueLine(line, settings_.address, error)) {
+    log_("net: the line could not be queued: " + error);
+    return false;
+  }
+  PollSummary summary;
+  return sendQueued(summary);
+}
+
+bool WallNetwork::sendQueued(PollSummary& summary) {
+  std::string error;
+  std::string failure;
+  std::string packetName;
+  PacketEnds ends{settings_.address, settings_.board, settings_.password};
+  bool ok = state_->sendQueue(
+      [&](const std::vector<NetLine>& lines) {
+        auto bytes = writePacket(ends, settings_.area, settings_.origin, lines, std::time(nullptr));
+        packetName = deliverPacket(settings_.inbound, bytes, failure);
+        return !packetName.empty();
+      },
+      summary.sent, error);
+  if (!ok) {
+    log_("net: the send queue could not be read: " + error);
+    return false;
+  }
+  if (!failure.empty()) {
+    int queued = state_->queuedCount();
+    log_("net: " + failure + "; " + count(queued, "line stays", "lines stay") +
+         " queued for the next run");
+    return false;
+  }
+  if (summary.sent > 0) {
+    log_("net: sent " + count(summary.sent, "line", "lines") + " to " +
+         formatFtnAddress(settings_.board) + " (" + packetName + ")");
+  }
+  return true;
+}
+
+bool WallNetwork::putWaitingOnWall() {
+  std::vector<NetLine> waiting = state_->waitingForWall();
+  if (waiting.empty()) return true;
+  std::vector<WallEntry> entries;
+  for (const NetLine& line : waiting) entries.push_back(networkEntry(line));
+  std::string error;
+  OpenedWall opened = WallFile::open(modulePath_);
+  WallStatus status = opened.status;
+  if (opened.wallFile) {
+    Wall wall;
+    status = opened.wallFile->change(wall, [&](Wall& now) {
+      now.wallCount = mergeLines(now.wallEntries, now.wallCount, entries);
+      return true;
+    });
+  }
+  if (!status.ok) {
+    log_("net: " + count(static_cast<int>(waiting.size()), "line waits", "lines wait") +
+         " for the wall: " + status.detail);
+    return false;
+  }
+  if (!state_->markOnWall(waiting, error)) {
+    log_("net: the lines put on the wall could not be marked: " + error);
+    return false;
+  }
+  for (const NetLine& line : waiting) {
+    log_("net: on the wall from " + formatFtnAddress(line.from) + ": " + line.author + ": " +
+         line.text);
+  }
+  return true;
+}
+
+PollSummary WallNetwork::poll() {
+  PollSummary summary;
+  if (!sendQueued(summary)) summary.ok = false;
+  // Lines stored by an earlier run that could not reach the wall then.
+  if (!putWaitingOnWall()) summary.ok = false;
+
+  PacketEnds expect{settings_.board, settings_.address, settings_.password};
+  auto take = [&](const std::string& path) {
+    std::vector<uint8_t> bytes;
+    bool tooLarge = false;
+    std::string error;
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    if (!readBoundedFile(path, kPacketLimit, bytes, tooLarge, error)) {
+      if (!tooLarge) {
+        log_("net: packet " + name + " cannot be read: " + error + "; left as it is");
+        return PacketTaken::kLeave;
+      }
+      ++summary.setAside;
+      log_("net: packet " + name + " set aside (.bad): " + error);
+      return PacketTaken::kSetAside;
+    }
+    PacketRead read = readPacket(bytes.data(), bytes.size(), expect, settings_.area);
+    if (read.fault == PacketFault::kElsewhere) {
+      log_("net: packet " + name + " is not for this point (" + read.error + "): left alone");
+      return PacketTaken::kLeave;
+    }
+    if (read.fault != PacketFault::kNone) {
+      ++summary.setAside;
+      log_("net: packet " + name + " set aside (.bad): " + read.error);
+      return PacketTaken::kSetAside;
+    }
+    // Our own lines back from the board are seen already; so is a resent one.
+    std::vector<NetLine> lines;
+    for (NetLine& line : read.lines) {
+      if (line.from == settings_.address) {
+        ++summary.duplicates;
+        continue;
+      }
+      lines.push_back(std::move(line));
+    }
+    int fresh = 0, duplicates = 0;
+    if (!state_->storeReceived(lines, fresh, duplicates, error)) {
+      summary.ok = false;
+      log_("net: packet " + name + " could not be stored: " + error + "; left for the next run");
+      return PacketTaken::kLeave;
+    }
+    ++summary.packets;
+    summary.received += fresh;
+    summary.duplicates += duplicates;
+    summary.refused += static_cast<int>(read.refused.size());
+    if (!putWaitingOnWall()) summary.ok = false;
+    if (!read.refused.empty()) {
+      for (const std::string& why : read.refused) log_("net: packet " + name + ", " + why);
+      ++summary.setAside;
+      log_("net: packet " + name + " set aside (.bad) after its good lines were taken");
+      return PacketTaken::kSetAside;
+    }
+    return PacketTaken::kStored;
+  };
+  OutboundRead outbound =
+      readOutbound(pointFlowBase(settings_.outbound, settings_.mainZone, settings_.address), take,
+                   [this](const std::string& line) { log_("net: " + line); });
+  if (outbound.busy) {
+    summary.busy = true;
+    log_("net: the outbound for the point is busy; the next run reads it");
+  }
+  if (!outbound.error.empty()) {
+    summary.ok = false;
+    log_("net: " + outbound.error);
+  }
+  if (summary.packets > 0 || summary.setAside > 0) {
+    log_("net: " + count(summary.packets, "packet", "packets") +
+         " read: " + count(summary.received, "new line", "new lines") + ", " +
+         count(summary.duplicates, "duplicate", "duplicates") + " dropped, " +
+         count(summary.setAside, "packet", "packets") + " set aside");
+  }
+  return summary;
+}

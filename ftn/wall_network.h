@@ -1,0 +1,52 @@
+// The wall as a point of its board: what the door, the sysop's poll command
+// and the tests call. Posting puts a line the wall just added into the
+// board's inbound as a packet (queued when that fails, sent by the next
+// run); polling reads what the tosser left for the point and merges the new
+// lines into the wall file.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ftn/net_settings.h"
+#include "ftn/net_state.h"
+#include "wall/wall_entry.h"
+
+struct PollSummary {
+  int packets = 0;     // packets read
+  int received = 0;    // new lines stored
+  int duplicates = 0;  // lines already seen (resent, looped back, our own)
+  int refused = 0;     // messages that were no wall line
+  int setAside = 0;    // packets renamed *.bad
+  int sent = 0;        // queued lines sent
+  bool busy = false;   // the outbound stayed busy: the next run reads it
+  bool ok = true;      // false: something failed (the log says what)
+};
+
+class WallNetwork {
+ public:
+  using Log = std::function<void(const std::string&)>;
+
+  // modulePath names the wall (<module>.DAT) and its settings (<module>.NET).
+  WallNetwork(std::string modulePath, NetSettings settings, Log log);
+
+  // Opens the network database; false (logged) when it cannot be opened.
+  bool open();
+
+  // The line the wall just added (its entry as stored): queued and sent at
+  // once; when the inbound cannot be written it stays queued and the log says so.
+  bool post(const WallEntry& entry);
+
+  // Sends what is queued, reads the outbound, puts new lines on the wall.
+  PollSummary poll();
+
+ private:
+  bool sendQueued(PollSummary& summary);
+  bool putWaitingOnWall();
+
+  std::string modulePath_;
+  NetSettings settings_;
+  Log log_;
+  std::unique_ptr<NetState> state_;
+};
