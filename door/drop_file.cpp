@@ -220,7 +220,10 @@ void parseDorinfo(Fields& f, DropSession& s, std::string_view path) {
   s.commType = *port;
   s.baud = static_cast<int32_t>(*baud);
   s.realName = std::string(trimFront(first));
-  if (!last.empty()) s.realName += " " + std::string(trimFront(last));
+  if (!last.empty()) {
+    s.realName += ' ';
+    s.realName += trimFront(last);
+  }
   s.ansi = *graphics != 0;  // Avatar terminals speak ANSI too
   s.level = static_cast<uint16_t>(*level);
   s.minutesLeft = static_cast<int32_t>(*minutes);
