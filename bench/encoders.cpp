@@ -34,14 +34,13 @@ class NaiveEncoder final : public Encoder {
   void print(const char* text, std::size_t length) override {
     walkPrintText(
         text, length, [this](uint8_t attribute) { setColor(attribute); },
-        [this](uint8_t ch) { putChar(ch); }, [this] { return column_; });
+        [this](uint8_t ch) { putChar(ch); }, [this] { return cursor_.column; });
   }
   void putString(const char* text) override {
     for (const char* p = text; *p != '\0'; ++p) {
       if (*p == '\f') {
         out_ += "\x1b[0m\x1b[2J\x1b[H";
-        column_ = 1;
-        row_ = 1;
+        cursor_ = ScreenCursor{};
         setColor(color_);
       } else {
         putChar(static_cast<uint8_t>(*p));
@@ -49,18 +48,22 @@ class NaiveEncoder final : public Encoder {
     }
   }
   bool putChar(uint8_t ch) override {
-    if (column_ > kScreenColumns) {
-      if (row_ == kScreenRows) return false;
-      gotoXY(1, row_ + 1);
+    switch (cursor_.placeCell()) {
+      case ScreenCursor::Placement::kDropped:
+        return false;
+      case ScreenCursor::Placement::kNextRow:
+        gotoXY(cursor_.column, cursor_.row);
+        break;
+      case ScreenCursor::Placement::kHere:
+        break;
     }
-    if (row_ == kScreenRows && column_ == kScreenColumns) return false;
     if (utf8_) {
       term::appendCp437AsUtf8(out_, ch);
     } else {
       bool control = ch < 0x20 || ch == 0x7F || (!cp437_ && ch >= 0x80 && ch <= 0x9F);
       out_ += control ? '?' : static_cast<char>(ch);
     }
-    ++column_;
+    cursor_.advance();
     return true;
   }
   void setColor(uint8_t attribute) override {
@@ -75,20 +78,19 @@ class NaiveEncoder final : public Encoder {
     out_ += 'm';
   }
   void gotoXY(int column, int row) override {
-    column_ = column < 1 ? 1 : (column > kScreenColumns ? kScreenColumns : column);
-    row_ = row < 1 ? 1 : (row > kScreenRows ? kScreenRows : row);
-    out_ += "\x1b[" + std::to_string(row_) + ';' + std::to_string(column_) + 'H';
+    cursor_.place(column, row);
+    out_ += "\x1b[" + std::to_string(cursor_.row) + ';' + std::to_string(cursor_.column) + 'H';
   }
   void clearEol() override {
-    if (column_ <= kScreenColumns) out_ += "\x1b[K";
+    if (cursor_.column <= kScreenColumns) out_ += "\x1b[K";
   }
   void eraseBack() override {
-    if (column_ > 1 && column_ <= kScreenColumns) {
+    if (cursor_.column > 1 && cursor_.column <= kScreenColumns) {
       out_ += "\b \b";
-      --column_;
+      --cursor_.column;
       return;
     }
-    int row = column_ > kScreenColumns ? row_ : row_ - 1;
+    int row = cursor_.column > kScreenColumns ? cursor_.row : cursor_.row - 1;
     if (row < 1) return;
     gotoXY(kScreenColumns, row);
     putChar(' ');
@@ -104,8 +106,7 @@ class NaiveEncoder final : public Encoder {
   bool utf8_;
   bool cp437_;
   std::string out_;
-  int column_ = 1;
-  int row_ = 1;
+  ScreenCursor cursor_;
   uint8_t color_ = 0x07;
 };
 

@@ -84,44 +84,38 @@ std::string VirtualHost::rowText(int row) const {
 }
 
 bool VirtualHost::writeCell(uint8_t ch) {
-  if (column_ > kScreenColumns) {
-    if (row_ == kScreenRows) return false;
-    column_ = 1;
-    ++row_;
-  }
-  if (row_ == kScreenRows && column_ == kScreenColumns) return false;
-  cells_[row_ - 1][column_ - 1] = Cell{ch, color_};
-  ++column_;
+  if (cursor_.placeCell() == ScreenCursor::Placement::kDropped) return false;
+  cells_[cursor_.row - 1][cursor_.column - 1] = Cell{ch, color_};
+  cursor_.advance();
   return true;
 }
 
 void VirtualHost::eraseBack() {
   // The cell left of the cursor, across a wrap to the row above, becomes a
   // blank and the cursor stands on it, as the terminal host does.
-  if (column_ > 1) {
-    --column_;
-  } else if (row_ > 1) {
-    --row_;
-    column_ = kScreenColumns;
+  if (cursor_.column > 1) {
+    --cursor_.column;
+  } else if (cursor_.row > 1) {
+    --cursor_.row;
+    cursor_.column = kScreenColumns;
   } else {
     return;
   }
-  cells_[row_ - 1][column_ - 1] = Cell{' ', color_};
+  cells_[cursor_.row - 1][cursor_.column - 1] = Cell{' ', color_};
 }
 
 void VirtualHost::clearScreen() {
   for (auto& row : cells_) {
     for (auto& c : row) c = Cell{};
   }
-  column_ = 1;
-  row_ = 1;
+  cursor_ = ScreenCursor{};
   ++clears_;
 }
 
 void VirtualHost::print(const char* text, std::size_t length) {
   walkPrintText(
       text, length, [this](uint8_t attribute) { color_ = attribute; },
-      [this](uint8_t ch) { writeCell(ch); }, [this] { return column_; });
+      [this](uint8_t ch) { writeCell(ch); }, [this] { return cursor_.column; });
 }
 
 void VirtualHost::putString(const char* text) {
@@ -143,12 +137,13 @@ void VirtualHost::setColor(uint8_t attribute) {
 }
 
 void VirtualHost::gotoXY(int16_t column, int16_t row) {
-  column_ = column < 1 ? 1 : (column > kScreenColumns ? kScreenColumns : column);
-  row_ = row < 1 ? 1 : (row > kScreenRows ? kScreenRows : row);
+  cursor_.place(column, row);
 }
 
 void VirtualHost::clearEol() {
-  for (int c = column_; c <= kScreenColumns; ++c) cells_[row_ - 1][c - 1] = Cell{' ', color_};
+  for (int c = cursor_.column; c <= kScreenColumns; ++c) {
+    cells_[cursor_.row - 1][c - 1] = Cell{' ', color_};
+  }
 }
 
 term::Key VirtualHost::nextKey() {
