@@ -1,4 +1,4 @@
-#include "bench/encoders.h"
+#include "door/tests/replay/encoders.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "bench/replay.h"
+#include "door/tests/replay/replay.h"
 
 #include <stdexcept>
 
