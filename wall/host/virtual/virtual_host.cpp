@@ -48,6 +48,7 @@ void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& arg
   unread_ = pending_.size() - next_;
   pending_.clear();
   next_ = 0;
+  decoder_ = term::KeyDecoder(false);
   hangUpAt_ = std::string::npos;
   hostInstall(previous);
 }
@@ -147,12 +148,15 @@ void VirtualHost::clearEol() {
 }
 
 term::Key VirtualHost::nextKey() {
-  if (next_ >= hangUpAt_) throw HostCallerGone{};
-  term::KeyDecoder decoder(false);
-  while (next_ < pending_.size()) {
-    if (auto key = decoder.feed(static_cast<uint8_t>(pending_[next_++]))) return *key;
+  // One decoder for the whole visit, as on a terminal: one byte may complete
+  // more than one key, and the others come with the next byte or the end.
+  while (next_ < pending_.size() && next_ < hangUpAt_) {
+    if (auto key = decoder_.feed(static_cast<uint8_t>(pending_[next_++]))) return *key;
   }
-  if (auto key = decoder.flush()) return *key;
+  // The script's end, or the hang-up, is a quiet moment: a sequence begun is
+  // complete as it stands.
+  if (auto key = decoder_.flush()) return *key;
+  if (next_ >= hangUpAt_) throw HostCallerGone{};
   throw ScriptRanOut{};
 }
 

@@ -99,6 +99,7 @@ class VirtualHost : public Host {
   int clears_ = 0;
   std::string pending_;
   std::size_t next_ = 0;
+  term::KeyDecoder decoder_{false};  // a CP437 line's
   std::size_t hangUpAt_ = std::string::npos;
   std::vector<std::string> log_;
   std::vector<int32_t> pauses_;

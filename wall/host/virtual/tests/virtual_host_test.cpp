@@ -56,4 +56,31 @@ TEST(VirtualHostTest, ATypedLineShowsItsFrontAndBackspaceTakesTheUnseenFirst) {
   }
 }
 
+// A byte held as the start of a UTF-8 sequence, and the byte that shows it
+// was none, are two keys from one: the second is read too, as on a terminal.
+TEST(VirtualHostTest, TheKeysAfterABrokenSequenceAreRead) {
+  const struct {
+    const char* keys;
+    std::string line;
+  } cases[] = {
+      {"a\xc3xyz\r", "a\xc3xyz"},      // a letter breaks it off
+      {"\xe2\x94q\r", "\xe2\x94q"},    // two bytes of three, then a letter
+      {"caf\xc3\xa9!\r", "caf\x82!"},  // a whole sequence is its CP437 character
+      {"\xc3\r", "\xc3"},              // Enter breaks it off and still ends the line
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    startColumn = 1;
+    startRow = 1;
+    lineLimit = 20;
+    typedLine.clear();
+    VirtualHost host;
+    host.type(c.keys);
+    host.run(readOneLine, {"wallmodule"});
+    EXPECT_FALSE(host.scriptRanOut());
+    EXPECT_EQ(typedLine, c.line);
+    EXPECT_EQ(host.unreadKeys(), 0u);
+  }
+}
+
 }  // namespace
