@@ -53,13 +53,8 @@ void TerminalScreen::print(const char* text, std::size_t length) {
 }
 
 void TerminalScreen::putString(const char* text) {
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\f') {
-      clearScreen();
-    } else {
-      putChar(static_cast<uint8_t>(*p));
-    }
-  }
+  walkPutString(
+      text, [this] { clearScreen(); }, [this](uint8_t ch) { putChar(ch); });
 }
 
 bool TerminalScreen::putChar(uint8_t ch) {

@@ -67,6 +67,19 @@ void walkPrintText(const char* text, std::size_t length, OnColor onColor, OnCell
   }
 }
 
+// Walks hostPutString text: a form feed calls onClear (the screen cleared,
+// the cursor home), every other byte calls onCell with the byte.
+template <class OnClear, class OnCell>
+void walkPutString(const char* text, OnClear onClear, OnCell onCell) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '\f') {
+      onClear();
+    } else {
+      onCell(static_cast<uint8_t>(*p));
+    }
+  }
+}
+
 // The character of the key set that a typed byte stands for, or -1. A lower-case
 // letter stands for its upper-case form when only that is in the set.
 int matchWaitKey(const char* keys, uint8_t typed);

@@ -46,15 +46,14 @@ class NaiveEncoder final : public Encoder, public Host {
         [this](uint8_t ch) { writeCell(ch); }, [this] { return cursor_.column; });
   }
   void putString(const char* text) override {
-    for (const char* p = text; *p != '\0'; ++p) {
-      if (*p == '\f') {
-        out_ += "\x1b[0m\x1b[2J\x1b[H";
-        cursor_ = ScreenCursor{};
-        setColor(color_);
-      } else {
-        writeCell(static_cast<uint8_t>(*p));
-      }
-    }
+    walkPutString(
+        text,
+        [this] {
+          out_ += "\x1b[0m\x1b[2J\x1b[H";
+          cursor_ = ScreenCursor{};
+          setColor(color_);
+        },
+        [this](uint8_t ch) { writeCell(ch); });
   }
   void putChar(char c) override { writeCell(static_cast<uint8_t>(c)); }
   void setColor(uint8_t attribute) override {

@@ -120,13 +120,8 @@ void VirtualHost::print(const char* text, std::size_t length) {
 }
 
 void VirtualHost::putString(const char* text) {
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\f') {
-      clearScreen();
-    } else {
-      writeCell(static_cast<uint8_t>(*p));
-    }
-  }
+  walkPutString(
+      text, [this] { clearScreen(); }, [this](uint8_t ch) { writeCell(ch); });
 }
 
 void VirtualHost::putChar(char c) {

@@ -20,6 +20,18 @@ void readOneLine(int, char**) {
   typedLine = buffer;
 }
 
+// Runs the module above on the host with these keys, a line of up to 20
+// characters at column, row; the keys end the line.
+void typeOneLine(VirtualHost& host, int column, int row, const char* keys) {
+  startColumn = column;
+  startRow = row;
+  lineLimit = 20;
+  typedLine.clear();
+  host.type(keys);
+  host.run(readOneLine, {"wallmodule"});
+  EXPECT_FALSE(host.scriptRanOut());
+}
+
 TEST(VirtualHostTest, ATypedLineShowsItsFrontAndBackspaceTakesTheUnseenFirst) {
   const struct {
     const char* name;
@@ -41,14 +53,8 @@ TEST(VirtualHostTest, ATypedLineShowsItsFrontAndBackspaceTakesTheUnseenFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    startColumn = c.column;
-    startRow = c.row;
-    lineLimit = 20;
-    typedLine.clear();
     VirtualHost host;
-    host.type(c.keys);
-    host.run(readOneLine, {"wallmodule"});
-    EXPECT_FALSE(host.scriptRanOut());
+    typeOneLine(host, c.column, c.row, c.keys);
     EXPECT_EQ(typedLine, c.line);
     EXPECT_EQ(host.text(c.column, c.row, 5), c.shown);
     EXPECT_EQ(host.cursorColumn(), c.cursorColumn);
@@ -70,14 +76,8 @@ TEST(VirtualHostTest, TheKeysAfterABrokenSequenceAreRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
-    startColumn = 1;
-    startRow = 1;
-    lineLimit = 20;
-    typedLine.clear();
     VirtualHost host;
-    host.type(c.keys);
-    host.run(readOneLine, {"wallmodule"});
-    EXPECT_FALSE(host.scriptRanOut());
+    typeOneLine(host, 1, 1, c.keys);
     EXPECT_EQ(typedLine, c.line);
     EXPECT_EQ(host.unreadKeys(), 0u);
   }
