@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/replay.h"
+#include "door/tests/replay/replay.h"
 
 struct FewestPainting {
   std::vector<std::string> frames;  // the bytes of each frame of the range

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/replay.h"
+#include "door/tests/replay/replay.h"
 
 // Each CP437 byte stands in as one printable ASCII character (the same byte
 // always the same one), so every character costs one byte as on a CP437 line.

@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/encoders.h"
 #include "bench/fewest_bytes.h"
-#include "bench/heavy_screens.h"
-#include "bench/replay.h"
+#include "door/tests/replay/encoders.h"
+#include "door/tests/replay/replay.h"
+#include "wall/tests/visits/heavy_screens.h"
 #ifdef MURIVEX_NCURSES
 #include "bench/ncurses_paint.h"
 #endif
@@ -93,9 +93,7 @@ Visit visit(const std::string& throttle) {
   if (::mkdtemp(pattern.data()) == nullptr) return result;
   std::filesystem::path dir = pattern;
   const HeavyScreen wall = heavyScreens().front();
-  std::ofstream(dir / "WALL.DEF", std::ios::binary) << wall.visit.templateFile;
-  std::ofstream(dir / "WALL.DAT", std::ios::binary) << wall.visit.wallFile;
-  std::filesystem::create_symlink(WALLMODULE, dir / "WALL");
+  placeVisit(dir, wall.visit, WALLMODULE);
 
   std::string program = (dir / "WALL").string();
   std::vector<std::string> args = {program, "--local", "--charset=cp437"};

@@ -2,6 +2,7 @@
 
 #include "term/cp437.h"
 #include "wall/host/host_colors.h"
+#include "wall/host/host_kit.h"
 
 void PlainText::print(const char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
@@ -18,13 +19,8 @@ void PlainText::print(const char* text, std::size_t length) {
 }
 
 void PlainText::putString(const char* text) {
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\f') {
-      freshLine();
-    } else {
-      putChar(static_cast<uint8_t>(*p));
-    }
-  }
+  walkPutString(
+      text, [this] { freshLine(); }, [this](uint8_t ch) { putChar(ch); });
 }
 
 void PlainText::putChar(uint8_t ch) {

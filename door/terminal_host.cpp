@@ -61,8 +61,8 @@ std::string withTime(std::string text, const std::string& time) {
 
 TerminalHost::TerminalHost(Transport& line, bool utf8, bool cp437, bool ansi, HostLog& log,
                            CallerWatch watch, const DoorIdentity& identity)
-    : line_(line),
-      screen_(utf8, cp437),
+    : ScreenHost(utf8, cp437),
+      line_(line),
       decoder_(utf8),
       log_(log),
       watch_(watch),
@@ -75,7 +75,7 @@ void TerminalHost::print(const char* text, std::size_t length) {
   if (plain_) {
     plain_->print(text, length);
   } else {
-    screen_.print(text, length);
+    ScreenHost::print(text, length);
   }
 }
 
@@ -84,7 +84,7 @@ void TerminalHost::putString(const char* text) {
   if (plain_) {
     plain_->putString(text);
   } else {
-    screen_.putString(text);
+    ScreenHost::putString(text);
   }
 }
 
@@ -93,22 +93,18 @@ void TerminalHost::putChar(char c) {
   if (plain_) {
     plain_->putChar(static_cast<uint8_t>(c));
   } else {
-    screen_.putChar(static_cast<uint8_t>(c));
+    ScreenHost::putChar(c);
   }
 }
 
-void TerminalHost::setColor(uint8_t attribute) {
-  screen_.setColor(attribute);
-}
-
 void TerminalHost::gotoXY(int16_t column, int16_t row) {
-  if (row != screen_.row()) shown_.clear();
-  screen_.gotoXY(column, row);  // the plain text follows the module's rows through it
+  if (row != screen().row()) shown_.clear();
+  ScreenHost::gotoXY(column, row);  // the plain text follows the module's rows through it
   if (plain_) plain_->gotoRow(row);
 }
 
 void TerminalHost::clearEol() {
-  if (!plain_) screen_.clearEol();
+  if (!plain_) ScreenHost::clearEol();
 }
 
 void TerminalHost::noteShown(const char* text, std::size_t length) {
@@ -152,9 +148,9 @@ void TerminalHost::end() {
   if (plain_) {
     plain_->finish();
   } else {
-    screen_.finish();
+    screen().finish();
     // A local session leaves the shell's prompt a line of its own.
-    if (freshLineAtEnd_ && screen_.column() != 1) screen_.pending() += "\r\n";
+    if (freshLineAtEnd_ && screen().column() != 1) screen().pending() += "\r\n";
   }
   if (gone_) {
     line_.farewell(pending());
@@ -223,15 +219,15 @@ void TerminalHost::showNotice(const std::string& text) {
     plain_->finish();
     return;
   }
-  int column = screen_.column();
-  int row = screen_.row();
-  uint8_t colour = screen_.color();
-  screen_.gotoXY(1, kScreenRows);
-  screen_.setColor(0x0E);
-  screen_.print(text.data(), text.size());
-  screen_.clearEol();
-  screen_.gotoXY(column, row);
-  screen_.setColor(colour);
+  int column = screen().column();
+  int row = screen().row();
+  uint8_t colour = screen().color();
+  screen().gotoXY(1, kScreenRows);
+  screen().setColor(0x0E);
+  screen().print(text.data(), text.size());
+  screen().clearEol();
+  screen().gotoXY(column, row);
+  screen().setColor(colour);
 }
 
 term::Key TerminalHost::nextKey() {
@@ -301,7 +297,7 @@ void TerminalHost::input(char* buffer, uint16_t limit, int mode) {
   while (echo.feed(
       line, nextKey(),
       [this](uint8_t ch) {
-        if (!plain_) return screen_.putChar(ch);
+        if (!plain_) return screen().putChar(ch);
         plain_->putChar(ch);
         return true;
       },
@@ -309,7 +305,7 @@ void TerminalHost::input(char* buffer, uint16_t limit, int mode) {
         if (plain_) {
           plain_->eraseBack();
         } else {
-          screen_.eraseBack();
+          screen().eraseBack();
         }
       })) {
   }

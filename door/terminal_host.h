@@ -17,12 +17,12 @@
 #include "door/host_log.h"
 #include "door/line_pacer.h"
 #include "door/plain_text.h"
-#include "door/terminal_screen.h"
+#include "door/screen_host.h"
 #include "door/transport.h"
 #include "term/keys.h"
 #include "term/terminal_guard.h"
 
-class TerminalHost final : public Host {
+class TerminalHost final : public ScreenHost {
  public:
   // ansi: the caller's terminal speaks ANSI; without it the caller gets plain
   // text only (plain_text.h).
@@ -60,7 +60,6 @@ class TerminalHost final : public Host {
   void print(const char* text, std::size_t length) override;
   void putString(const char* text) override;
   void putChar(char c) override;
-  void setColor(uint8_t attribute) override;
   void gotoXY(int16_t column, int16_t row) override;
   void clearEol() override;
   char waitKey(const char* keys) override;
@@ -72,7 +71,7 @@ class TerminalHost final : public Host {
   [[noreturn]] void exit() override;
 
  private:
-  std::string& pending() { return plain_ ? plain_->pending() : screen_.pending(); }
+  std::string& pending() { return plain_ ? plain_->pending() : screen().pending(); }
   // What the caller sees on the line the cursor is on, as text: the module's
   // last words before a hostExit.
   void noteShown(const char* text, std::size_t length);
@@ -91,7 +90,6 @@ class TerminalHost final : public Host {
   void showNotice(const std::string& text);
 
   Transport& line_;
-  TerminalScreen screen_;
   std::optional<PlainText> plain_;  // a caller without ANSI
   term::KeyDecoder decoder_;
   HostLog& log_;

@@ -49,54 +49,49 @@ void TerminalScreen::appendText(uint8_t ch) {
 void TerminalScreen::print(const char* text, std::size_t length) {
   walkPrintText(
       text, length, [this](uint8_t attribute) { color_ = attribute; },
-      [this](uint8_t ch) { putChar(ch); }, [this] { return column_; });
+      [this](uint8_t ch) { putChar(ch); }, [this] { return cursor_.column; });
 }
 
 void TerminalScreen::putString(const char* text) {
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\f') {
-      clearScreen();
-    } else {
-      putChar(static_cast<uint8_t>(*p));
-    }
-  }
+  walkPutString(
+      text, [this] { clearScreen(); }, [this](uint8_t ch) { putChar(ch); });
 }
 
 bool TerminalScreen::putChar(uint8_t ch) {
-  if (column_ > kScreenColumns && !placed_) {
+  if (cursor_.column > kScreenColumns && !placed_) {
     // Text written where the cursor happened to stand (a start-up message
     // before any screen) goes on as the terminal wraps it: where that is, is
     // not known, so no move can be made, and none is needed.
-    column_ = 1;
+    cursor_.column = 1;
   }
-  if (column_ > kScreenColumns) {
-    if (row_ == kScreenRows) return false;
-    // On to the next row. The terminal gets there by an explicit move: after
-    // column 80 an xterm holds the cursor there waiting to wrap, others have
-    // wrapped already, and some do not wrap at all.
-    column_ = 1;
-    ++row_;
-    placed_ = true;
+  switch (cursor_.placeCell()) {
+    case ScreenCursor::Placement::kDropped:
+      return false;
+    case ScreenCursor::Placement::kNextRow:
+      // The terminal gets there by an explicit move: after column 80 an xterm
+      // holds the cursor there waiting to wrap, others have wrapped already,
+      // and some do not wrap at all.
+      placed_ = true;
+      break;
+    case ScreenCursor::Placement::kHere:
+      break;
   }
-  // The last cell of the bottom row stays unwritten: a terminal that wraps at
-  // once would scroll the whole screen.
-  if (row_ == kScreenRows && column_ == kScreenColumns) return false;
-  if (!placed_ || !shows(column_, row_, ch, color_)) writeCell(ch);
-  ++column_;
+  if (!placed_ || !shows(cursor_.column, cursor_.row, ch, color_)) writeCell(ch);
+  cursor_.advance();
   return true;
 }
 
 void TerminalScreen::moveThenColour(const std::string& sgr, uint8_t next) {
   // The colour goes out before the move when the move can then write cells
   // again in it more cheaply.
-  Route plain = route(column_, row_, shown_);
-  Route coloured = sgr.empty() ? plain : route(column_, row_, next);
+  Route plain = route(cursor_.column, cursor_.row, shown_);
+  Route coloured = sgr.empty() ? plain : route(cursor_.column, cursor_.row, next);
   if (coloured.length < plain.length) {
     out_ += sgr;
     shown_ = next;
-    travel(coloured, column_, row_);
+    travel(coloured, cursor_.column, cursor_.row);
   } else {
-    travel(plain, column_, row_);
+    travel(plain, cursor_.column, cursor_.row);
     out_ += sgr;
     shown_ = next;
   }
@@ -123,12 +118,12 @@ void TerminalScreen::writeCell(uint8_t ch) {
   }
   moveThenColour(sgr, next);
   appendText(ch);
-  cellAt(column_, row_) = Cell{ch, next, true};
-  if (column_ == kScreenColumns) {
+  cellAt(cursor_.column, cursor_.row) = Cell{ch, next, true};
+  if (cursor_.column == kScreenColumns) {
     cursorKnown_ = false;
-    wrapRow_ = row_;
+    wrapRow_ = cursor_.row;
   } else {
-    cursorColumn_ = column_ + 1;
+    cursorColumn_ = cursor_.column + 1;
   }
 }
 
@@ -206,37 +201,37 @@ void TerminalScreen::travel(const Route& way, int column, int row) {
 }
 
 void TerminalScreen::gotoXY(int column, int row) {
-  column_ = column < 1 ? 1 : (column > kScreenColumns ? kScreenColumns : column);
-  row_ = row < 1 ? 1 : (row > kScreenRows ? kScreenRows : row);
+  cursor_.place(column, row);
   placed_ = true;
 }
 
 void TerminalScreen::clearEol() {
   // Past the end nothing of the row is left to clear, and an xterm, still on
   // column 80, would clear the last cell written.
-  if (column_ > kScreenColumns) return;
+  if (cursor_.column > kScreenColumns) return;
   if (!placed_) {
     shown_ = colourSgr(out_, true);
     out_ += "\x1b[K";
     return;
   }
   int last = 0;  // the last cell that does not show a blank in this background yet
-  for (int c = column_; c <= kScreenColumns; ++c) {
-    if (!shows(c, row_, ' ', color_)) last = c;
+  for (int c = cursor_.column; c <= kScreenColumns; ++c) {
+    if (!shows(c, cursor_.row, ' ', color_)) last = c;
   }
   if (last == 0) return;
   // A cell or two are cheaper written as spaces than cleared.
-  if (last - column_ + 1 < 3 && !(row_ == kScreenRows && last == kScreenColumns)) {
-    int start = column_;
-    while (column_ <= last) putChar(' ');
-    column_ = start;
+  if (last - cursor_.column + 1 < 3 && !(cursor_.row == kScreenRows && last == kScreenColumns)) {
+    int start = cursor_.column;
+    while (cursor_.column <= last) putChar(' ');
+    cursor_.column = start;
     return;
   }
   std::string sgr;
   uint8_t next = colourSgr(sgr, true);
   moveThenColour(sgr, next);
   out_ += "\x1b[K";
-  for (int c = column_; c <= kScreenColumns; ++c) cellAt(c, row_) = Cell{' ', next, true};
+  for (int c = cursor_.column; c <= kScreenColumns; ++c)
+    cellAt(c, cursor_.row) = Cell{' ', next, true};
 }
 
 void TerminalScreen::clearScreen() {
@@ -246,8 +241,7 @@ void TerminalScreen::clearScreen() {
   for (auto& row : cells_) {
     for (auto& cell : row) cell = Cell{' ', term::kResetAttribute, true};
   }
-  column_ = 1;
-  row_ = 1;
+  cursor_ = ScreenCursor{};
   placed_ = true;
   cursorKnown_ = true;
   cursorColumn_ = 1;
@@ -258,40 +252,40 @@ void TerminalScreen::clearScreen() {
 void TerminalScreen::eraseBack() {
   if (!placed_) {
     // Nothing is known of where the line stands: step back and blank the cell.
-    if (column_ <= 1 || column_ > kScreenColumns) return;
+    if (cursor_.column <= 1 || cursor_.column > kScreenColumns) return;
     out_ += '\b';
     writeCell(' ');
     out_ += '\b';
-    --column_;
+    --cursor_.column;
     return;
   }
   // The cell behind the cursor: on this row, or the last of the row above
   // when the line went on at column 1.
-  int column = column_ - 1;
-  int row = row_;
-  if (column_ == 1) {
-    if (row_ == 1) return;
+  int column = cursor_.column - 1;
+  int row = cursor_.row;
+  if (cursor_.column == 1) {
+    if (cursor_.row == 1) return;
     column = kScreenColumns;
     --row;
   }
   if (column > kScreenColumns) column = kScreenColumns;
-  column_ = column;
-  row_ = row;
+  cursor_.column = column;
+  cursor_.row = row;
   if (!shows(column, row, ' ', color_)) writeCell(' ');
 }
 
 void TerminalScreen::settleCursor() {
   if (!placed_) return;
-  if (column_ > kScreenColumns) {
+  if (cursor_.column > kScreenColumns) {
     // Behind the end of the row: where the terminal stands after writing
     // column 80, or else on column 80.
-    if (!cursorKnown_ && wrapRow_ == row_) return;
-    if (!(cursorKnown_ && cursorColumn_ == kScreenColumns && cursorRow_ == row_)) {
-      travel(route(kScreenColumns, row_, shown_), kScreenColumns, row_);
+    if (!cursorKnown_ && wrapRow_ == cursor_.row) return;
+    if (!(cursorKnown_ && cursorColumn_ == kScreenColumns && cursorRow_ == cursor_.row)) {
+      travel(route(kScreenColumns, cursor_.row, shown_), kScreenColumns, cursor_.row);
     }
     return;
   }
-  travel(route(column_, row_, shown_), column_, row_);
+  travel(route(cursor_.column, cursor_.row, shown_), cursor_.column, cursor_.row);
 }
 
 std::string& TerminalScreen::pending() {

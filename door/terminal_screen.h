@@ -37,6 +37,8 @@
 #include <cstdint>
 #include <string>
 
+#include "wall/host/host_kit.h"
+
 // The terminal as a visit leaves it: default colours, the cursor shown.
 inline constexpr char kCleanTerminal[] = "\x1b[0m\x1b[?25h";
 
@@ -72,8 +74,8 @@ class TerminalScreen {
   // cursor brought to where the module's stands; the host empties it.
   std::string& pending();
 
-  int column() const { return column_; }  // 81: past the end of the row
-  int row() const { return row_; }
+  int column() const { return cursor_.column; }  // 81: past the end of the row
+  int row() const { return cursor_.row; }
   uint8_t color() const { return color_; }
 
  private:
@@ -118,10 +120,9 @@ class TerminalScreen {
   bool utf8_;
   bool cp437_;
   std::string out_;
-  Cell cells_[25][80];
+  Cell cells_[kScreenRows][kScreenColumns];
   // The module's cursor.
-  int column_ = 1;
-  int row_ = 1;
+  ScreenCursor cursor_;
   // False until the module first places the cursor or clears: until then text
   // goes wherever the terminal's cursor stands.
   bool placed_ = false;

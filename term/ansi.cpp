@@ -182,6 +182,9 @@ int rowStepLength(int fromRow, int toRow, bool lineFeeds) {
   return toRow < fromRow ? countedCsiLength(fromRow - toRow) : 0;
 }
 
+namespace {
+
+// The sideways part of a move alone, on one row (CR, BSs, CUF, CUB, or CR and CUF).
 void appendColumnStep(std::string& out, int fromColumn, int toColumn) {
   int length;
   switch (columnWay(fromColumn, toColumn, &length)) {
@@ -211,8 +214,6 @@ int columnStepLength(int fromColumn, int toColumn) {
   columnWay(fromColumn, toColumn, &length);
   return length;
 }
-
-namespace {
 
 // The ways of a move that writes nothing.
 enum class MoveWay { kStepped, kLineFeeds, kDirect };

@@ -47,10 +47,8 @@ int sgrLength(int from, uint8_t to);
 // itself is cheapest to reach, since the text that follows is mostly in it.
 uint8_t appendBackground(std::string& out, uint8_t from, uint8_t want);
 
-// The screen the moves are made on: 80 x 25, positions 1-based.
-inline constexpr int kMoveColumns = 80;
-inline constexpr int kMoveRows = 25;
-
+// Positions are 1-based on the 80 x 25 screen.
+//
 // Appends a cursor position (CUP) with the parameters a terminal defaults
 // left out: "ESC[H" for 1,1, "ESC[5H" for column 1 of row 5.
 void appendCursorTo(std::string& out, int column, int row);
@@ -70,11 +68,8 @@ int cursorMoveLength(int fromColumn, int fromRow, int toColumn, int toRow);
 
 // The up-or-down part of a move alone (LFs, CUU or CUD): down by LFs only when
 // lineFeeds says the column after the step does not matter (the cursor is on
-// column 1, or a CR follows); else the column is kept (CUD). The sideways part
-// alone on one row (CR, BSs, CUF, CUB, or CR and CUF).
+// column 1, or a CR follows); else the column is kept (CUD).
 void appendRowStep(std::string& out, int fromRow, int toRow, bool lineFeeds);
 int rowStepLength(int fromRow, int toRow, bool lineFeeds);
-void appendColumnStep(std::string& out, int fromColumn, int toColumn);
-int columnStepLength(int fromColumn, int toColumn);
 
 }  // namespace term

@@ -68,11 +68,4 @@ void appendUtf8(std::string& out, char32_t ch) {
   }
 }
 
-std::string cp437ToUtf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (unsigned char c : text) appendCp437AsUtf8(out, c);
-  return out;
-}
-
 }  // namespace term

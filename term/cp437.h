@@ -29,7 +29,4 @@ inline void appendCp437AsUtf8(std::string& out, uint8_t byte) {
   appendUtf8(out, cp437ToUnicode(byte));
 }
 
-// A whole CP437 string as UTF-8.
-std::string cp437ToUtf8(const std::string& text);
-
 }  // namespace term

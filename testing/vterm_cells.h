@@ -1,7 +1,7 @@
 // A libvterm screen read as a PC text screen: a row as text, a cell's
 // character and its look as a PC attribute, and where the cursor stands.
 // Shared by the pty harness (PtyScreen), the telnet client (TelnetPeer) and
-// the benchmark's grid fed with bytes (bench/vterm_grid.h).
+// the replays' grid fed with bytes (vterm_grid.h).
 #pragma once
 
 #include <cstdint>

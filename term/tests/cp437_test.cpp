@@ -43,7 +43,9 @@ TEST(Cp437Test, EncodesUtf8OfEveryLength) {
   std::string out;
   for (char32_t ch : {U'A', U'\u00E9', U'\u2500', U'\U0001F600'}) appendUtf8(out, ch);
   EXPECT_EQ(out, "A\xC3\xA9\xE2\x94\x80\xF0\x9F\x98\x80");
-  EXPECT_EQ(cp437ToUtf8("\x01 \xC4\xB3"), "\xE2\x98\xBA \xE2\x94\x80\xE2\x94\x82");
+  std::string glyphs;
+  for (char c : std::string("\x01 \xC4\xB3")) appendCp437AsUtf8(glyphs, static_cast<uint8_t>(c));
+  EXPECT_EQ(glyphs, "\xE2\x98\xBA \xE2\x94\x80\xE2\x94\x82");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // What both hosts do alike with text at the screen's edges.
+#include "wall/host/host_kit.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +39,41 @@ TEST(HostEdgesTest, TabsStopAtTheirStopAndAtTheBottomRightCorner) {
     terminal.print("\t", 1);
     EXPECT_EQ(terminal.column(), c.endColumn) << c.column << "," << c.row;
     EXPECT_EQ(terminal.row(), c.endRow) << c.column << "," << c.row;
+  }
+}
+
+// The one placement rule every host and encoder writes its cells by.
+TEST(HostEdgesTest, ACellGoesAtTheCursorOnTheNextRowOrNowhere) {
+  using Placement = ScreenCursor::Placement;
+  struct Case {
+    int column, row;
+    Placement placement;
+    int endColumn, endRow;
+  } cases[] = {
+      {1, 1, Placement::kHere, 1, 1},        {80, 1, Placement::kHere, 80, 1},
+      {81, 1, Placement::kNextRow, 1, 2},    {81, 24, Placement::kNextRow, 1, 25},
+      {79, 25, Placement::kHere, 79, 25},    {80, 25, Placement::kDropped, 80, 25},
+      {81, 25, Placement::kDropped, 81, 25},
+  };
+  for (const auto& c : cases) {
+    ScreenCursor cursor{c.column, c.row};
+    EXPECT_EQ(cursor.placeCell(), c.placement) << c.column << "," << c.row;
+    EXPECT_EQ(cursor.column, c.endColumn) << c.column << "," << c.row;
+    EXPECT_EQ(cursor.row, c.endRow) << c.column << "," << c.row;
+  }
+}
+
+TEST(HostEdgesTest, APlacedCursorIsClampedOntoTheScreen) {
+  struct Case {
+    int column, row, endColumn, endRow;
+  } cases[] = {
+      {0, 0, 1, 1}, {-5, 30, 1, 25}, {81, 26, 80, 25}, {40, 12, 40, 12}, {80, 25, 80, 25},
+  };
+  for (const auto& c : cases) {
+    ScreenCursor cursor;
+    cursor.place(c.column, c.row);
+    EXPECT_EQ(cursor.column, c.endColumn) << c.column << "," << c.row;
+    EXPECT_EQ(cursor.row, c.endRow) << c.column << "," << c.row;
   }
 }
 

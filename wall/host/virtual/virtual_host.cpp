@@ -48,6 +48,7 @@ void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& arg
   unread_ = pending_.size() - next_;
   pending_.clear();
   next_ = 0;
+  decoder_ = term::KeyDecoder(false);
   hangUpAt_ = std::string::npos;
   hostInstall(previous);
 }
@@ -84,54 +85,43 @@ std::string VirtualHost::rowText(int row) const {
 }
 
 bool VirtualHost::writeCell(uint8_t ch) {
-  if (column_ > kScreenColumns) {
-    if (row_ == kScreenRows) return false;
-    column_ = 1;
-    ++row_;
-  }
-  if (row_ == kScreenRows && column_ == kScreenColumns) return false;
-  cells_[row_ - 1][column_ - 1] = Cell{ch, color_};
-  ++column_;
+  if (cursor_.placeCell() == ScreenCursor::Placement::kDropped) return false;
+  cells_[cursor_.row - 1][cursor_.column - 1] = Cell{ch, color_};
+  cursor_.advance();
   return true;
 }
 
 void VirtualHost::eraseBack() {
   // The cell left of the cursor, across a wrap to the row above, becomes a
   // blank and the cursor stands on it, as the terminal host does.
-  if (column_ > 1) {
-    --column_;
-  } else if (row_ > 1) {
-    --row_;
-    column_ = kScreenColumns;
+  if (cursor_.column > 1) {
+    --cursor_.column;
+  } else if (cursor_.row > 1) {
+    --cursor_.row;
+    cursor_.column = kScreenColumns;
   } else {
     return;
   }
-  cells_[row_ - 1][column_ - 1] = Cell{' ', color_};
+  cells_[cursor_.row - 1][cursor_.column - 1] = Cell{' ', color_};
 }
 
 void VirtualHost::clearScreen() {
   for (auto& row : cells_) {
     for (auto& c : row) c = Cell{};
   }
-  column_ = 1;
-  row_ = 1;
+  cursor_ = ScreenCursor{};
   ++clears_;
 }
 
 void VirtualHost::print(const char* text, std::size_t length) {
   walkPrintText(
       text, length, [this](uint8_t attribute) { color_ = attribute; },
-      [this](uint8_t ch) { writeCell(ch); }, [this] { return column_; });
+      [this](uint8_t ch) { writeCell(ch); }, [this] { return cursor_.column; });
 }
 
 void VirtualHost::putString(const char* text) {
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\f') {
-      clearScreen();
-    } else {
-      writeCell(static_cast<uint8_t>(*p));
-    }
-  }
+  walkPutString(
+      text, [this] { clearScreen(); }, [this](uint8_t ch) { writeCell(ch); });
 }
 
 void VirtualHost::putChar(char c) {
@@ -143,21 +133,25 @@ void VirtualHost::setColor(uint8_t attribute) {
 }
 
 void VirtualHost::gotoXY(int16_t column, int16_t row) {
-  column_ = column < 1 ? 1 : (column > kScreenColumns ? kScreenColumns : column);
-  row_ = row < 1 ? 1 : (row > kScreenRows ? kScreenRows : row);
+  cursor_.place(column, row);
 }
 
 void VirtualHost::clearEol() {
-  for (int c = column_; c <= kScreenColumns; ++c) cells_[row_ - 1][c - 1] = Cell{' ', color_};
+  for (int c = cursor_.column; c <= kScreenColumns; ++c) {
+    cells_[cursor_.row - 1][c - 1] = Cell{' ', color_};
+  }
 }
 
 term::Key VirtualHost::nextKey() {
-  if (next_ >= hangUpAt_) throw HostCallerGone{};
-  term::KeyDecoder decoder(false);
-  while (next_ < pending_.size()) {
-    if (auto key = decoder.feed(static_cast<uint8_t>(pending_[next_++]))) return *key;
+  // One decoder for the whole visit, as on a terminal: one byte may complete
+  // more than one key, and the others come with the next byte or the end.
+  while (next_ < pending_.size() && next_ < hangUpAt_) {
+    if (auto key = decoder_.feed(static_cast<uint8_t>(pending_[next_++]))) return *key;
   }
-  if (auto key = decoder.flush()) return *key;
+  // The script's end, or the hang-up, is a quiet moment: a sequence begun is
+  // complete as it stands.
+  if (auto key = decoder_.flush()) return *key;
+  if (next_ >= hangUpAt_) throw HostCallerGone{};
   throw ScriptRanOut{};
 }
 

@@ -59,8 +59,8 @@ class VirtualHost : public Host {
   std::string text(int column, int row, int length) const;
   // The whole row, trailing blanks trimmed.
   std::string rowText(int row) const;
-  int cursorColumn() const { return column_; }
-  int cursorRow() const { return row_; }
+  int cursorColumn() const { return cursor_.column; }
+  int cursorRow() const { return cursor_.row; }
   uint8_t currentColor() const { return color_; }
   int clearCount() const { return clears_; }
 
@@ -94,12 +94,12 @@ class VirtualHost : public Host {
   void clearScreen();
 
   Cell cells_[kScreenRows][kScreenColumns];
-  int column_ = 1;
-  int row_ = 1;
+  ScreenCursor cursor_;
   uint8_t color_ = 0x07;
   int clears_ = 0;
   std::string pending_;
   std::size_t next_ = 0;
+  term::KeyDecoder decoder_{false};  // a CP437 line's
   std::size_t hangUpAt_ = std::string::npos;
   std::vector<std::string> log_;
   std::vector<int32_t> pauses_;

@@ -20,6 +20,18 @@ void readOneLine(int, char**) {
   typedLine = buffer;
 }
 
+// Runs the module above on the host with these keys, a line of up to 20
+// characters at column, row; the keys end the line.
+void typeOneLine(VirtualHost& host, int column, int row, const char* keys) {
+  startColumn = column;
+  startRow = row;
+  lineLimit = 20;
+  typedLine.clear();
+  host.type(keys);
+  host.run(readOneLine, {"wallmodule"});
+  EXPECT_FALSE(host.scriptRanOut());
+}
+
 TEST(VirtualHostTest, ATypedLineShowsItsFrontAndBackspaceTakesTheUnseenFirst) {
   const struct {
     const char* name;
@@ -41,18 +53,33 @@ TEST(VirtualHostTest, ATypedLineShowsItsFrontAndBackspaceTakesTheUnseenFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    startColumn = c.column;
-    startRow = c.row;
-    lineLimit = 20;
-    typedLine.clear();
     VirtualHost host;
-    host.type(c.keys);
-    host.run(readOneLine, {"wallmodule"});
-    EXPECT_FALSE(host.scriptRanOut());
+    typeOneLine(host, c.column, c.row, c.keys);
     EXPECT_EQ(typedLine, c.line);
     EXPECT_EQ(host.text(c.column, c.row, 5), c.shown);
     EXPECT_EQ(host.cursorColumn(), c.cursorColumn);
     EXPECT_EQ(host.cursorRow(), c.cursorRow);
+  }
+}
+
+// A byte held as the start of a UTF-8 sequence, and the byte that shows it
+// was none, are two keys from one: the second is read too, as on a terminal.
+TEST(VirtualHostTest, TheKeysAfterABrokenSequenceAreRead) {
+  const struct {
+    const char* keys;
+    std::string line;
+  } cases[] = {
+      {"a\xc3xyz\r", "a\xc3xyz"},      // a letter breaks it off
+      {"\xe2\x94q\r", "\xe2\x94q"},    // two bytes of three, then a letter
+      {"caf\xc3\xa9!\r", "caf\x82!"},  // a whole sequence is its CP437 character
+      {"\xc3\r", "\xc3"},              // Enter breaks it off and still ends the line
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    VirtualHost host;
+    typeOneLine(host, 1, 1, c.keys);
+    EXPECT_EQ(typedLine, c.line);
+    EXPECT_EQ(host.unreadKeys(), 0u);
   }
 }
 

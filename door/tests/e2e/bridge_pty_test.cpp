@@ -6,25 +6,17 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "bench/heavy_screens.h"
-#include "bench/replay.h"
-#include "bench/vterm_grid.h"
+#include "door/tests/replay/replay.h"
 #include "testing/pty_screen.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 #include "testing/telnet_peer.h"
+#include "testing/vterm_grid.h"
+#include "wall/tests/visits/heavy_screens.h"
 
 namespace {
-
-// The module's two files and its name in a scratch directory.
-void placeWall(const std::filesystem::path& dir, const VisitSetup& visit) {
-  std::ofstream(dir / "WALL.DEF", std::ios::binary) << visit.templateFile;
-  std::ofstream(dir / "WALL.DAT", std::ios::binary) << visit.wallFile;
-  std::filesystem::create_symlink(WALLMODULE, dir / "WALL");
-}
 
 // A board that turns every LF of the door's output into CR LF (ENiGMA's way):
 // every row lands in its columns, the author rows ("author at time") too,
@@ -38,7 +30,7 @@ TEST(BridgePtyTest, BehindABoardThatTurnsLfIntoCrLfTheWallShowsAsDrawn) {
   const ScreenImage& wall = *truth.front().screen;
 
   ScratchDir scratch("murivex-bridge-test");
-  placeWall(scratch.path(), visit);
+  placeVisit(scratch.path(), visit, WALLMODULE);
   PtyScreen::Options options;
   options.cwd = scratch.path().string();
   options.env = {"TZ=UTC", "USER=pty caller"};
@@ -62,7 +54,7 @@ TEST(BridgePtyTest, Utf8TypedToACp437DoorIsStoredAsCp437) {
   VisitSetup visit;
   visit.templateFile = heavyTemplateFile();
   visit.wallFile = wallRecord("first", "Ann", 825671100u, 0);
-  placeWall(scratch.path(), visit);
+  placeVisit(scratch.path(), visit, WALLMODULE);
   PtyScreen::Options options;
   options.cwd = scratch.path().string();
   options.env = {"TZ=UTC", "USER=pty caller"};
@@ -98,7 +90,7 @@ TEST(BridgePtyTest, BehindABoardThatPassesBytesRawA0xFFShowsAsASpace) {
   VisitSetup visit;
   visit.templateFile = templateRecord({0x0E}, false);
   visit.wallFile = wallRecord("Tea\xfftime for all", "Zoe", 825671100u, 0);
-  placeWall(scratch.path(), visit);
+  placeVisit(scratch.path(), visit, WALLMODULE);
   TelnetPeer caller(
       {BBS_BRIDGE, "raw", "--", (scratch.path() / "WALL").string(), "--local", "--charset=cp437"},
       scratch.path().string(), {"TZ=UTC", "USER=Zoe"});

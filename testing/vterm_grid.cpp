@@ -1,4 +1,4 @@
-#include "bench/vterm_grid.h"
+#include "testing/vterm_grid.h"
 
 #include <vterm.h>
 
@@ -65,6 +65,15 @@ int VTermGrid::cursorColumn() const {
 
 int VTermGrid::cursorRow() const {
   return vtermCursorRow(vterm_);
+}
+
+std::string withLineFeedsReturning(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
 }
 
 std::string lookDifference(const VTermGrid::Cell& seen, const ScreenImage::Cell& wanted, bool utf8,

@@ -1,24 +1,23 @@
 // Encoders: what turns a host's output calls into the bytes a terminal gets.
-// The terminal host's own (TerminalScreen), and a naive one to measure it
-// against and to prove it by: a full SGR for every colour set, a CUP for every
-// cursor placement, every cell written.
+// The terminal host's own (TerminalScreen, drawn on by a ScreenHost), and a
+// naive one to measure it against and to prove it by: a full SGR for every
+// colour set, a CUP for every cursor placement, every cell written.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "wall/host/host.h"
+
 class Encoder {
  public:
   virtual ~Encoder() = default;
-  virtual void print(const char* text, std::size_t length) = 0;
-  virtual void putString(const char* text) = 0;
-  // False when the cell was dropped (row 25, column 80 and on).
-  virtual bool putChar(uint8_t ch) = 0;
-  virtual void setColor(uint8_t attribute) = 0;
-  virtual void gotoXY(int column, int row) = 0;
-  virtual void clearEol() = 0;
+  // Takes the host's output calls, as a host does. A replay makes no other call.
+  virtual Host& host() = 0;
+  // hostInput's echo of an accepted character; false when the cell was
+  // dropped (row 25, column 80 and on).
+  virtual bool echo(uint8_t ch) = 0;
   // hostInput's Backspace.
   virtual void eraseBack() = 0;
   // The bytes the host would hand the terminal now; taken out.

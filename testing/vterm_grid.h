@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/replay.h"
+#include "testing/screen_image.h"
 #include "testing/vterm_cells.h"
 
 class PtyScreen;
@@ -36,6 +36,10 @@ class VTermGrid {
   VTerm* vterm_;
   VTermScreen* screen_;
 };
+
+// The bytes as a caller sees them behind a BBS that turns every LF of a door's
+// output into CR LF (ENiGMA½ does, as do other bridges).
+std::string withLineFeedsReturning(const std::string& bytes);
 
 // What a caller sees of a cell is its character and, unless it is a blank,
 // its whole colour (foreground with its bright half, background, blink); a

@@ -10,25 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/encoders.h"
-#include "bench/fewest_bytes.h"
-#include "bench/heavy_screens.h"
-#include "bench/recorded_visit.h"
-#include "bench/replay.h"
-#include "bench/vterm_grid.h"
+#include "door/tests/replay/encoders.h"
+#include "door/tests/replay/replay.h"
+#include "testing/vterm_grid.h"
+#include "wall/tests/visits/heavy_screens.h"
+#include "wall/tests/visits/recorded_visit.h"
 
 namespace {
-
-// The bytes as a caller sees them behind a BBS that turns every LF of a door's
-// output into CR LF (ENiGMA½ does, as do other bridges).
-std::string withLineFeedsReturning(const std::string& bytes) {
-  std::string out;
-  for (char c : bytes) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 // Plays the frames of both encoders into terminals and holds them to the
 // virtual screen after each frame; false at the first difference. Our frames
@@ -82,42 +70,6 @@ TEST(ScreenReplayTest, TheHeavyScreensShowWhatTheModuleDrew) {
     std::vector<HostCall> calls = recordVisit(screen.visit);
     for (bool utf8 : {true, false}) {
       EXPECT_TRUE(showsTheSame(calls, utf8)) << screen.name << (utf8 ? " utf8" : " cp437");
-    }
-  }
-}
-
-// The fewest-bytes painting is a real painting (the screens come out right),
-// so the benchmark's ratio to it is honest. On a screen of one frame the
-// encoder cannot beat it, which an exact search must guarantee; an animation
-// can, where the module writes a cell twice in one frame (see fewest_bytes.h).
-TEST(ScreenReplayTest, TheFewestBytesFigurePaintsTheScreensAndIsNeverBeaten) {
-  for (const HeavyScreen& screen : heavyScreens()) {
-    std::vector<HostCall> calls = recordVisit(screen.visit);
-    std::vector<FrameTruth> truth = truthFrames(calls);
-    FrameRange range = screenFrames(truth, screen.screenIndex);
-    for (bool utf8 : {true, false}) {
-      FewestPainting fewest = fewestPainting(truth, range, utf8);
-      for (bool bridged : {false, true}) {
-        VTermGrid grid(utf8);
-        grid.write("\x1b[5;1;31;42mnoise\x1b[12;40H");  // whatever came before the clear
-        for (std::size_t f = range.first; f <= range.last; ++f) {
-          const std::string& frame = fewest.frames[f - range.first];
-          grid.write(bridged ? withLineFeedsReturning(frame) : frame);
-          const ScreenImage& want = *truth[f].screen;
-          std::string at = screen.name + " frame " + std::to_string(f) + (bridged ? " CR LF" : "");
-          ASSERT_EQ(firstDifference(grid, want, utf8), "") << at;
-          ASSERT_EQ(grid.cursorColumn(), want.cursorColumn) << at;
-          ASSERT_EQ(grid.cursorRow(), want.cursorRow) << at;
-        }
-      }
-      auto terminal = terminalEncoder(utf8);
-      auto naive = naiveEncoder(utf8);
-      std::size_t ours = bytesOf(encodeFrames(calls, *terminal), range);
-      std::size_t theirs = bytesOf(encodeFrames(calls, *naive), range);
-      if (range.first == range.last) {
-        EXPECT_LE(fewest.bytes(), ours) << screen.name;
-      }
-      EXPECT_LT(ours, theirs) << screen.name;
     }
   }
 }

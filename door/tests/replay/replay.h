@@ -3,26 +3,14 @@
 // a pause, the end), and what the terminal must show then.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "bench/encoders.h"
-#include "bench/recorded_visit.h"
-
-// What the caller must see at the end of a frame, as the virtual-screen host
-// shows it: the 80 x 25 cells (CP437 byte, attribute) and the cursor.
-struct ScreenImage {
-  struct Cell {
-    uint8_t ch = ' ';
-    uint8_t attribute = 0x07;
-  };
-  Cell cells[25][80];
-  int cursorColumn = 1;
-  int cursorRow = 1;
-  const Cell& at(int column, int row) const { return cells[row - 1][column - 1]; }
-};
+#include "door/tests/replay/encoders.h"
+#include "testing/host_calls.h"
+#include "testing/screen_image.h"
 
 // How a frame ends: at a key awaited (a one-key choice or a key of a typed
 // line), at a pause, or at the end of the visit.

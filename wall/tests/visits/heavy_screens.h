@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/recorded_visit.h"
+#include "wall/tests/visits/recorded_visit.h"
 
 struct HeavyScreen {
   std::string name;

@@ -6,15 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 
-#include "bench/heavy_screens.h"
-#include "bench/replay.h"
-#include "bench/vterm_grid.h"
+#include "door/tests/replay/replay.h"
 #include "testing/pty_screen.h"
 #include "testing/scratch_dir.h"
+#include "testing/vterm_grid.h"
+#include "wall/tests/visits/heavy_screens.h"
 
 namespace {
 
@@ -29,9 +27,7 @@ TEST(WallPtyTest, AThrottledVisitShowsTheScreensTheModuleDrew) {
 
   ScratchDir scratch("murivex-wall-pty-test");
   const std::filesystem::path& dir = scratch.path();
-  std::ofstream(dir / "WALL.DEF", std::ios::binary) << visit.templateFile;
-  std::ofstream(dir / "WALL.DAT", std::ios::binary) << visit.wallFile;
-  std::filesystem::create_symlink(WALLMODULE, dir / "WALL");
+  placeVisit(dir, visit, WALLMODULE);
   {
     PtyScreen::Options options;
     options.cwd = dir.string();

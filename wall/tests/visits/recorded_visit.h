@@ -4,29 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "testing/record_images.h"
-
-// One host call, as much of it as a replay needs.
-struct HostCall {
-  enum class Kind {
-    kPrint,      // text: hostPrintf's formatted output
-    kPutString,  // text
-    kPutChar,    // a: the byte
-    kSetColor,   // a: the attribute
-    kGotoXY,     // a, b: column, row
-    kClearEol,
-    kWaitKey,  // the module waits for a key: the host hands its output over first
-    kInput,    // text: the keys the line read, Enter included; a: limit; b: mode
-    kPause,    // a: milliseconds; the host hands its output over first
-  };
-  Kind kind;
-  std::string text;
-  int a = 0;
-  int b = 0;
-};
+#include "testing/host_calls.h"
 
 // What a visit is made of: the module's two data files and the caller's keys.
 struct VisitSetup {
@@ -35,6 +17,12 @@ struct VisitSetup {
   std::string keys;          // typed in order; the caller hangs up when they run out
   int32_t speed = 115200;    // the host's line speed (the closing screen's sweep needs > 96000)
 };
+
+// The visit's files in a directory, as a board's door directory holds them:
+// WALL.DEF and WALL.DAT, and, unless program is empty, WALL as a link to it
+// (the module's program, which takes its files' names from its own).
+void placeVisit(const std::filesystem::path& dir, const VisitSetup& setup,
+                const std::string& program = "");
 
 // Runs moduleMain once on a recording host in a scratch directory that is
 // removed afterwards, and returns every output call and wait, in order.

@@ -1,4 +1,4 @@
-#include "bench/replay.h"
+#include "door/tests/replay/replay.h"
 
 #include <stdexcept>
 
@@ -31,9 +31,8 @@ ScreenImage imageOf(const VirtualHost& host) {
   return image;
 }
 
-// One output call, on the virtual screen or an encoder alike.
-template <class Target>
-void apply(const HostCall& call, Target& target) {
+// One output call, to the virtual screen or an encoder's host alike.
+void apply(const HostCall& call, Host& target) {
   switch (call.kind) {
     case HostCall::Kind::kPrint:
       target.print(call.text.data(), call.text.size());
@@ -125,7 +124,7 @@ std::vector<std::string> encodeFrames(const std::vector<HostCall>& calls, Encode
   std::optional<LineInput> line;
   LineEcho echo;
   walkFrames(
-      calls, [&](const HostCall& call) { apply(call, encoder); },
+      calls, [&](const HostCall& call) { apply(call, encoder.host()); },
       [&](const HostCall& call, const std::vector<term::Key>& lineKeys) {
         keys = lineKeys;
         buffer.assign(static_cast<std::size_t>(call.a) + 1, '\0');
@@ -137,7 +136,7 @@ std::vector<std::string> encodeFrames(const std::vector<HostCall>& calls, Encode
         // Then the key read at this moment, echoed as the terminal host does.
         if (keyCount == 0 || !line) return;
         bool more = echo.feed(
-            *line, keys[key], [&](uint8_t c) { return encoder.putChar(c); },
+            *line, keys[key], [&](uint8_t c) { return encoder.echo(c); },
             [&] { encoder.eraseBack(); });
         if (!more) line.reset();
       });

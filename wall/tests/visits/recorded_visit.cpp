@@ -1,4 +1,4 @@
-#include "bench/recorded_visit.h"
+#include "wall/tests/visits/recorded_visit.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -68,18 +68,20 @@ class RecordingHost final : public Host {
   term::KeyDecoder decoder_{false};  // kept: one byte may complete more than one key
 };
 
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 }  // namespace
+
+void placeVisit(const std::filesystem::path& dir, const VisitSetup& setup,
+                const std::string& program) {
+  std::ofstream(dir / "WALL.DEF", std::ios::binary) << setup.templateFile;
+  std::ofstream(dir / "WALL.DAT", std::ios::binary) << setup.wallFile;
+  if (!program.empty()) std::filesystem::create_symlink(program, dir / "WALL");
+}
 
 std::vector<HostCall> recordVisit(const VisitSetup& setup) {
   char pattern[] = "/tmp/murivex-replay-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no scratch directory");
   std::filesystem::path dir = pattern;
-  writeFile(dir / "WALL.DEF", setup.templateFile);
-  writeFile(dir / "WALL.DAT", setup.wallFile);
+  placeVisit(dir, setup);
 
   UserRecord user{};
   std::strcpy(user.name, "Replay Caller");

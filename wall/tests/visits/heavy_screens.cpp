@@ -1,6 +1,8 @@
-#include "bench/heavy_screens.h"
+#include "wall/tests/visits/heavy_screens.h"
 
 #include <cstdint>
+
+#include "testing/record_images.h"
 
 namespace {
 
