@@ -195,9 +195,9 @@ PollSummary WallNetwork::poll() {
     }
     return PacketTaken::kStored;
   };
-  OutboundRead outbound =
-      readOutbound(pointFlowBase(settings_.outbound, settings_.mainZone, settings_.address), take,
-                   [this](const std::string& line) { log_("net: " + line); });
+  OutboundRead outbound = readOutbound(
+      pointFlowBase(settings_.outbound, settings_.mainZone, settings_.address), take,
+      [this](const std::string& line) { log_("net: " + line); }, busyWaitMilliseconds);
   if (outbound.busy) {
     summary.busy = true;
     log_("net: the outbound for the point is busy; the next run reads it");

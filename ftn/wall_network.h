@@ -50,6 +50,11 @@ class WallNetwork {
   // Sends what is queued, reads the outbound, puts new lines on the wall.
   PollSummary poll();
 
+  // How long poll waits for another holder of the point's outbound (a
+  // tosser writing to it, another node's poll) before it leaves the packets
+  // to the next run. A caller's visit waits less than a command run from cron.
+  int busyWaitMilliseconds = 5000;
+
  private:
   bool sendQueued(PollSummary& summary);
   bool putWaitingOnWall(PollSummary& summary);

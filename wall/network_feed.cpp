@@ -8,6 +8,10 @@
 
 namespace {
 
+// A caller waits no longer than this for the point's outbound: when the
+// tosser or another node holds it longer, the next redraw or poll reads it.
+constexpr int kVisitBusyWaitMilliseconds = 500;
+
 void logLine(const std::string& line) {
   hostLog(0, "%s", line.c_str());
 }
@@ -31,6 +35,7 @@ void NetworkFeed::start(const std::string& modulePath, const ModerationRules& ru
     network->setFilter([this](const NetLine& line, const WallEntry& shown) {
       return checkIncomingLine(rules_, line.author, authorOf(shown), line.text).logLine;
     });
+    network->busyWaitMilliseconds = kVisitBusyWaitMilliseconds;
     if (network->open()) network_ = std::move(network);
   } catch (const std::exception& e) {
     logLine(std::string("net: the network could not be started: ") + e.what());

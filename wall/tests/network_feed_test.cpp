@@ -2,6 +2,8 @@
 // beside the module): a saved line goes out as a packet or waits in the
 // queue, the packets the board left for the point come onto the wall at the
 // visit's start and on R, and the sysop's rules keep lines off it.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -211,4 +213,28 @@ TEST_F(NetworkFeedTest, AWrongSettingsFileLeavesTheWallLocalAndSaysSo) {
   EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "a local line all the same"}));
   EXPECT_NE(log().find("the wall stays local this visit"), std::string::npos) << log();
   EXPECT_TRUE(packetsIn(inbound()).empty());
+}
+
+TEST_F(NetworkFeedTest, AnOutboundHeldByTheTosserWaitsForTheNextVisit) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  leavePacket({line("held back a while", "Carol", 1700000000, 1)}, "00000001.pkt");
+  std::string busy = pointFlowBase(dir + "/out", 21, kPoint) + ".bsy";
+  writeFile(busy, std::to_string(::getpid()) + " tosser\n");  // a live holder
+  host.type("A");
+  host.typeLine("added all the same");
+  host.typeLine("Bob");
+  host.typeLine("1");
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "added all the same"}));
+  EXPECT_NE(log().find("net: the outbound for the point is busy; the next run reads it"),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(packetsIn(inbound()).size(), 1u);  // sending needs no outbound
+
+  fs::remove(busy);
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts(),
+            (std::vector<std::string>{"a local line", "held back a while", "added all the same"}));
 }
