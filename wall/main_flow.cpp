@@ -200,8 +200,6 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
   // A starter that could not be written is shown all the same; the log says why.
   if (!loaded.detail.empty()) hostLog(0, "%s", loaded.detail.c_str());
   if (loaded.changed) wallChanged(visit);
-  visit.network.start(modulePath, visit.moderation.rules);
-  receiveFromNetwork(visit);
 
   // Every caller may delete: the sysop should know, whatever the log options.
   if (visit.options.deleteLevel == 0) {
@@ -214,6 +212,10 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
     hostLog(0, "%s", visit.activity.why().c_str());
   }
 
+  // What the board's network brought since the last visit or poll.
+  visit.network.start(modulePath, visit.moderation.rules);
+  receiveFromNetwork(visit);
+
   hostPutString("\f");
   showWall(visit.templates, visit.wall);
 
@@ -224,7 +226,7 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
       int key = static_cast<signed char>(hostWaitKey("ADRQ\r"));
       if (key == '\r' || key == 'Q') break;
       if (key == 'A') {
-        WallEntry added;
+        WallEntry added{};
         if (addEntry(wallFile, visit.wall, visit.templates, visit.caller, visit.moderation,
                      added)) {
           visit.network.post(added);
