@@ -288,10 +288,18 @@ std::vector<NetLine> NetState::waitingForWall() {
 }
 
 bool NetState::markOnWall(const std::vector<NetLine>& lines, std::string& error) {
+  return markFate(lines, 1, error);
+}
+
+bool NetState::markWithheld(const std::vector<NetLine>& lines, std::string& error) {
+  return markFate(lines, 2, error);
+}
+
+bool NetState::markFate(const std::vector<NetLine>& lines, int onWall, std::string& error) {
   Transaction transaction(db_);
-  Statement mark(db_, "UPDATE history SET on_wall = 1 WHERE msgid = ?1");
+  Statement mark(db_, "UPDATE history SET on_wall = ?2 WHERE msgid = ?1");
   for (const NetLine& line : lines) {
-    if (mark.text(1, line.msgid).step() != SQLITE_DONE) {
+    if (mark.text(1, line.msgid).integer(2, onWall).step() != SQLITE_DONE) {
       error = sqlite3_errmsg(db_);
       return false;
     }

@@ -44,9 +44,14 @@ class NetState {
   // Received lines not yet on the wall, oldest stored first, and marking them put there.
   std::vector<NetLine> waitingForWall();
   bool markOnWall(const std::vector<NetLine>& lines, std::string& error);
+  // Received lines the sysop's rules keep off this wall: they stop waiting,
+  // and the history keeps them as withheld.
+  bool markWithheld(const std::vector<NetLine>& lines, std::string& error);
 
  private:
   explicit NetState(sqlite3* db) : db_(db) {}
   bool exec(const char* sql, std::string& error);
+  // history.on_wall: 0 waiting, 1 on the wall, 2 withheld.
+  bool markFate(const std::vector<NetLine>& lines, int onWall, std::string& error);
   sqlite3* db_;
 };

@@ -78,31 +78,58 @@ bool WallNetwork::sendQueued(PollSummary& summary) {
   return true;
 }
 
-bool WallNetwork::putWaitingOnWall() {
+bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
   std::vector<NetLine> waiting = state_->waitingForWall();
   if (waiting.empty()) return true;
+  std::vector<NetLine> shown, withheld;
   std::vector<WallEntry> entries;
-  for (const NetLine& line : waiting) entries.push_back(networkEntry(line));
+  std::vector<std::string> reasons;
+  for (NetLine& line : waiting) {
+    WallEntry entry = networkEntry(line);
+    std::string why = filter_ ? filter_(line, entry) : std::string();
+    if (why.empty()) {
+      entries.push_back(entry);
+      shown.push_back(std::move(line));
+    } else {
+      reasons.push_back(std::move(why));
+      withheld.push_back(std::move(line));
+    }
+  }
   std::string error;
+  if (!withheld.empty()) {
+    if (!state_->markWithheld(withheld, error)) {
+      log_("net: the lines kept off the wall could not be marked: " + error);
+      return false;
+    }
+    summary.withheld += static_cast<int>(withheld.size());
+    for (std::size_t i = 0; i < withheld.size(); ++i) {
+      log_("net: not shown, from " + formatFtnAddress(withheld[i].from) + ": " + reasons[i]);
+    }
+  }
+  if (shown.empty()) return true;
   OpenedWall opened = WallFile::open(modulePath_);
   WallStatus status = opened.status;
   if (opened.wallFile) {
     Wall wall;
     status = opened.wallFile->change(wall, [&](Wall& now) {
+      Wall before = now;
       now.wallCount = mergeLines(now.wallEntries, now.wallCount, entries);
-      return true;
+      return now.wallCount != before.wallCount ||
+             std::memcmp(now.wallEntries, before.wallEntries, sizeof now.wallEntries) != 0;
     });
   }
   if (!status.ok) {
-    log_("net: " + count(static_cast<int>(waiting.size()), "line waits", "lines wait") +
+    log_("net: " + count(static_cast<int>(shown.size()), "line waits", "lines wait") +
          " for the wall: " + status.detail);
     return false;
   }
-  if (!state_->markOnWall(waiting, error)) {
+  summary.wallChanged = summary.wallChanged || status.changed;
+  if (!state_->markOnWall(shown, error)) {
     log_("net: the lines put on the wall could not be marked: " + error);
     return false;
   }
-  for (const NetLine& line : waiting) {
+  summary.shown += static_cast<int>(shown.size());
+  for (const NetLine& line : shown) {
     log_("net: on the wall from " + formatFtnAddress(line.from) + ": " + line.author + ": " +
          line.text);
   }
@@ -113,7 +140,7 @@ PollSummary WallNetwork::poll() {
   PollSummary summary;
   if (!sendQueued(summary)) summary.ok = false;
   // Lines stored by an earlier run that could not reach the wall then.
-  if (!putWaitingOnWall()) summary.ok = false;
+  if (!putWaitingOnWall(summary)) summary.ok = false;
 
   PacketEnds expect{settings_.board, settings_.address, settings_.password};
   auto take = [&](const std::string& path) {
@@ -159,7 +186,7 @@ PollSummary WallNetwork::poll() {
     summary.received += fresh;
     summary.duplicates += duplicates;
     summary.refused += static_cast<int>(read.refused.size());
-    if (!putWaitingOnWall()) summary.ok = false;
+    if (!putWaitingOnWall(summary)) summary.ok = false;
     if (!read.refused.empty()) {
       for (const std::string& why : read.refused) log_("net: packet " + name + ", " + why);
       ++summary.setAside;
@@ -168,9 +195,9 @@ PollSummary WallNetwork::poll() {
     }
     return PacketTaken::kStored;
   };
-  OutboundRead outbound =
-      readOutbound(pointFlowBase(settings_.outbound, settings_.mainZone, settings_.address), take,
-                   [this](const std::string& line) { log_("net: " + line); });
+  OutboundRead outbound = readOutbound(
+      pointFlowBase(settings_.outbound, settings_.mainZone, settings_.address), take,
+      [this](const std::string& line) { log_("net: " + line); }, busyWaitMilliseconds);
   if (outbound.busy) {
     summary.busy = true;
     log_("net: the outbound for the point is busy; the next run reads it");

@@ -14,22 +14,31 @@
 #include "wall/wall_entry.h"
 
 struct PollSummary {
-  int packets = 0;     // packets read
-  int received = 0;    // new lines stored
-  int duplicates = 0;  // lines already seen (resent, looped back, our own)
-  int refused = 0;     // messages that were no wall line
-  int setAside = 0;    // packets renamed *.bad
-  int sent = 0;        // queued lines sent
-  bool busy = false;   // the outbound stayed busy: the next run reads it
-  bool ok = true;      // false: something failed (the log says what)
+  int packets = 0;           // packets read
+  int received = 0;          // new lines stored
+  int duplicates = 0;        // lines already seen (resent, looped back, our own)
+  int refused = 0;           // messages that were no wall line
+  int shown = 0;             // lines merged into the wall
+  int withheld = 0;          // lines the sysop's rules keep off the wall
+  bool wallChanged = false;  // the wall file was rewritten: its exports are out of date
+  int setAside = 0;          // packets renamed *.bad
+  int sent = 0;              // queued lines sent
+  bool busy = false;         // the outbound stayed busy: the next run reads it
+  bool ok = true;            // false: something failed (the log says what)
 };
 
 class WallNetwork {
  public:
   using Log = std::function<void(const std::string&)>;
+  // Why a received line must not show on this wall (the sysop's rules), for
+  // the log; empty when it shows. shown is the entry it would show as.
+  using Filter = std::function<std::string(const NetLine& line, const WallEntry& shown)>;
 
   // modulePath names the wall (<module>.DAT) and its settings (<module>.NET).
   WallNetwork(std::string modulePath, NetSettings settings, Log log);
+
+  // The rules received lines pass before they reach the wall (none: all do).
+  void setFilter(Filter filter) { filter_ = std::move(filter); }
 
   // Opens the network database; false (logged) when it cannot be opened.
   bool open();
@@ -41,12 +50,18 @@ class WallNetwork {
   // Sends what is queued, reads the outbound, puts new lines on the wall.
   PollSummary poll();
 
+  // How long poll waits for another holder of the point's outbound (a
+  // tosser writing to it, another node's poll) before it leaves the packets
+  // to the next run. A caller's visit waits less than a command run from cron.
+  int busyWaitMilliseconds = 5000;
+
  private:
   bool sendQueued(PollSummary& summary);
-  bool putWaitingOnWall();
+  bool putWaitingOnWall(PollSummary& summary);
 
   std::string modulePath_;
   NetSettings settings_;
   Log log_;
+  Filter filter_;
   std::unique_ptr<NetState> state_;
 };

@@ -22,8 +22,11 @@
 #include "exports/export_targets.h"
 #include "exports/exports.h"
 #include "exports/wall_json.h"
+#include "ftn/net_settings.h"
+#include "ftn/wall_network.h"
 #include "sysop/terminal_text.h"
 #include "sysop/wall_access.h"
+#include "wall/moderation.h"
 #include "wall/screens.h"
 #include "wall/settings_file.h"
 
@@ -51,6 +54,7 @@ const char kUsageText[] =
     "  restore FILE         replaces the wall with a JSON export, checked whole first\n"
     "  refresh              rewrites every file the settings file exports\n"
     "  templates            each template painted on the chooser's sample\n"
+    "  poll                 exchanges the wall's lines with its board (PATH.NET)\n"
     "\n"
     "Options:\n"
     "  --module=PATH        the module (required)\n"
@@ -98,6 +102,17 @@ const std::map<std::string, CommandHelp> kCommands = {
      {"templates",
       "Paints the chooser's sample with each template of the template file, in\n"
       "the order and with the numbers the chooser shows.\n"}},
+    {"poll",
+     {"poll",
+      "For a wall linked to other boards (PATH.NET): sends the lines still queued\n"
+      "into the board's inbound, reads the packets the board's tosser left for the\n"
+      "wall's point, puts their new lines on the wall under its lock (the settings\n"
+      "file's read-only names and refused patterns keep lines off it), refreshes the\n"
+      "exports and logs what it did (--log, else the log the PATH.NET names, else\n"
+      "murivex.log beside the module). Run it after every toss: from the mailer's\n"
+      "exec hook, a BBS event or cron. Quiet unless standard output is a terminal.\n"
+      "Exit status 1 when something failed (the log says what); the next run\n"
+      "takes up what is left.\n"}},
 };
 
 void fail(const std::string& what) {
@@ -213,6 +228,7 @@ class Tool {
   int restore(const std::string& file);
   int refresh();
   int templates();
+  int poll();
 
  private:
   bool readWall(WallRead& wall) {
@@ -486,6 +502,63 @@ int Tool::refresh() {
   return status;
 }
 
+int Tool::poll() {
+  NetSettingsRead net = readNetSettings(options_.module);
+  if (!net.present) {
+    fail("poll: " + netSettingsPath(options_.module) +
+         " does not exist: this wall is linked to no other board");
+    return kFailed;
+  }
+  if (!net.error.empty()) {
+    fail("poll: " + net.error);
+    return kFailed;
+  }
+  HostLog log(options_.log.empty() ? net.settings.log : options_.log,
+              "murivex poll (" + whoAmI() + ")");
+  log.onFailure([](const std::string& why) { fail("warning: the log cannot be written: " + why); });
+
+  std::string settingsPath = options_.module + ".CFG";
+  SettingsRead settings = readSettingsFile(settingsPath);
+  if (!settings.error.empty()) fail("warning: " + settings.error);
+  ModerationRead moderation = moderationRulesOf(settings.settings);
+  for (const auto& fault : moderation.faults) fail("warning: " + settingsPath + ": " + fault);
+  const ModerationRules& rules = moderation.rules;
+
+  WallNetwork network(options_.module, net.settings,
+                      [&log](const std::string& line) { log.write(line); });
+  network.setFilter([&rules](const NetLine& line, const WallEntry& shown) {
+    return checkIncomingLine(rules, line.author, authorOf(shown), line.text).logLine;
+  });
+  if (!network.open()) {
+    fail("poll: the network database cannot be opened; " + log.path() + " says why");
+    return kFailed;
+  }
+  PollSummary summary = network.poll();
+  if (summary.wallChanged) {
+    WallRead wall;
+    if (readWall(wall)) {
+      std::vector<ExportTarget> targets = exportTargets();
+      WallView view{wall.entries, templatesForPainting(), makersNotice};
+      for (const auto& fault : refreshExports(view, targets)) {
+        fail("warning: export " + fault);
+        log.write("export failed: " + fault);
+      }
+    }
+  }
+  if (::isatty(STDOUT_FILENO) == 1) {
+    write(std::to_string(summary.sent) + " sent, " + std::to_string(summary.packets) +
+          " packets read, " + std::to_string(summary.shown) + " new on the wall, " +
+          std::to_string(summary.withheld) + " kept off, " + std::to_string(summary.duplicates) +
+          " duplicates, " + std::to_string(summary.setAside) + " set aside" +
+          (summary.busy ? "; the outbound was busy" : "") + "\n");
+  }
+  if (!summary.ok) {
+    fail("poll: not everything went through; " + log.path() + " says what");
+    return kFailed;
+  }
+  return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -552,5 +625,6 @@ int main(int argc, char** argv) {
   if (command == "export") return tool.exportTo(args[0]);
   if (command == "restore") return tool.restore(args[0]);
   if (command == "refresh") return tool.refresh();
+  if (command == "poll") return tool.poll();
   return tool.templates();
 }

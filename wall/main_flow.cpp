@@ -20,6 +20,7 @@
 #include "wall/color_templates.h"
 #include "wall/host/host.h"
 #include "wall/moderation.h"
+#include "wall/network_feed.h"
 #include "wall/screens.h"
 #include "wall/settings_file.h"
 #include "wall/wall_commands.h"
@@ -69,6 +70,8 @@ struct Visit {
   // From the wall's settings file, read once at the start of the visit.
   AddModeration moderation;
   std::vector<ExportTarget> exports;
+  // The board's network, when the module has a network settings file.
+  NetworkFeed network;
 };
 
 // The wall's settings file (<module>.CFG), if there is one: the moderation
@@ -129,8 +132,9 @@ std::FILE* openTemplates(const std::string& path, std::string& why) {
 }
 
 // The one place that hears of every change the visit saved to the wall file:
-// the starter entry written, a line added, a line deleted. Whatever must
-// follow the wall (an export, a network feed) hooks in here; wall is the
+// the starter entry written, a line added, a line deleted, lines from the
+// network merged. Whatever must follow the wall hooks in here (the network
+// is told of added lines alone: deletes stay on this board); wall is the
 // wall as the file now holds it. The exports the settings name are rewritten
 // from it; one that cannot be written is logged, and the visit goes on.
 void wallChanged(const Visit& visit) {
@@ -140,6 +144,15 @@ void wallChanged(const Visit& visit) {
   for (const auto& fault : refreshExports(view, visit.exports)) {
     hostLog(0, "Export failed: %s", fault.c_str());
   }
+}
+
+// The lines the board's network brought, merged into the wall file: the
+// visit's wall becomes the file's, and the exports follow it.
+void receiveFromNetwork(Visit& visit) {
+  if (!visit.network.receive()) return;
+  WallStatus now = visit.wallFile->load(visit.wall);
+  if (!now.ok) hostLog(0, "%s", now.detail.c_str());
+  wallChanged(visit);
 }
 
 void runVisit(int argc, char** argv, const VisitSettings& settings) {
@@ -199,6 +212,10 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
     hostLog(0, "%s", visit.activity.why().c_str());
   }
 
+  // What the board's network brought since the last visit or poll.
+  visit.network.start(modulePath, visit.moderation.rules);
+  receiveFromNetwork(visit);
+
   hostPutString("\f");
   showWall(visit.templates, visit.wall);
 
@@ -209,7 +226,10 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
       int key = static_cast<signed char>(hostWaitKey("ADRQ\r"));
       if (key == '\r' || key == 'Q') break;
       if (key == 'A') {
-        if (addEntry(wallFile, visit.wall, visit.templates, visit.caller, visit.moderation)) {
+        WallEntry added{};
+        if (addEntry(wallFile, visit.wall, visit.templates, visit.caller, visit.moderation,
+                     added)) {
+          visit.network.post(added);
           wallChanged(visit);
         }
       } else if (key == 'D') {
@@ -218,7 +238,8 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
           wallChanged(visit);
         }
       } else if (key == 'R') {
-        // The wall as the file holds it now, other nodes' lines included.
+        // The wall as the file holds it now, other nodes' and boards' lines included.
+        receiveFromNetwork(visit);
         WallStatus now = wallFile.load(visit.wall);
         if (!now.ok) hostLog(0, "%s", now.detail.c_str());
         showWall(visit.templates, visit.wall);

@@ -171,6 +171,20 @@ Verdict checkLine(const ModerationRules& rules, const std::string& caller,
   return {};
 }
 
+Verdict checkIncomingLine(const ModerationRules& rules, const std::string& author,
+                          const std::string& shownAuthor, const std::string& line) {
+  for (const std::string& name : {author, shownAuthor}) {
+    std::string wanted = folded(trimmed(name));
+    for (const auto& readOnly : rules.readOnly) {
+      if (folded(readOnly) == wanted) {
+        return refused(Refusal::kReadOnly, std::string(),
+                       "refused a line of " + shownAuthor + " (read-only): \"" + line + "\"");
+      }
+    }
+  }
+  return checkLine(rules, author, line);
+}
+
 bool patternMatches(const std::string& pattern, const std::string& line) {
   if (pattern.empty()) return false;
   bool wordStart = isWordByte(static_cast<uint8_t>(pattern.front()));

@@ -60,6 +60,14 @@ Verdict mayAddLine(const ModerationRules& rules, const std::string& caller, int 
 // Once the line is typed: does it hold a refused pattern?
 Verdict checkLine(const ModerationRules& rules, const std::string& caller, const std::string& line);
 
+// A line that reached this wall from another board: kept off it when its
+// author is read-only here (named as sent, or as the wall shows it, with the
+// board: "Bob@Other BBS") or when it holds a refused pattern (checkLine, the
+// author as the caller). The limits on adding count this board's callers
+// only and do not apply.
+Verdict checkIncomingLine(const ModerationRules& rules, const std::string& author,
+                          const std::string& shownAuthor, const std::string& line);
+
 // Whether a refuse pattern finds a match in the line. The pattern is matched
 // without regard to the case of ASCII letters; '*' stands for any run of
 // characters, '?' for any one. A pattern that begins (ends) with a letter or

@@ -35,7 +35,7 @@ void showSaveMessage(const std::string& message) {
 }
 
 bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
-              const std::string& caller, AddModeration& moderation) {
+              const std::string& caller, AddModeration& moderation, WallEntry& added) {
   const ModerationRules& rules = moderation.rules;
   std::string today = rules.linesPerDay > 0 ? dayCountToday() : std::string();
   int addedToday = rules.linesPerDay > 0 ? readDayCount(moderation.dayCountPath, today, caller) : 0;
@@ -88,6 +88,7 @@ bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
   }
   hostLog(0, "%s added a line in template %d", caller.c_str(), entry.templateIndex + 1);
   if (saved.changed) {
+    added = entry;
     ++moderation.addedThisVisit;
     if (rules.linesPerDay > 0) {
       std::string fault = addDayCount(moderation.dayCountPath, today, caller);

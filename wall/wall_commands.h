@@ -25,9 +25,10 @@ struct AddModeration {
 // entry as the newest (the oldest falls off a full wall), saves and redraws.
 // caller names the caller in the log. A caller the rules do not let add, or a
 // line they refuse, gets one short line on the prompt row instead, and the
-// refusal is logged. True when the wall file was changed.
+// refusal is logged. True when the wall file was changed; added then holds
+// the entry as saved.
 bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
-              const std::string& caller, AddModeration& moderation);
+              const std::string& caller, AddModeration& moderation, WallEntry& added);
 
 // The D command, for callers at or above deleteLevel: asks for the number,
 // removes that entry, saves and redraws. True when the wall file was changed.

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "ftn/net_state.h"
+#include "ftn/outbound.h"
+#include "ftn/packet.h"
 #include "testing/child_process.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
@@ -260,7 +263,7 @@ TEST_F(ToolTest, HelpOnEveryCommandTouchesNothing) {
   std::vector<std::string> before = files();
   std::string wallBefore = wall();
   for (const char* command :
-       {"list", "show", "delete", "clear", "export", "restore", "refresh", "templates"}) {
+       {"list", "show", "delete", "clear", "export", "restore", "refresh", "templates", "poll"}) {
     ToolRun r = run({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind(std::string("Usage: murivex --module=PATH ") + command, 0), 0u) << r.out;
@@ -285,6 +288,7 @@ TEST_F(ToolTest, WrongCommandLinesAreRefused) {
       {{"list", "--bogus"}, true, "unknown option --bogus"},
       {{"show", "--json"}, true, "--json belongs to list"},
       {{"export", "wall.dat"}, true, "the extension names no format"},
+      {{"poll", "now"}, true, "poll: too many arguments"},
   };
   for (const auto& c : cases) {
     ToolRun r = run(c.args, "", c.withModule);
@@ -292,6 +296,116 @@ TEST_F(ToolTest, WrongCommandLinesAreRefused) {
     expectOneErrorLine(r, c.fault);
     EXPECT_EQ(r.out, "");
   }
+}
+
+// ---- poll: the wall as a point of its board ---------------------------------
+
+class PollTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    fs::create_directories(dir_.path() / "in");
+    fs::create_directories(dir_.path() / "pkt");
+    writeNet(inbound());
+  }
+  std::string inbound() const { return (dir_.path() / "in").string(); }
+  void writeNet(const std::string& inboundDir) {
+    writeBytes(module_ + ".NET",
+               "address = 21:1/101.1\nboard = 21:1/101\npassword = doorB1\n"
+               "inbound = " +
+                   inboundDir + "\noutbound = " + (dir_.path() / "out").string() +
+                   "\norigin = Board A\n");
+  }
+  // A packet from the board for the point, listed in the point's flow file.
+  void leavePacket(const std::vector<std::pair<std::string, std::string>>& authorsAndTexts) {
+    std::vector<NetLine> lines;
+    uint32_t serial = 1;
+    for (const auto& [author, text] : authorsAndTexts) {
+      NetLine line;
+      line.author = author;
+      line.text = text;
+      line.time = 1760000000 + serial;
+      line.msgid = "21:1/102.1 0000000" + std::to_string(serial++);
+      lines.push_back(line);
+    }
+    auto bytes = writePacket(PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL", "Board B", lines,
+                             1760000000);
+    std::string path = (dir_.path() / "pkt" / "00000001.pkt").string();
+    writeBytes(path, std::string(bytes.begin(), bytes.end()));
+    std::string base = pointFlowBase((dir_.path() / "out").string(), 21, kPoint);
+    fs::create_directories(fs::path(base).parent_path());
+    writeBytes(base + ".hlo", "^" + path + "\n");
+  }
+  std::vector<std::string> packetsIn(const std::string& where) const {
+    std::vector<std::string> found;
+    for (const auto& f : fs::directory_iterator(where))
+      if (f.path().extension() == ".pkt") found.push_back(f.path().string());
+    return found;
+  }
+  std::string log() const { return readFile(dir_.path() / "murivex.log"); }
+
+  const FtnAddress kPoint{21, 1, 101, 1};
+  const FtnAddress kBoard{21, 1, 101, 0};
+};
+
+TEST_F(PollTest, NewLinesReachTheWallUnderTheRulesTheExportsFollowAndTheLogSaysWhat) {
+  writeBytes(module_ + ".CFG", "export = wall.txt\nrefuse = casino\n");
+  leavePacket({{"Dora", "a line from board B"}, {"Carl", "win at the casino"}});
+  ToolRun r = run({"poll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");  // quiet for cron
+  EXPECT_EQ(r.err, "");
+  ToolRun list = run({"list"});
+  EXPECT_NE(list.out.find(" 1. a line from board B\n    Dora@Board B, "), std::string::npos)
+      << list.out;
+  EXPECT_EQ(list.out.find("casino"), std::string::npos) << list.out;
+  EXPECT_NE(readFile(dir_.path() / "wall.txt").find("a line from board B"), std::string::npos);
+  EXPECT_NE(log().find("net: on the wall from 21:1/102.1: Dora: a line from board B"),
+            std::string::npos)
+      << log();
+  EXPECT_NE(log().find("net: not shown, from 21:1/102.1: refused a line of Carl (matches "
+                       "\"casino\")"),
+            std::string::npos)
+      << log();
+  EXPECT_FALSE(fs::exists(dir_.path() / "pkt" / "00000001.pkt"));
+
+  // Nothing new: the wall and its export stay as they are.
+  std::string before = wall();
+  EXPECT_EQ(run({"poll"}).status, 0);
+  EXPECT_EQ(wall(), before);
+}
+
+TEST_F(PollTest, TheQueueGoesOutAndAnInboundThatCannotTakeItFails) {
+  NetLine line;
+  line.text = "queued by a visit";
+  line.author = "Ann";
+  line.time = 1760000000;
+  std::string error;
+  {
+    auto state = NetState::open(module_ + ".SQLITE", error);
+    ASSERT_TRUE(state) << error;
+    ASSERT_TRUE(state->queueLine(line, kPoint, error)) << error;
+  }
+  writeNet((dir_.path() / "gone").string());
+  ToolRun failed = run({"poll"});
+  EXPECT_EQ(failed.status, 1);
+  expectOneErrorLine(failed, "poll: not everything went through; ");
+  EXPECT_NE(log().find("1 line stays queued for the next run"), std::string::npos) << log();
+
+  writeNet(inbound());
+  ToolRun sent = run({"poll"});
+  EXPECT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(packetsIn(inbound()).size(), 1u);
+  EXPECT_NE(log().find("net: sent 1 line to 21:1/101"), std::string::npos) << log();
+}
+
+TEST_F(PollTest, AWallLinkedToNoBoardHasNothingToPoll) {
+  fs::remove(module_ + ".NET");
+  std::string before = wall();
+  ToolRun r = run({"poll"});
+  EXPECT_EQ(r.status, 1);
+  expectOneErrorLine(r, "WALL.NET does not exist: this wall is linked to no other board");
+  EXPECT_EQ(wall(), before);
 }
 
 }  // namespace

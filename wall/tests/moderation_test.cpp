@@ -75,6 +75,33 @@ TEST(Moderation, RefusedPatterns) {
   EXPECT_EQ(v.logLine, "refused a line of Bot (matches \"casino\"): \"cheap Casino chips\"");
 }
 
+TEST(Moderation, IncomingLinesMeetTheReadOnlyNamesAndPatternsButNoLimit) {
+  ModerationRules rules;
+  rules.readOnly = {"Bob", "eve@other bbs"};
+  rules.refuse = {"casino"};
+  rules.linesPerVisit = 1;
+  rules.linesPerDay = 1;
+  struct Case {
+    const char* author;
+    const char* shown;
+    const char* line;
+    Refusal refusal;
+  };
+  for (const Case& c : {
+           Case{"bob", "bob@Other BBS", "hello", Refusal::kReadOnly},
+           Case{"Eve", "Eve@Other BBS", "hello", Refusal::kReadOnly},
+           Case{"Eve", "Eve@Third BBS", "hello", Refusal::kNone},
+           Case{"Carol", "Carol@Other BBS", "a CASINO here", Refusal::kRefusedText},
+           Case{"Carol", "Carol@Other BBS", "casinos are words of their own", Refusal::kNone},
+       }) {
+    Verdict v = checkIncomingLine(rules, c.author, c.shown, c.line);
+    EXPECT_EQ(v.refusal, c.refusal) << c.shown << ": " << c.line;
+    EXPECT_EQ(v.logLine.empty(), c.refusal == Refusal::kNone) << c.shown;
+  }
+  EXPECT_EQ(checkIncomingLine(rules, "Bob", "Bob@Other BBS", "hi").logLine,
+            "refused a line of Bob@Other BBS (read-only): \"hi\"");
+}
+
 TEST(Moderation, SettingsFileKeys) {
   ModerationRead read = moderationRulesOf(settingsOf({
       {"lines-per-visit", "3"},
