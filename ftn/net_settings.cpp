@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "files/file_io.h"
 #include "wall/settings_file.h"
 
 namespace {
@@ -23,13 +24,6 @@ bool isPrintable(const std::string& text) {
   return true;
 }
 
-std::string directoryOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
 
 std::string netSettingsPath(const std::string& modulePath) {
@@ -48,7 +42,7 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
   }
   NetSettings& s = result.settings;
   s.state = modulePath + ".SQLITE";
-  s.log = directoryOf(modulePath) + "/murivex.log";
+  s.log = files::directoryOf(modulePath) + "/murivex.log";
   std::set<std::string> given;
   bool haveZone = false;
   for (const Setting& setting : read.settings) {

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "files/file_io.h"
 #include "ftn/packet_files.h"
 
 void (*afterPacketStored)() = nullptr;
@@ -161,7 +162,7 @@ OutboundRead readOutbound(const std::string& base,
                           const std::function<void(const std::string&)>& log,
                           int busyWaitMilliseconds) {
   OutboundRead result;
-  std::string dir = directoryOf(base);
+  std::string dir = files::directoryOf(base);
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) return result;  // nothing was ever left for the point
   BusyFile busy(base + ".bsy");
@@ -233,6 +234,6 @@ OutboundRead readOutbound(const std::string& base,
     }
     if (!any) break;
   }
-  syncDirectoryOf(base);
+  files::syncDirectoryOf(base);
   return result;
 }

@@ -10,34 +10,7 @@
 #include <cstring>
 #include <random>
 
-namespace {
-
-bool writeAll(int fd, const uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string directoryOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-void syncDirectoryOf(const std::string& path) {
-  int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  ::fsync(dir);
-  ::close(dir);
-}
+#include "files/file_io.h"
 
 std::string deliverPacket(const std::string& dir, const std::vector<uint8_t>& bytes,
                           std::string& error) {
@@ -49,7 +22,7 @@ std::string deliverPacket(const std::string& dir, const std::vector<uint8_t>& by
   }
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   ::fchmod(fd, 0644);
-  bool written = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  bool written = files::writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   int saved = errno;
   if (::close(fd) != 0 && written) {
     written = false;
@@ -68,7 +41,7 @@ std::string deliverPacket(const std::string& dir, const std::vector<uint8_t>& by
     std::string target = dir + "/" + name;
     if (::link(temporary.c_str(), target.c_str()) == 0) {
       ::unlink(temporary.c_str());
-      syncDirectoryOf(target);
+      files::syncDirectoryOf(target);
       return name;
     }
     if (errno != EEXIST) {
@@ -133,7 +106,7 @@ std::string setAside(const std::string& path, std::string& error) {
     std::string target = n == 0 ? path + ".bad" : path + "." + std::to_string(n) + ".bad";
     if (::link(path.c_str(), target.c_str()) == 0) {
       ::unlink(path.c_str());
-      syncDirectoryOf(target);
+      files::syncDirectoryOf(target);
       return target;
     }
     if (errno != EEXIST) {

@@ -23,7 +23,3 @@ bool readBoundedFile(const std::string& path, std::size_t limit, std::vector<uin
 // Renames path to path + ".bad" (or path + ".N.bad" when that exists) beside
 // itself; never over another file. The new name, or empty with error set.
 std::string setAside(const std::string& path, std::string& error);
-
-// fsync of the directory holding path, so that a link or rename in it lasts.
-void syncDirectoryOf(const std::string& path);
-std::string directoryOf(const std::string& path);

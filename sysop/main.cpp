@@ -22,6 +22,7 @@
 #include "exports/export_targets.h"
 #include "exports/exports.h"
 #include "exports/wall_json.h"
+#include "files/file_io.h"
 #include "ftn/net_settings.h"
 #include "ftn/wall_network.h"
 #include "sysop/terminal_text.h"
@@ -196,13 +197,6 @@ void printCommandHelp(const std::string& name, const CommandHelp& help) {
   (void)name;
 }
 
-std::string directoryOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string whoAmI() {
   if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_name != nullptr) {
     return pw->pw_name;
@@ -217,8 +211,9 @@ class Tool {
   explicit Tool(const Options& options)
       : options_(options),
         charset_(options.charset ? *options.charset : charsetFromLocale()),
-        log_(options.log.empty() ? directoryOf(options.module) + "/murivex.log" : options.log,
-             "murivex, the sysop's tool (" + whoAmI() + ")") {}
+        log_(
+            options.log.empty() ? files::directoryOf(options.module) + "/murivex.log" : options.log,
+            "murivex, the sysop's tool (" + whoAmI() + ")") {}
 
   int list();
   int show();
@@ -266,7 +261,7 @@ std::vector<ExportTarget> Tool::exportTargets() {
   std::string path = options_.module + ".CFG";
   SettingsRead settings = readSettingsFile(path);
   if (!settings.error.empty()) fail("warning: " + settings.error);
-  ExportTargets targets = exportTargetsOf(settings.settings, directoryOf(path));
+  ExportTargets targets = exportTargetsOf(settings.settings, files::directoryOf(path));
   for (const auto& fault : targets.faults) fail("warning: " + path + ": " + fault);
   return targets.targets;
 }

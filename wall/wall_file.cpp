@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "files/file_io.h"
 #include "wall/record_file.h"
 
 namespace {
@@ -47,34 +48,6 @@ std::string writingError(int record) {
   char line[64];
   std::snprintf(line, sizeof line, "File IO error writing record '%d'", record);
   return line;
-}
-
-// write(2) the whole buffer, riding out short writes and signals.
-bool writeAll(int fd, const void* data, std::size_t size) {
-  auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The directory part of a path, where the temporary file goes and whose
-// fsync makes a rename durable.
-std::string directoryOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 // The sidecar lock, held for as long as this object lives. Its file is
@@ -315,8 +288,8 @@ WallStatus WallFile::write(const Wall& wall) const {
   std::string temporary = realPath_ + ".XXXXXX";
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
-    return failed(kNotSavedMessage,
-                  describe("Could not create a temporary file in", directoryOf(realPath_), errno));
+    return failed(kNotSavedMessage, describe("Could not create a temporary file in",
+                                             files::directoryOf(realPath_), errno));
   }
   // The new file takes the permissions of the file it replaces (looked at
   // without following a link), or the usual ones for a file made anew.
@@ -337,7 +310,7 @@ WallStatus WallFile::write(const Wall& wall) const {
   // The record not known to be on the disk when flushing or closing fails.
   int last = wall.wallCount > 0 ? wall.wallCount - 1 : 0;
   for (int16_t i = 0; i < wall.wallCount && status.ok; ++i) {
-    if (!writeAll(fd, &wall.wallEntries[i], sizeof(WallEntry))) failWrite(i, errno);
+    if (!files::writeAll(fd, &wall.wallEntries[i], sizeof(WallEntry))) failWrite(i, errno);
   }
   if (status.ok && ::fsync(fd) != 0) failWrite(last, errno);
   if (::close(fd) != 0 && status.ok) failWrite(last, errno);
@@ -349,11 +322,7 @@ WallStatus WallFile::write(const Wall& wall) const {
     ::unlink(temporary.c_str());
     return status;
   }
-  int dir = ::open(directoryOf(realPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  files::syncDirectoryOf(realPath_);
   status.changed = true;
   return status;
 }
