@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "door/drop_file.h"
+#include "files/file_io.h"
 #include "term/decimal.h"
 
 namespace {
@@ -60,40 +61,26 @@ std::string newestDropFile(const std::string& dir) {
   return best;
 }
 
-// The file's bytes, or false with the reason in error.
+// The file's bytes, or false with the reason in error. A link is followed: a
+// BBS may well point the node's drop file elsewhere.
 bool readWhole(const std::string& path, std::string& text, std::string& error) {
-  // Opened without waiting (a FIFO planted in its place must not hang the
-  // door), and read only when it is a regular file.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::string("cannot be read: ") + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "is not a regular file";
-    ::close(fd);
-    return false;
-  }
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::string("cannot be read: ") + std::strerror(errno);
-      ::close(fd);
+  files::FileRead read = files::readRegularFile(path, kDropFileLimit, files::Links::kFollow);
+  switch (read.status) {
+    case files::ReadStatus::kRead:
+      text = std::move(read.bytes);
+      return true;
+    case files::ReadStatus::kNotRegular:
+      error = "is not a regular file";
       return false;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kDropFileLimit) {
+    case files::ReadStatus::kTooLarge:
       error = "is far too long for a drop file";
-      ::close(fd);
       return false;
-    }
+    case files::ReadStatus::kMissing:
+    case files::ReadStatus::kError:
+      break;
   }
-  ::close(fd);
-  return true;
+  error = std::string("cannot be read: ") + std::strerror(read.error);
+  return false;
 }
 
 // Synchronet's terminal.ini, beside the drop file in the node directory:
@@ -103,22 +90,11 @@ std::optional<HostCharset> charsetBeside(const std::string& dropFile) {
   std::size_t slash = dropFile.find_last_of('/');
   std::string path =
       slash == std::string::npos ? "terminal.ini" : dropFile.substr(0, slash + 1) + "terminal.ini";
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
   constexpr std::size_t kLimit = 16 * 1024;
-  std::string text;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(kLimit)) {
-    char buffer[4096];
-    ssize_t n;
-    while (text.size() <= kLimit &&
-           ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))) {
-      if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  if (text.size() > kLimit) return std::nullopt;
-  return terminalIniCharset(text);
+  files::FileRead read = files::readRegularFile(path, kLimit, files::Links::kRefuse);
+  if (read.status == files::ReadStatus::kTooLarge) return std::nullopt;
+  // Whatever else was read (nothing at all when it could not be) is looked at.
+  return terminalIniCharset(read.bytes);
 }
 
 // A node number from the environment; nothing when it is not one.

@@ -1,7 +1,8 @@
 // The few file operations every writer of the system shares: the wall's save,
 // the exports, the network's packets. Each of them writes a file whole under a
 // fresh name and renames it into place; these are the steps they have in
-// common.
+// common. And the one way a small file is read: drop files, settings,
+// packets, a restore, whatever a user may have put in its place.
 #pragma once
 
 #include <cstddef>
@@ -20,5 +21,28 @@ std::string directoryOf(const std::string& path);
 // Flushes the directory that holds path to the disk, so that a rename into it
 // survives a crash. Nothing is reported: the file itself is already safe.
 void syncDirectoryOf(const std::string& path);
+
+// Whether a read opens what a link at the path points to.
+enum class Links { kFollow, kRefuse };
+
+enum class ReadStatus {
+  kRead,        // bytes holds the whole file
+  kMissing,     // nothing at the path (error is ENOENT)
+  kNotRegular,  // a directory, a FIFO, a device: never read
+  kTooLarge,    // more than the limit; bytes holds the first limit bytes
+  kError,       // open or read failed with error (ELOOP for a refused link)
+};
+
+struct FileRead {
+  ReadStatus status = ReadStatus::kError;
+  int error = 0;      // errno of kMissing and kError
+  std::string bytes;  // what was read, never more than the limit
+};
+
+// Reads the regular file at path, of at most limit bytes. Opened without
+// waiting (a FIFO in its place must not hang the reader) and read only when
+// it is a regular file; the limit holds however large the file says it is
+// or grows while it is read.
+FileRead readRegularFile(const std::string& path, std::size_t limit, Links links);
 
 }  // namespace files

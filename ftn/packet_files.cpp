@@ -61,44 +61,25 @@ bool readBoundedFile(const std::string& path, std::size_t limit, std::vector<uin
   bytes.clear();
   tooLarge = false;
   error.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) error = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error = "not a regular file";
-    return false;
-  }
-  if (static_cast<uint64_t>(st.st_size) > limit) {
-    ::close(fd);
-    tooLarge = true;
-    error = "larger than " + std::to_string(limit) + " bytes";
-    return false;
-  }
-  uint8_t buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      ::close(fd);
+  files::FileRead read = files::readRegularFile(path, limit, files::Links::kRefuse);
+  switch (read.status) {
+    case files::ReadStatus::kRead:
+      bytes.assign(read.bytes.begin(), read.bytes.end());
+      return true;
+    case files::ReadStatus::kMissing:
       return false;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-    if (bytes.size() > limit) {
-      // Grew while being read: still refused whole.
-      ::close(fd);
+    case files::ReadStatus::kNotRegular:
+      error = "not a regular file";
+      return false;
+    case files::ReadStatus::kTooLarge:
       tooLarge = true;
       error = "larger than " + std::to_string(limit) + " bytes";
       return false;
-    }
+    case files::ReadStatus::kError:
+      break;
   }
-  ::close(fd);
-  return true;
+  error = std::strerror(read.error);
+  return false;
 }
 
 std::string setAside(const std::string& path, std::string& error) {

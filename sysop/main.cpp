@@ -437,32 +437,31 @@ int Tool::exportTo(const std::string& file) {
 
 int Tool::restore(const std::string& file) {
   std::string text;
+  bool tooLarge = false;
   if (file == "-") {
     char buffer[4096];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0 && text.size() <= kRestoreLimit)
       text.append(buffer, n);
+    tooLarge = text.size() > kRestoreLimit;
   } else {
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      fail("restore: " + file + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file"));
-      if (fd >= 0) ::close(fd);
-      return kFailed;
+    files::FileRead read = files::readRegularFile(file, kRestoreLimit, files::Links::kFollow);
+    switch (read.status) {
+      case files::ReadStatus::kRead:
+      case files::ReadStatus::kTooLarge:
+        break;
+      case files::ReadStatus::kNotRegular:
+        fail("restore: " + file + ": not a regular file");
+        return kFailed;
+      case files::ReadStatus::kMissing:
+      case files::ReadStatus::kError:
+        fail("restore: " + file + ": " + std::strerror(read.error));
+        return kFailed;
     }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() <= kRestoreLimit) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-    bool readFailed = n < 0;
-    ::close(fd);
-    if (readFailed) {
-      fail("restore: " + file + ": " + std::strerror(errno));
-      return kFailed;
-    }
+    text = std::move(read.bytes);
+    tooLarge = read.status == files::ReadStatus::kTooLarge;
   }
-  if (text.size() > kRestoreLimit) {
+  if (tooLarge) {
     fail("restore: " + file + ": longer than 1 MiB, no wall export");
     return kFailed;
   }

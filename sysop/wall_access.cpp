@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/file_io.h"
 #include "wall/wall_file.h"
 
 namespace {
@@ -61,32 +62,22 @@ WallRead readWallFile(const std::string& modulePath) {
 TemplatesRead readTemplateFile(const std::string& modulePath) {
   TemplatesRead read;
   std::string path = modulePath + ".DEF";
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    read.error = path + ": " + std::strerror(errno);
-    return read;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    read.error = path + ": not a regular file";
-    ::close(fd);
-    return read;
-  }
-  std::string bytes;
-  char buffer[4096];
-  std::size_t limit = kMaxTemplates * sizeof(ColorTemplate);
-  while (bytes.size() < limit) {
-    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      read.error = path + ": " + std::strerror(errno);
-      ::close(fd);
+  // Past the records the host reads, the rest of a file is not looked at.
+  files::FileRead file =
+      files::readRegularFile(path, kMaxTemplates * sizeof(ColorTemplate), files::Links::kFollow);
+  switch (file.status) {
+    case files::ReadStatus::kRead:
+    case files::ReadStatus::kTooLarge:
+      break;
+    case files::ReadStatus::kNotRegular:
+      read.error = path + ": not a regular file";
       return read;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    case files::ReadStatus::kMissing:
+    case files::ReadStatus::kError:
+      read.error = path + ": " + std::strerror(file.error);
+      return read;
   }
-  ::close(fd);
+  const std::string& bytes = file.bytes;
   read.ok = true;
   for (std::size_t at = 0; at + sizeof(ColorTemplate) <= bytes.size();
        at += sizeof(ColorTemplate)) {

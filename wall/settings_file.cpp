@@ -1,11 +1,8 @@
 #include "wall/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "files/file_io.h"
 
 namespace {
 
@@ -23,38 +20,25 @@ std::string trimmed(const std::string& text) {
 
 SettingsRead readSettingsFile(const std::string& path) {
   SettingsRead read;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return read;
-    read.present = true;
-    read.error = "'" + path + "' cannot be read: " + std::strerror(errno);
-    return read;
-  }
-  read.present = true;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    read.error = "'" + path + "' is not a regular file";
-    return read;
-  }
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      read.error = "'" + path + "' cannot be read: " + std::strerror(errno);
+  files::FileRead file = files::readRegularFile(path, kFileLimit, files::Links::kRefuse);
+  switch (file.status) {
+    case files::ReadStatus::kMissing:
+      return read;
+    case files::ReadStatus::kRead:
       break;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kFileLimit) {
+    case files::ReadStatus::kNotRegular:
+      read.error = "'" + path + "' is not a regular file";
+      break;
+    case files::ReadStatus::kTooLarge:
       read.error = "'" + path + "' is longer than 64 KiB";
       break;
-    }
+    case files::ReadStatus::kError:
+      read.error = "'" + path + "' cannot be read: " + std::strerror(file.error);
+      break;
   }
-  ::close(fd);
+  read.present = true;
   if (!read.error.empty()) return read;
+  const std::string& text = file.bytes;
 
   int number = 0;
   for (std::size_t at = 0; at < text.size();) {

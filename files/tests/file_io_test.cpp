@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
+
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -51,6 +55,63 @@ TEST(FileIoTest, WritesAllOrSaysWhyNot) {
   EXPECT_FALSE(files::writeAll(full, "x", 1));
   EXPECT_EQ(errno, ENOSPC);
   ::close(full);
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(FileIoTest, ReadsASmallRegularFileOrSaysWhyNot) {
+  ScratchDir dir("files-read");
+  std::string base = dir.path().string() + "/";
+  writeFile(base + "plain", "key = value\n");
+  writeFile(base + "exact", std::string(16, 'x'));
+  writeFile(base + "long", std::string(17, 'y'));
+  writeFile(base + "empty", "");
+  ASSERT_EQ(::symlink("plain", (base + "link").c_str()), 0);
+  ASSERT_EQ(::mkfifo((base + "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((base + "dir").c_str(), 0700), 0);
+
+  using files::Links;
+  using files::ReadStatus;
+  struct Case {
+    const char* name;
+    Links links;
+    ReadStatus status;
+    int error;
+    std::string bytes;
+  } cases[] = {
+      {"plain", Links::kRefuse, ReadStatus::kRead, 0, "key = value\n"},
+      {"empty", Links::kRefuse, ReadStatus::kRead, 0, ""},
+      {"exact", Links::kRefuse, ReadStatus::kRead, 0, std::string(16, 'x')},
+      {"long", Links::kRefuse, ReadStatus::kTooLarge, 0, std::string(16, 'y')},
+      {"missing", Links::kFollow, ReadStatus::kMissing, ENOENT, ""},
+      {"link", Links::kFollow, ReadStatus::kRead, 0, "key = value\n"},
+      {"link", Links::kRefuse, ReadStatus::kError, ELOOP, ""},
+      // Opened without waiting for a writer, and never read.
+      {"fifo", Links::kRefuse, ReadStatus::kNotRegular, 0, ""},
+      {"dir", Links::kFollow, ReadStatus::kNotRegular, 0, ""},
+  };
+  for (const Case& c : cases) {
+    files::FileRead read = files::readRegularFile(base + c.name, 16, c.links);
+    SCOPED_TRACE(std::string(c.name) + (c.links == Links::kFollow ? " followed" : " refused"));
+    EXPECT_EQ(read.status, c.status);
+    EXPECT_EQ(read.error, c.error);
+    EXPECT_EQ(read.bytes, c.bytes);
+  }
+}
+
+TEST(FileIoTest, TheLimitHoldsWhateverTheFileSaysItsSizeIs) {
+  // A file whose size says nothing of what a read gives (as one that grows
+  // while it is read): the kernel's status file of this process, size 0.
+  struct stat st {};
+  if (::stat("/proc/self/status", &st) != 0 || st.st_size != 0) {
+    GTEST_SKIP() << "no /proc status file of size 0 here";
+  }
+  files::FileRead read = files::readRegularFile("/proc/self/status", 8, files::Links::kFollow);
+  EXPECT_EQ(read.status, files::ReadStatus::kTooLarge);
+  EXPECT_EQ(read.bytes.size(), 8u);
+  EXPECT_EQ(read.bytes.substr(0, 5), "Name:");
 }
 
 }  // namespace
