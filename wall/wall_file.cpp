@@ -51,11 +51,13 @@ std::string writingError(int record) {
 }
 
 // The sidecar lock, held for as long as this object lives. Its file is
-// created without following a link and must be a regular file.
+// created without following a link and must be a regular file. It is opened
+// for reading only: flock needs no more, and a lock file that another user
+// left behind (root, trying the door once) must not stop the board's user.
 class WallLock {
  public:
   WallLock(const std::string& path, int waitMilliseconds) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd_ < 0) {
       why_ = describe("Could not open the wall's lock", path, errno);
       return;

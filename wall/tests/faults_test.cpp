@@ -148,4 +148,33 @@ TEST_F(FaultsTest, ReadOnlyDirectoryKeepsTheVisitGoing) {
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 }
 
+TEST_F(FaultsTest, ALockLeftByRootStillLetsTheBoardsUserSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to leave a lock of root's behind";
+  // The board's user owns the door's directory and the wall; the sysop tried
+  // the door as root once, which left the lock file behind, root's and 0644.
+  writeWall(wallOf("kept", 1));
+  ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(wallPath().c_str(), 65534, 65534), 0);
+  int lock = open((wallPath() + ".LCK").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(lock, 0);
+  close(lock);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    VirtualHost node;
+    node.systemDirectory = dir;
+    node.type("Aby the board's user\r\r\rQ");
+    node.run(moduleMain, {modulePath()});
+    _exit(node.scriptRanOut() ? 4 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::string saved = readFile(wallPath());
+  EXPECT_EQ(saved.size(), 2 * sizeof(WallEntry));
+  EXPECT_NE(saved.find("by the board's user"), std::string::npos);
+}
+
 }  // namespace
