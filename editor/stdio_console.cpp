@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "files/file_io.h"
 #include "term/ansi.h"
 #include "term/cp437.h"
 #include "term/terminal_guard.h"
@@ -15,22 +16,6 @@ namespace {
 // How long the rest of an escape sequence may take to arrive before the ESC
 // counts as a key of its own. Terminals send a sequence in one burst.
 constexpr int kSequenceGapMs = 100;
-
-void writeAll(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere to show it; the dialogue goes on
-    }
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
-}  // namespace
-
-namespace {
 
 // The terminal, and every signal that would end the program giving it back
 // first. A write past the file-size limit or to a reader that went away fails
@@ -68,8 +53,7 @@ StdioConsole::~StdioConsole() {
     if (outTerminal_) {
       out_ += end;
     } else {
-      flush();
-      writeAll(STDERR_FILENO, end, std::char_traits<char>::length(end));
+      writeError(end);
     }
   }
   flush();
@@ -128,15 +112,17 @@ void StdioConsole::putChar(uint8_t ch) {
   }
 }
 
+// What cannot be written to the console has nowhere else to be shown: the
+// dialogue goes on.
 void StdioConsole::flush() {
-  writeAll(STDOUT_FILENO, out_.data(), out_.size());
+  files::writeAll(STDOUT_FILENO, out_.data(), out_.size());
   out_.clear();
 }
 
 void StdioConsole::writeError(std::string_view text) {
   flush();
   if (errTerminal_) follow(text);
-  writeAll(STDERR_FILENO, text.data(), text.size());
+  files::writeAll(STDERR_FILENO, text.data(), text.size());
 }
 
 StdioConsole::Got StdioConsole::nextByte(uint8_t& byte, int quietMs) {

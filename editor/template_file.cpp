@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "files/file_io.h"
+
 namespace {
 
 constexpr int kWriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -78,17 +80,9 @@ TemplateFile::Begun TemplateFile::begin() {
 }
 
 bool TemplateFile::append(const ColorTemplate& record) {
-  const auto* bytes = reinterpret_cast<const char*>(&record);
-  std::size_t left = sizeof record;
-  while (left > 0) {
-    ssize_t n = ::write(fd_, bytes, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      [[maybe_unused]] int cut = ::ftruncate(fd_, length_);
-      return false;
-    }
-    bytes += n;
-    left -= static_cast<std::size_t>(n);
+  if (!files::writeAll(fd_, &record, sizeof record)) {
+    [[maybe_unused]] int cut = ::ftruncate(fd_, length_);
+    return false;
   }
   length_ += static_cast<off_t>(sizeof record);
   return true;
