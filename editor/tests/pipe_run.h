@@ -56,8 +56,9 @@ class PipeRun {
       ::dup2(inFd, 0);
       ::dup2(outPipe[1], 1);
       ::dup2(errPipe[1], 2);
-      ::close(outPipe[0]);
-      ::close(errPipe[0]);
+      // The program gets the three standard streams and nothing else.
+      for (int fd : {inFd, outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
+      for (int fd : closed) ::close(fd);
       ::setenv("LC_ALL", locale, 1);
       if (fileSizeLimit >= 0) {
         rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
@@ -105,6 +106,9 @@ class PipeRun {
   }
 
   std::vector<std::string> arguments;  // behind argv[0]
+  // Standard streams the program starts with closed, as a shell's >&- leaves
+  // them; what it would write there is lost.
+  std::vector<int> closed;
   int status = -1;
   std::string out;
   std::string err;

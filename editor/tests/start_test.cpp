@@ -166,18 +166,29 @@ TEST(Start, PlantedLinksAreRefusedAndTheirTargetsLeftAlone) {
   }
 }
 
-}  // namespace
-
 TEST(Start, AClosedStandardStreamNeverBecomesTheTemplateFile) {
-  // With standard output (or error) closed, the first file opened would take
-  // its descriptor and receive the dialogue's text.
-  for (const char* closed : {">&-", "2>&-", ">&- 2>&-"}) {
-    SCOPED_TRACE(closed);
-    ScratchDir scratch("coloredit_closed");
-    std::ofstream(scratch.path() / "script", std::ios::binary) << kSaveOne;
-    std::string command =
-        "cd '" + scratch.path().string() + "' && '" COLOREDIT_PATH "' <script " + closed;
-    ASSERT_NE(std::system(command.c_str()), -1);
-    EXPECT_EQ(readFile(scratch.path() / "COLOR.DEF"), record(1, 0, {7}));
+  // With standard output or error closed, the first file opened would take
+  // its descriptor and receive the dialogue's text or its error message. The
+  // run saves one template and then meets the end of its input, so it writes
+  // to both streams after the file is open.
+  const std::string saveOneThenEnd = "1\rnn7\nyy";
+  struct Case {
+    const char* what;
+    std::vector<int> closed;
+    std::string err;
+  } cases[] = {
+      {"standard output", {1}, kBanner + "coloredit: input ended before the dialogue did\n"},
+      {"standard error", {2}, ""},
+      {"both", {1, 2}, ""},
+  };
+  for (const Case& c : cases) {
+    PipeRun run;
+    run.closed = c.closed;
+    run.run(saveOneThenEnd);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.file(), record(1, 0, {7})) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
   }
 }
+
+}  // namespace
