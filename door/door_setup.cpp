@@ -87,9 +87,7 @@ bool readWhole(const std::string& path, std::string& text, std::string& error) {
 // read as anything a BBS user might have put there (a link, a FIFO, a huge
 // file are no answer).
 std::optional<HostCharset> charsetBeside(const std::string& dropFile) {
-  std::size_t slash = dropFile.find_last_of('/');
-  std::string path =
-      slash == std::string::npos ? "terminal.ini" : dropFile.substr(0, slash + 1) + "terminal.ini";
+  std::string path = joinPath(files::directoryOf(dropFile), "terminal.ini");
   constexpr std::size_t kLimit = 16 * 1024;
   files::FileRead read = files::readRegularFile(path, kLimit, files::Links::kRefuse);
   if (read.status == files::ReadStatus::kTooLarge) return std::nullopt;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/file_io.h"
+
 namespace {
 
 // The stamp, then the text with its control bytes made harmless, then the line end.
@@ -53,19 +55,7 @@ bool appendLogLine(const std::string& path, const std::string& line, std::string
     return false;
   }
   // One write puts the line in whole (O_APPEND); a short one is finished off.
-  const char* data = line.data();
-  std::size_t left = line.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  bool ok = files::writeAll(fd, line.data(), line.size());
   if (!ok && error != nullptr) *error = std::strerror(errno);
   ::close(fd);
   return ok;

@@ -35,15 +35,17 @@ int TerminalScreen::textLength(uint8_t ch) const {
   return static_cast<int>(bytes.size());
 }
 
-void TerminalScreen::appendText(uint8_t ch) {
-  if (utf8_) {
-    term::appendCp437AsUtf8(out_, ch);
+void appendTerminalText(std::string& out, uint8_t ch, bool utf8, bool cp437) {
+  if (utf8) {
+    term::appendCp437AsUtf8(out, ch);
   } else {
-    // A terminal of unknown 8-bit character set reads 0x80-0x9F as C1
-    // controls (0x9B is CSI); only a terminal known to be CP437 gets them.
-    bool control = ch < 0x20 || ch == 0x7F || (!cp437_ && ch >= 0x80 && ch <= 0x9F);
-    out_ += control ? '?' : static_cast<char>(ch);
+    bool control = ch < 0x20 || ch == 0x7F || (!cp437 && ch >= 0x80 && ch <= 0x9F);
+    out += control ? '?' : static_cast<char>(ch);
   }
+}
+
+void TerminalScreen::appendText(uint8_t ch) {
+  appendTerminalText(out_, ch, utf8_, cp437_);
 }
 
 void TerminalScreen::print(const char* text, std::size_t length) {

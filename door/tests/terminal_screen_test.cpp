@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "door/plain_text.h"
+
 namespace {
 
 // The bytes one sequence of calls sends, on a screen whose state is unknown.
@@ -216,6 +218,32 @@ TEST(TerminalScreenTest, NoByteOfATextLeavesAsAControlCharacter) {
         }
       }
     }
+  }
+}
+
+// A caller without ANSI: colour codes dropped, no control byte (ESC least of
+// all) and no C1 byte on a terminal of unknown 8-bit set, a tab as spaces to
+// its stop, another row a fresh line, and the text ended on one.
+TEST(PlainTextTest, SendsTextOnlyAndRowsAsLineEnds) {
+  struct {
+    bool utf8;
+    bool cp437;
+    std::string shown;
+  } cases[] = {
+      {false, true, "Hi ?[2J\x9b\xc4       x\r\nrow\r\n"},
+      {false, false, "Hi ?[2J?\xc4       x\r\nrow\r\n"},
+      {true, false, "Hi \xe2\x86\x90[2J\xc2\xa2\xe2\x94\x80       x\r\nrow\r\n"},
+  };
+  for (const auto& c : cases) {
+    PlainText plain(c.utf8, c.cp437);
+    plain.gotoRow(3);
+    const char text[] = "\x02Hi \x1b[2J\x9b\xc4\tx";
+    plain.print(text, sizeof text - 1);
+    plain.gotoRow(3);
+    plain.gotoRow(4);
+    plain.putString("row");
+    plain.finish();
+    EXPECT_EQ(plain.pending(), c.shown) << c.utf8 << c.cp437;
   }
 }
 
