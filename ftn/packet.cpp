@@ -208,12 +208,7 @@ std::string readBody(std::string_view body, const std::string& area, NetLine& li
 }  // namespace
 
 bool isWallText(std::string_view text, std::size_t limit) {
-  if (text.empty() || text.size() > limit) return false;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || byte == 0xFF) return false;
-  }
-  return true;
+  return !text.empty() && text.size() <= limit && isPrintableField(text);
 }
 
 std::vector<uint8_t> writePacket(const PacketEnds& ends, const std::string& area,
