@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "term/decimal.h"
+
 namespace {
 
 // One decimal number at the front of text, consumed; at most 65535, no
@@ -9,13 +11,11 @@ namespace {
 std::optional<uint16_t> takeNumber(std::string_view& text) {
   std::size_t digits = 0;
   while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-  if (digits == 0 || digits > 5 || (digits > 1 && text[0] == '0')) return std::nullopt;
-  uint32_t value = 0;
-  for (std::size_t i = 0; i < digits; ++i)
-    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
-  if (value > 65535) return std::nullopt;
+  if (digits > 1 && text[0] == '0') return std::nullopt;
+  auto value = term::readDigits(text.substr(0, digits), 65536);
+  if (!value || *value > 65535) return std::nullopt;
   text.remove_prefix(digits);
-  return static_cast<uint16_t>(value);
+  return static_cast<uint16_t>(*value);
 }
 
 bool takeChar(std::string_view& text, char c) {

@@ -42,10 +42,8 @@ class Statement {
   }
   // SQLITE_ROW, SQLITE_DONE or an error.
   int step() { return stmt_ == nullptr ? SQLITE_ERROR : sqlite3_step(stmt_); }
-  void reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
+  // Ready to step again, the parameters still bound.
+  void reset() { sqlite3_reset(stmt_); }
   int64_t column(int index) { return sqlite3_column_int64(stmt_, index); }
   std::string columnBytes(int index) {
     const void* data = sqlite3_column_blob(stmt_, index);
@@ -85,6 +83,16 @@ class Transaction {
   sqlite3* db_;
   bool begun_ = false;
 };
+
+// Steps statement once for each line with the line's MSGID as ?1 (any other
+// parameter as bound before); false at the first step that fails.
+bool stepForEachMsgid(Statement& statement, const std::vector<NetLine>& lines) {
+  for (const NetLine& line : lines) {
+    if (statement.text(1, line.msgid).step() != SQLITE_DONE) return false;
+    statement.reset();
+  }
+  return true;
+}
 
 std::string serialHex(uint32_t serial) {
   char text[9];
@@ -199,12 +207,9 @@ bool NetState::sendQueue(const std::function<bool(const std::vector<NetLine>&)>&
   if (lines.empty()) return true;
   if (!send(lines)) return true;  // they stay queued; the caller said why
   Statement remove(db_, "DELETE FROM queue WHERE msgid = ?1");
-  for (const NetLine& line : lines) {
-    if (remove.text(1, line.msgid).step() != SQLITE_DONE) {
-      error = sqlite3_errmsg(db_);
-      return false;
-    }
-    remove.reset();
+  if (!stepForEachMsgid(remove, lines)) {
+    error = sqlite3_errmsg(db_);
+    return false;
   }
   // Should this commit fail after the packet went out, the lines go again
   // next time: the tosser's dupe check and every wall's MSGID check drop them.
@@ -298,14 +303,8 @@ bool NetState::markWithheld(const std::vector<NetLine>& lines, std::string& erro
 bool NetState::markFate(const std::vector<NetLine>& lines, int onWall, std::string& error) {
   Transaction transaction(db_);
   Statement mark(db_, "UPDATE history SET on_wall = ?2 WHERE msgid = ?1");
-  for (const NetLine& line : lines) {
-    if (mark.text(1, line.msgid).integer(2, onWall).step() != SQLITE_DONE) {
-      error = sqlite3_errmsg(db_);
-      return false;
-    }
-    mark.reset();
-  }
-  if (!transaction.commit()) {
+  mark.integer(2, onWall);
+  if (!stepForEachMsgid(mark, lines) || !transaction.commit()) {
     error = sqlite3_errmsg(db_);
     return false;
   }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "term/decimal.h"
+
 namespace {
 
 constexpr uint16_t kNoNet = 0xFFFF;     // origNet of a packet from a point (FSC-0048)
@@ -50,14 +52,10 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 // A decimal number without sign or leading zeros, at most max.
 std::optional<uint32_t> parseUnsigned(std::string_view text, uint32_t max) {
-  if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (value > max) return std::nullopt;
-  return static_cast<uint32_t>(value);
+  if (text.size() > 1 && text[0] == '0') return std::nullopt;
+  auto value = term::readDigits(text, uint64_t{max} + 1);
+  if (!value || *value > max) return std::nullopt;
+  return static_cast<uint32_t>(*value);
 }
 
 std::string dateTimeField(uint32_t when) {
@@ -210,12 +208,7 @@ std::string readBody(std::string_view body, const std::string& area, NetLine& li
 }  // namespace
 
 bool isWallText(std::string_view text, std::size_t limit) {
-  if (text.empty() || text.size() > limit) return false;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || byte == 0xFF) return false;
-  }
-  return true;
+  return !text.empty() && text.size() <= limit && isPrintableField(text);
 }
 
 std::vector<uint8_t> writePacket(const PacketEnds& ends, const std::string& area,

@@ -140,7 +140,7 @@ TEST_F(PointTest, APacketForAnotherAddressIsLeftAlone) {
 }
 
 TEST_F(PointTest, AReaderKilledBetweenStoringAndDeletingLosesAndRepeatsNothing) {
-  leave({"one"}, "00000001.pkt");
+  std::string one = leave({"one"}, "00000001.pkt");
   leave({"two"}, "00000002.pkt");
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -155,6 +155,7 @@ TEST_F(PointTest, AReaderKilledBetweenStoringAndDeletingLosesAndRepeatsNothing) 
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_TRUE(fs::exists(flowBase() + ".bsy"));  // the dead reader's
   EXPECT_EQ(wallTexts(), (std::vector<std::string>{"one"}));
+  EXPECT_TRUE(fs::exists(one)) << "deleted before the reader was killed";
 
   WallNetwork net = network();
   ASSERT_TRUE(net.open());

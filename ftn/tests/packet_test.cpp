@@ -31,6 +31,12 @@ PacketRead readAtPoint(const std::vector<uint8_t>& bytes) {
                     "MURIVEX.WALL");
 }
 
+// The packet with the byte at offset at set to value.
+std::vector<uint8_t> withByte(std::vector<uint8_t> bytes, std::size_t at, uint8_t value) {
+  bytes[at] = value;
+  return bytes;
+}
+
 // The packet with the first occurrence of from replaced by to.
 std::vector<uint8_t> replaced(std::vector<uint8_t> bytes, const std::string& from,
                               const std::string& to) {
@@ -100,27 +106,9 @@ TEST(Packet, RefusesAPacketThatIsNotWholeOrNotForThePoint) {
        PacketFault::kBroken},
       {"oversized", std::vector<uint8_t>(kPacketLimit + 1, 0), PacketFault::kBroken},
       {"wrong password", replaced(good, "doorB1", "doorXX"), PacketFault::kPassword},
-      {"for another point",
-       [&] {
-         auto b = good;
-         b[52] = 2;
-         return b;
-       }(),
-       PacketFault::kElsewhere},
-      {"from another board",
-       [&] {
-         auto b = good;
-         b[0] = 99;
-         return b;
-       }(),
-       PacketFault::kElsewhere},
-      {"not type 2+",
-       [&] {
-         auto b = good;
-         b[44] = 0;
-         return b;
-       }(),
-       PacketFault::kBroken},
+      {"for another point", withByte(good, 52, 2), PacketFault::kElsewhere},
+      {"from another board", withByte(good, 0, 99), PacketFault::kElsewhere},
+      {"not type 2+", withByte(good, 44, 0), PacketFault::kBroken},
       {"an author past its field", replaced(good, "Alice", std::string(40, 'A')),
        PacketFault::kBroken},
   };

@@ -53,23 +53,25 @@ show() { "$murivex" --module="$root/$1/door/WALL" list --json | "$caller" lines;
 command -v binkd >/dev/null || fail "binkd is not installed (scripts/setup installs it)"
 command -v crashmail >/dev/null || fail "crashmail is not installed (scripts/setup installs it)"
 
-# A port nothing answers on now.
+# A port nothing answers on now and no board has yet. It runs in $(...), where
+# fail would end only that subshell: it returns 1 and its caller fails.
 free_port() {
-  local port
+  local candidate
   for _ in $(seq 1 200); do
-    port=$((20000 + RANDOM % 40000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      echo "$port"
-      return
+    candidate=$((20000 + RANDOM % 40000))
+    [[ " ${port[*]} " == *" $candidate "* ]] && continue
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then
+      echo "$candidate"
+      return 0
     fi
   done
-  fail "no free port"
+  return 1
 }
 
 declare -A node=([H]=100 [A]=101 [B]=102)
 declare -A name=([H]="Hub Board" [A]="Leaf A BBS" [B]="Leaf B BBS")
 declare -A port
-for b in H A B; do port[$b]=$(free_port); done
+for b in H A B; do port[$b]=$(free_port) || fail "no free port for $b"; done
 declare -A links=([H]="A B" [A]="H" [B]="H")
 
 for b in H A B; do
