@@ -208,7 +208,14 @@ std::string readBody(std::string_view body, const std::string& area, NetLine& li
 }  // namespace
 
 bool isWallText(std::string_view text, std::size_t limit) {
-  return !text.empty() && text.size() <= limit && isPrintableField(text);
+  if (text.empty() || text.size() > limit) return false;
+  // What a caller may type: no control byte, no DEL; every byte from 0x80 on
+  // is a CP437 character (0xFF a non-breaking space).
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+  }
+  return true;
 }
 
 std::vector<uint8_t> writePacket(const PacketEnds& ends, const std::string& area,

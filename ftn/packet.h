@@ -25,8 +25,9 @@ struct NetLine {
   std::string boardName;     // the Origin line's name, printable, possibly empty
 };
 
-// The rule for every byte that may reach a wall: CP437 0x20-0xFE except
-// 0x7F, one to limit bytes. The same rule the keyboard applies to typed lines.
+// The rule for every byte that may reach a wall: CP437 from 0x20 on except
+// 0x7F, one to limit bytes. The same rule the keyboard applies to typed lines
+// (0xFF, CP437's non-breaking space, is typed and sent like any other).
 bool isWallText(std::string_view text, std::size_t limit);
 
 // Nothing larger is read: a wall packet of a few hundred lines is far below it.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ftn/packet.h"
 #include "ftn/wall_merge.h"
@@ -16,10 +17,25 @@
 
 namespace {
 
+// The bytes a wall line may hold, checked here byte by byte rather than by
+// the reader's own rule: no control byte, no DEL.
+bool printableBytes(std::string_view text) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+bool wallText(std::string_view text, std::size_t limit) {
+  return !text.empty() && text.size() <= limit && printableBytes(text);
+}
+
+// A terminated field of size bytes holding at most limit printable bytes.
 bool printable(const char* text, std::size_t size, std::size_t limit) {
   std::size_t length = strnlen(text, size);
   if (length == size || length > limit) return false;
-  return isWallText(std::string_view(text, length), limit) || length == 0;
+  return printableBytes(std::string_view(text, length));
 }
 
 void check(const uint8_t* data, std::size_t size, const PacketEnds& expect) {
@@ -30,9 +46,9 @@ void check(const uint8_t* data, std::size_t size, const PacketEnds& expect) {
     return;
   }
   for (const NetLine& line : read.lines) {
-    FUZZ_REQUIRE(isWallText(line.text, 70), "text: %s", line.text.c_str());
-    FUZZ_REQUIRE(isWallText(line.author, 35), "author: %s", line.author.c_str());
-    FUZZ_REQUIRE(line.boardName.empty() || isWallText(line.boardName, 79), "board name");
+    FUZZ_REQUIRE(wallText(line.text, 70), "text: %s", line.text.c_str());
+    FUZZ_REQUIRE(wallText(line.author, 35), "author: %s", line.author.c_str());
+    FUZZ_REQUIRE(line.boardName.empty() || wallText(line.boardName, 79), "board name");
     auto blank = line.msgid.find(' ');
     FUZZ_REQUIRE(blank != std::string::npos && line.msgid.size() - blank - 1 == 8 &&
                      parseFtnAddress(line.msgid.substr(0, blank)) == line.from,

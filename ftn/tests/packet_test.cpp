@@ -50,7 +50,8 @@ std::vector<uint8_t> replaced(std::vector<uint8_t> bytes, const std::string& fro
 }  // namespace
 
 TEST(Packet, WhatTheWallWritesReadsBackLineForLine) {
-  std::string cp437 = "Caf\x82 \xB0\xB1\xB2 ~ \xFE";
+  // Every byte a caller may type, 0xFF (CP437's non-breaking space) included.
+  std::string cp437 = "Caf\x82 \xB0\xB1\xB2 ~ \xFE\xFF!";
   std::vector<NetLine> lines = {sampleLine(cp437, 4000000000u, -3), sampleLine("two", 5, 17)};
   lines[1].msgid = "21:1/102.1 0000002b";
   PacketRead read = readAtPoint(toPoint(lines));
