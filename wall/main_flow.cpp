@@ -14,6 +14,7 @@
 #include <string>
 
 #include "exports/export_targets.h"
+#include "files/file_io.h"
 #include "term/decimal.h"
 #include "wall/activity.h"
 #include "wall/closing.h"
@@ -86,10 +87,7 @@ void readWallSettings(const std::string& modulePath, Visit& visit) {
     hostLog(0, "Settings '%s', %s", path.c_str(), fault.c_str());
   visit.moderation.rules = moderation.rules;
   visit.moderation.dayCountPath = modulePath + ".DAY";
-  std::string directory =
-      path.find('/') == std::string::npos ? "." : path.substr(0, path.find_last_of('/'));
-  if (directory.empty()) directory.assign(1, '/');
-  ExportTargets exports = exportTargetsOf(read.settings, directory);
+  ExportTargets exports = exportTargetsOf(read.settings, files::directoryOf(path));
   for (const auto& fault : exports.faults)
     hostLog(0, "Settings '%s', %s", path.c_str(), fault.c_str());
   visit.exports = exports.targets;

@@ -89,6 +89,28 @@ Verdict refused(Refusal why, std::string message, std::string logLine) {
   return v;
 }
 
+// A caller the sysop named read-only, the name's case and outer blanks aside.
+bool isReadOnly(const ModerationRules& rules, const std::string& name) {
+  std::string wanted = folded(trimmed(name));
+  for (const auto& readOnly : rules.readOnly) {
+    if (folded(readOnly) == wanted) return true;
+  }
+  return false;
+}
+
+// A limit of lines reached: count lines added against a limit the sysop set
+// (0: none). when is "this visit" or "today"; more follows the caller's message.
+Verdict limitReached(Refusal why, const char* key, int limit, int count, const std::string& when,
+                     const std::string& more, const std::string& caller) {
+  if (limit <= 0 || count < limit) return {};
+  std::string n = std::to_string(limit);
+  return refused(why,
+                 "That makes " + n + (limit == 1 ? " line " : " lines ") + when +
+                     ", the most this wall takes." + more,
+                 "refused " + caller + " a line: " + std::to_string(count) + " " + when + " (" +
+                     key + " = " + n + ")");
+}
+
 }  // namespace
 
 ModerationRead moderationRulesOf(const std::vector<Setting>& settings) {
@@ -133,30 +155,15 @@ ModerationRead moderationRulesOf(const std::vector<Setting>& settings) {
 
 Verdict mayAddLine(const ModerationRules& rules, const std::string& caller, int addedThisVisit,
                    int addedToday) {
-  std::string name = folded(trimmed(caller));
-  for (const auto& readOnly : rules.readOnly) {
-    if (folded(readOnly) == name) {
-      return refused(Refusal::kReadOnly, "Sorry, you may read this wall but not write on it.",
-                     "refused " + caller + " a line: read-only");
-    }
+  if (isReadOnly(rules, caller)) {
+    return refused(Refusal::kReadOnly, "Sorry, you may read this wall but not write on it.",
+                   "refused " + caller + " a line: read-only");
   }
-  if (rules.linesPerVisit > 0 && addedThisVisit >= rules.linesPerVisit) {
-    std::string n = std::to_string(rules.linesPerVisit);
-    return refused(Refusal::kVisitLimit,
-                   "That makes " + n + (rules.linesPerVisit == 1 ? " line" : " lines") +
-                       " this visit, the most this wall takes.",
-                   "refused " + caller + " a line: " + std::to_string(addedThisVisit) +
-                       " this visit (lines-per-visit = " + n + ")");
-  }
-  if (rules.linesPerDay > 0 && addedToday >= rules.linesPerDay) {
-    std::string n = std::to_string(rules.linesPerDay);
-    return refused(Refusal::kDayLimit,
-                   "That makes " + n + (rules.linesPerDay == 1 ? " line" : " lines") +
-                       " today, the most this wall takes. Come back tomorrow!",
-                   "refused " + caller + " a line: " + std::to_string(addedToday) +
-                       " today (lines-per-day = " + n + ")");
-  }
-  return {};
+  Verdict visit = limitReached(Refusal::kVisitLimit, "lines-per-visit", rules.linesPerVisit,
+                               addedThisVisit, "this visit", "", caller);
+  if (!visit.allowed()) return visit;
+  return limitReached(Refusal::kDayLimit, "lines-per-day", rules.linesPerDay, addedToday, "today",
+                      " Come back tomorrow!", caller);
 }
 
 Verdict checkLine(const ModerationRules& rules, const std::string& caller,
@@ -174,12 +181,9 @@ Verdict checkLine(const ModerationRules& rules, const std::string& caller,
 Verdict checkIncomingLine(const ModerationRules& rules, const std::string& author,
                           const std::string& shownAuthor, const std::string& line) {
   for (const std::string& name : {author, shownAuthor}) {
-    std::string wanted = folded(trimmed(name));
-    for (const auto& readOnly : rules.readOnly) {
-      if (folded(readOnly) == wanted) {
-        return refused(Refusal::kReadOnly, std::string(),
-                       "refused a line of " + shownAuthor + " (read-only): \"" + line + "\"");
-      }
+    if (isReadOnly(rules, name)) {
+      return refused(Refusal::kReadOnly, std::string(),
+                     "refused a line of " + shownAuthor + " (read-only): \"" + line + "\"");
     }
   }
   return checkLine(rules, author, line);

@@ -29,9 +29,7 @@ void promptOnBottomRow(const char* prompt) {
 }  // namespace
 
 void showSaveMessage(const std::string& message) {
-  hostGotoXY(1, 24);
-  hostClearEol();
-  hostPrintf("%s", message.substr(0, kPromptRowRoom).c_str());
+  promptOnBottomRow(message.substr(0, kPromptRowRoom).c_str());
 }
 
 bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,

@@ -195,7 +195,7 @@ int WallFile::openRecords(int flags, WallStatus& status, int* openError) const {
   return fd;
 }
 
-WallStatus WallFile::read(Wall& wall) const {
+WallStatus WallFile::load(Wall& wall) const {
   WallStatus status;
   int openError = 0;
   int fd = openRecords(O_RDONLY, status, &openError);
@@ -231,12 +231,8 @@ WallStatus WallFile::read(Wall& wall) const {
   return status;
 }
 
-WallStatus WallFile::load(Wall& wall) const {
-  return read(wall);
-}
-
 WallStatus WallFile::loadWall(Wall& wall) {
-  WallStatus status = read(wall);
+  WallStatus status = load(wall);
   if (!status.ok || wall.wallCount > 0) return status;
   WallEntry starter = starterEntry();
   WallStatus written = change(wall, [&starter](Wall& now) {
@@ -259,11 +255,11 @@ WallStatus WallFile::change(Wall& wall, const std::function<bool(Wall&)>& change
   WallLock lock(lockPath_, lockWaitMilliseconds);
   if (!lock.held()) {
     // The wall as it is, if it can be seen; the change is not made.
-    read(wall);
+    load(wall);
     return failed(kNotSavedMessage, lock.why());
   }
   Wall now;
-  WallStatus status = read(now);
+  WallStatus status = load(now);
   if (!status.ok) return failed(kNotSavedMessage, status.detail);
   if (whileLocked) whileLocked();
   Wall changed = now;

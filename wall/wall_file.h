@@ -89,7 +89,6 @@ class WallFile {
   // status failed (and openError the open's errno, if it failed) when it
   // cannot be opened or is not a wall file.
   int openRecords(int flags, WallStatus& status, int* openError) const;
-  WallStatus read(Wall& wall) const;
   // Writes wall whole; the caller holds the lock.
   WallStatus write(const Wall& wall) const;
 

@@ -73,6 +73,10 @@ TEST_F(WallSettingsTest, LinesPerDayCountAcrossVisits) {
   visit();
   typeAdd("second");
   host.type("A");
+  lookAtWait(6, [](const VirtualHost& h) {
+    EXPECT_EQ(h.rowText(24),
+              "That makes 2 lines today, the most this wall takes. Come back tomorrow!");
+  });
   host.type("Q");
   visit();
   EXPECT_EQ(wallOnDisk().size(), 3u);
