@@ -24,16 +24,8 @@ void PlainText::putString(const char* text) {
 }
 
 void PlainText::putChar(uint8_t ch) {
-  // No control byte of a text reaches the terminal, ESC least of all; nor,
-  // on a terminal not known to be CP437, a byte it could take for a C1 control.
-  bool control = ch < 0x20 || ch == 0x7F || (!utf8_ && !cp437_ && ch >= 0x80 && ch <= 0x9F);
-  if (control && !utf8_) {
-    out_ += '?';
-  } else if (utf8_ && (control || ch >= 0x80)) {
-    term::appendCp437AsUtf8(out_, ch);
-  } else {
-    out_ += static_cast<char>(ch);
-  }
+  // No control byte of a text reaches the terminal, ESC least of all.
+  term::appendCp437ForTerminal(out_, ch, utf8_, cp437_);
   ++column_;
 }
 

@@ -36,14 +36,7 @@ int TerminalScreen::textLength(uint8_t ch) const {
 }
 
 void TerminalScreen::appendText(uint8_t ch) {
-  if (utf8_) {
-    term::appendCp437AsUtf8(out_, ch);
-  } else {
-    // A terminal of unknown 8-bit character set reads 0x80-0x9F as C1
-    // controls (0x9B is CSI); only a terminal known to be CP437 gets them.
-    bool control = ch < 0x20 || ch == 0x7F || (!cp437_ && ch >= 0x80 && ch <= 0x9F);
-    out_ += control ? '?' : static_cast<char>(ch);
-  }
+  term::appendCp437ForTerminal(out_, ch, utf8_, cp437_);
 }
 
 void TerminalScreen::print(const char* text, std::size_t length) {
