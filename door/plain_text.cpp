@@ -1,6 +1,7 @@
 #include "door/plain_text.h"
 
 #include "door/terminal_screen.h"
+#include "term/cp437.h"
 #include "wall/host/host_colors.h"
 #include "wall/host/host_kit.h"
 
@@ -25,7 +26,7 @@ void PlainText::putString(const char* text) {
 
 void PlainText::putChar(uint8_t ch) {
   // No control byte of a text reaches the terminal, ESC least of all.
-  appendTerminalText(out_, ch, utf8_, cp437_);
+  term::appendCp437ForTerminal(out_, ch, utf8_, cp437_);
   ++column_;
 }
 

@@ -35,17 +35,8 @@ int TerminalScreen::textLength(uint8_t ch) const {
   return static_cast<int>(bytes.size());
 }
 
-void appendTerminalText(std::string& out, uint8_t ch, bool utf8, bool cp437) {
-  if (utf8) {
-    term::appendCp437AsUtf8(out, ch);
-  } else {
-    bool control = ch < 0x20 || ch == 0x7F || (!cp437 && ch >= 0x80 && ch <= 0x9F);
-    out += control ? '?' : static_cast<char>(ch);
-  }
-}
-
 void TerminalScreen::appendText(uint8_t ch) {
-  appendTerminalText(out_, ch, utf8_, cp437_);
+  term::appendCp437ForTerminal(out_, ch, utf8_, cp437_);
 }
 
 void TerminalScreen::print(const char* text, std::size_t length) {

@@ -42,13 +42,6 @@
 // The terminal as a visit leaves it: default colours, the cursor shown.
 inline constexpr char kCleanTerminal[] = "\x1b[0m\x1b[?25h";
 
-// Appends the bytes a terminal gets for one CP437 character of a text: its
-// UTF-8 glyph on a UTF-8 terminal; else the byte itself, but never a control
-// byte ('?' instead), nor, on a terminal of unknown 8-bit character set, a
-// byte of 0x80-0x9F, which it reads as a C1 control (0x9B is CSI). Only a
-// terminal known to be CP437 (cp437) gets those.
-void appendTerminalText(std::string& out, uint8_t ch, bool utf8, bool cp437);
-
 class TerminalScreen {
  public:
   // utf8: the terminal takes UTF-8. Otherwise it takes bytes, and cp437 says

@@ -241,43 +241,45 @@ class Parser {
       term::appendUtf8(out, ch);
     }
   }
-  bool parseArray(Value& out, int depth) {
+  // The items of an array or the members of an object, between the opening
+  // bracket at pos_ and close, separated by commas: item reads each.
+  template <class Item>
+  bool parseList(char close, Item item) {
     ++pos_;
-    out.kind = Value::Kind::kArray;
-    out.array = std::make_shared<Array>();
     skipBlanks();
-    if (pos_ < text_.size() && text_[pos_] == ']') {
+    if (pos_ < text_.size() && text_[pos_] == close) {
       ++pos_;
       return true;
     }
     for (;;) {
       skipBlanks();
-      Value item;
-      if (!parseValue(item, depth + 1)) return false;
-      out.array->push_back(std::move(item));
+      if (!item()) return false;
       skipBlanks();
       if (pos_ < text_.size() && text_[pos_] == ',') {
         ++pos_;
         continue;
       }
-      if (pos_ < text_.size() && text_[pos_] == ']') {
+      if (pos_ < text_.size() && text_[pos_] == close) {
         ++pos_;
         return true;
       }
-      return fail("expected ',' or ']'");
+      return fail(std::string("expected ',' or '") + close + "'");
     }
   }
+  bool parseArray(Value& out, int depth) {
+    out.kind = Value::Kind::kArray;
+    out.array = std::make_shared<Array>();
+    return parseList(']', [&] {
+      Value item;
+      if (!parseValue(item, depth + 1)) return false;
+      out.array->push_back(std::move(item));
+      return true;
+    });
+  }
   bool parseObject(Value& out, int depth) {
-    ++pos_;
     out.kind = Value::Kind::kObject;
     out.object = std::make_shared<Object>();
-    skipBlanks();
-    if (pos_ < text_.size() && text_[pos_] == '}') {
-      ++pos_;
-      return true;
-    }
-    for (;;) {
-      skipBlanks();
+    return parseList('}', [&] {
       if (pos_ >= text_.size() || text_[pos_] != '"') return fail("expected a key in quotes");
       std::string key;
       if (!parseString(key)) return false;
@@ -291,17 +293,8 @@ class Parser {
       Value item;
       if (!parseValue(item, depth + 1)) return false;
       out.object->emplace_back(std::move(key), std::move(item));
-      skipBlanks();
-      if (pos_ < text_.size() && text_[pos_] == ',') {
-        ++pos_;
-        continue;
-      }
-      if (pos_ < text_.size() && text_[pos_] == '}') {
-        ++pos_;
-        return true;
-      }
-      return fail("expected ',' or '}'");
-    }
+      return true;
+    });
   }
 
   const std::string& text_;

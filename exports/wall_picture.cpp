@@ -3,12 +3,9 @@
 #include <cstdio>
 
 #include "wall/host/host_colors.h"
+#include "wall/screen_texts.h"
 
 namespace {
-
-constexpr uint8_t kNumberColor = 0x0C;
-constexpr uint8_t kAuthorColor = 0x08;
-const char kChooserSample[] = "This is how the just-entered-text will look like...";
 
 PictureRow blankRow() {
   return PictureRow(kPictureWidth, kBlankCell);
@@ -26,16 +23,15 @@ std::vector<PaintedCell> printed(const std::string& text, uint8_t attribute, int
   return printedCells(text, attribute, PrintLayout{kHostColorAttributes, column});
 }
 
-PictureRow titleRow(const std::string& makersNotice) {
+PictureRow titleRow() {
   PictureRow row = blankRow();
-  std::string title = "\x03Murivex \x01v1.0 \x07 " + makersNotice + "\x01";
-  place(row, 1, printed(title, 0x07, 1));
+  place(row, 1, printed(kTitleRow, 0x07, 1));
   return row;
 }
 
 PictureRow ruleRow() {
   PictureRow row = blankRow();
-  place(row, 1, printed(std::string(77, '\xC4'), kHostColorAttributes[1], 1));
+  place(row, 1, printed(wallRule(), kHostColorAttributes[1], 1));
   return row;
 }
 
@@ -54,43 +50,27 @@ PictureRow numberedRow(const WallView& wall, int number, const std::string& text
 
 }  // namespace
 
-WallView wallViewOf(const Wall& wall, const ColorTemplate* templates, int templateCount,
-                    const std::string& makersNotice) {
+WallView wallViewOf(const Wall& wall, const ColorTemplate* templates, int templateCount) {
   WallView view;
   view.entries.assign(wall.wallEntries, wall.wallEntries + wall.wallCount);
   view.templates.assign(templates, templates + templateCount);
-  view.makersNotice = makersNotice;
   return view;
 }
 
-std::string wallDate(std::time_t when) {
-  char date[22] = "";
-  std::tm local{};
-  if (::localtime_r(&when, &local) != nullptr) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-y2k"
-    std::strftime(date, 21, "at %H:%M on %m/%d/%y", &local);
-#pragma GCC diagnostic pop
-  }
-  return date;
-}
-
 std::vector<PictureRow> drawWallPicture(const WallView& wall) {
-  std::vector<PictureRow> rows{titleRow(wall.makersNotice), ruleRow(), blankRow()};
+  std::vector<PictureRow> rows{titleRow(), ruleRow(), blankRow()};
   int count = static_cast<int>(wall.entries.size());
   if (count == 0) {
     PictureRow row = blankRow();
-    place(row, 29, printed("Nothing on the wall!", kHostColorAttributes[1], 29));
+    place(row, kEmptyWallColumn,
+          printed(kEmptyWallText, kHostColorAttributes[1], kEmptyWallColumn));
     rows.push_back(row);
   }
   for (int k = 1; k <= count; ++k) {
     const WallEntry& entry = wall.entries[static_cast<std::size_t>(count - k)];
     rows.push_back(numberedRow(wall, k, textOf(entry), entry.templateIndex));
-    char authorRow[100];
-    std::snprintf(authorRow, sizeof authorRow, "%56s%21s", authorOf(entry).c_str(),
-                  wallDate(entryTime(entry)).c_str());
     PictureRow second = blankRow();
-    place(second, 1, printed(authorRow, kAuthorColor, 1));
+    place(second, 1, printed(authorRowOf(entry), kAuthorColor, 1));
     rows.push_back(second);
   }
   rows.push_back(blankRow());

@@ -5,7 +5,6 @@
 // each shows the lines in the colours a caller sees.
 #pragma once
 
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,13 +17,10 @@
 struct WallView {
   std::vector<WallEntry> entries;
   std::vector<ColorTemplate> templates;
-  // The title row's notice of the wall's makers (the wall screen's makersNotice).
-  std::string makersNotice;
 };
 
 // The view of a wall as the wall module holds it.
-WallView wallViewOf(const Wall& wall, const ColorTemplate* templates, int templateCount,
-                    const std::string& makersNotice);
+WallView wallViewOf(const Wall& wall, const ColorTemplate* templates, int templateCount);
 
 inline constexpr int kPictureColumns = 80;
 // A row never fills column 80, so that a terminal that wraps at once does
@@ -41,6 +37,3 @@ std::vector<PictureRow> drawWallPicture(const WallView& wall);
 // The row of cells of one template's sample, as the chooser shows it: its
 // number and the chooser's sample text painted (n counted from 1).
 PictureRow drawTemplateSample(const WallView& wall, int n);
-
-// The date as the wall shows it: "at HH:MM on MM/DD/YY", local time.
-std::string wallDate(std::time_t when);

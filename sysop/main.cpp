@@ -28,7 +28,6 @@
 #include "sysop/terminal_text.h"
 #include "sysop/wall_access.h"
 #include "wall/moderation.h"
-#include "wall/screens.h"
 #include "wall/settings_file.h"
 
 namespace {
@@ -269,7 +268,7 @@ std::vector<ExportTarget> Tool::exportTargets() {
 void Tool::refreshAfterChange(const std::vector<WallEntry>& entries) {
   std::vector<ExportTarget> targets = exportTargets();
   if (targets.empty()) return;
-  WallView view{entries, templatesForPainting(), makersNotice};
+  WallView view{entries, templatesForPainting()};
   for (const auto& fault : refreshExports(view, targets)) {
     fail("warning: export " + fault);
     log_.write("export failed: " + fault);
@@ -317,7 +316,7 @@ int Tool::list() {
 int Tool::show() {
   WallRead wall;
   if (!readWall(wall)) return kFailed;
-  WallView view{wall.entries, templatesForPainting(), makersNotice};
+  WallView view{wall.entries, templatesForPainting()};
   static TerminalCharset charset;
   charset = charset_;
   write(encodeAnsiRows(
@@ -336,7 +335,7 @@ int Tool::templates() {
     write("The template file holds no template.\n");
     return kOk;
   }
-  WallView view{{}, read.templates, makersNotice};
+  WallView view{{}, read.templates};
   std::vector<PictureRow> rows;
   for (int n = 1; n <= static_cast<int>(read.templates.size()); ++n) {
     rows.push_back(drawTemplateSample(view, n));
@@ -421,8 +420,7 @@ int Tool::exportTo(const std::string& file) {
   }
   WallRead wall;
   if (!readWall(wall)) return kFailed;
-  std::string bytes =
-      renderExport(WallView{wall.entries, templatesForPainting(), makersNotice}, *format);
+  std::string bytes = renderExport(WallView{wall.entries, templatesForPainting()}, *format);
   if (file == "-") {
     write(bytes);
     return std::fflush(stdout) == 0 ? kOk : kFailed;
@@ -486,7 +484,7 @@ int Tool::refresh() {
   std::vector<ExportTarget> targets = exportTargets();
   WallRead wall;
   if (!readWall(wall)) return kFailed;
-  WallView view{wall.entries, templatesForPainting(), makersNotice};
+  WallView view{wall.entries, templatesForPainting()};
   int status = kOk;
   for (const auto& fault : refreshExports(view, targets)) {
     fail("export " + fault);
@@ -532,7 +530,7 @@ int Tool::poll() {
     WallRead wall;
     if (readWall(wall)) {
       std::vector<ExportTarget> targets = exportTargets();
-      WallView view{wall.entries, templatesForPainting(), makersNotice};
+      WallView view{wall.entries, templatesForPainting()};
       for (const auto& fault : refreshExports(view, targets)) {
         fail("warning: export " + fault);
         log.write("export failed: " + fault);

@@ -22,19 +22,8 @@ TerminalCharset charsetFromLocale() {
 }
 
 void appendForTerminal(std::string& out, uint8_t cp437, TerminalCharset charset) {
-  bool control = cp437 < 0x20 || cp437 == 0x7F;
-  switch (charset) {
-    case TerminalCharset::kUtf8:
-      term::appendCp437AsUtf8(out, cp437);
-      return;
-    case TerminalCharset::kCp437:
-      out += control ? '?' : static_cast<char>(cp437);
-      return;
-    case TerminalCharset::kOther:
-      // 0x80-0x9F are C1 controls to such a terminal.
-      out += control || (cp437 >= 0x80 && cp437 <= 0x9F) ? '?' : static_cast<char>(cp437);
-      return;
-  }
+  term::appendCp437ForTerminal(out, cp437, charset == TerminalCharset::kUtf8,
+                               charset == TerminalCharset::kCp437);
 }
 
 std::string forTerminal(const std::string& cp437, TerminalCharset charset) {

@@ -29,4 +29,18 @@ inline void appendCp437AsUtf8(std::string& out, uint8_t byte) {
   appendUtf8(out, cp437ToUnicode(byte));
 }
 
+// Appends one CP437 byte of a text as a terminal is sent it: to a UTF-8
+// terminal its glyph; to any other the byte itself, but '?' for a control
+// byte (below 0x20, and 0x7F) and, unless the terminal is known to show CP437,
+// for 0x80-0x9F, which an 8-bit terminal reads as C1 controls (0x9B is CSI).
+// So no byte of a stored text reaches a terminal as a control.
+inline void appendCp437ForTerminal(std::string& out, uint8_t byte, bool utf8, bool cp437) {
+  if (utf8) {
+    appendCp437AsUtf8(out, byte);
+    return;
+  }
+  bool control = byte < 0x20 || byte == 0x7F || (!cp437 && byte >= 0x80 && byte <= 0x9F);
+  out += control ? '?' : static_cast<char>(byte);
+}
+
 }  // namespace term

@@ -137,8 +137,8 @@ std::FILE* openTemplates(const std::string& path, std::string& why) {
 // from it; one that cannot be written is logged, and the visit goes on.
 void wallChanged(const Visit& visit) {
   if (visit.exports.empty()) return;
-  WallView view = wallViewOf(visit.wall, visit.templates.templateTable,
-                             visit.templates.templateCount, makersNotice);
+  WallView view =
+      wallViewOf(visit.wall, visit.templates.templateTable, visit.templates.templateCount);
   for (const auto& fault : refreshExports(view, visit.exports)) {
     hostLog(0, "Export failed: %s", fault.c_str());
   }

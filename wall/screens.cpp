@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "wall/host/host.h"
@@ -24,29 +23,22 @@ const char wallMenu[] =
     "Enter\x07] \x04"
     "Quit";
 
-const char makersNotice[] = MURIVEX_MAKERS_NOTICE;
-
 namespace {
 
-const char kChooserSample[] = "This is how the just-entered-text will look like...";
 const char kChooserPrompt[] = "\x07Select a color template: ";
-
-std::string rule() {
-  return std::string(77, '\xC4');
-}
 
 }  // namespace
 
 void drawHeader() {
   hostGotoXY(1, 1);
-  hostPrintf("\x03%s \x01v%s \x07 " MURIVEX_MAKERS_NOTICE "\x01", "Murivex", "1.0");
+  hostPrintf("%s", kTitleRow);
   hostGotoXY(1, 2);
-  hostPrintf("%s", rule().c_str());
+  hostPrintf("%s", wallRule().c_str());
 }
 
 void drawFooter(const char* text) {
   hostGotoXY(1, 23);
-  hostPrintf("\x01%s", rule().c_str());
+  hostPrintf("\x01%s", wallRule().c_str());
   hostGotoXY(1, 24);
   hostClearEol();
   hostPrintf("%s", text);
@@ -58,33 +50,20 @@ void showWall(const TemplateSet& templates, const Wall& wall) {
   hostPutString("\f");
   drawHeader();
   if (count == 0) {
-    hostGotoXY(29, 11);
-    hostPrintf("Nothing on the wall!");
+    hostGotoXY(kEmptyWallColumn, kEmptyWallRow);
+    hostPrintf("%s", kEmptyWallText);
   }
   for (int k = 1; k <= count; ++k) {
     const WallEntry& entry = entries[count - k];
     int row = 2 * k + 2;
     hostGotoXY(2, static_cast<int16_t>(row));
-
-    char date[22] = "";
-    std::time_t when = entryTime(entry);
-    if (const std::tm* local = std::localtime(&when)) {
-      // Two-digit years are the wall's own look: the date must be 20 characters.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-y2k"
-      std::strftime(date, 21, "at %H:%M on %m/%d/%y", local);
-#pragma GCC diagnostic pop
-    }
-
-    hostSetColor(0x0C);
+    hostSetColor(kNumberColor);
     hostPrintf("%2d. ", k);
     renderTemplateText(templates, textOf(entry).c_str(), entry.templateIndex);
 
-    char authorRow[100];
-    std::snprintf(authorRow, sizeof authorRow, "%56s%21s", authorOf(entry).c_str(), date);
-    hostSetColor(0x08);
+    hostSetColor(kAuthorColor);
     hostGotoXY(1, static_cast<int16_t>(row + 1));
-    hostPrintf("%s", authorRow);
+    hostPrintf("%s", authorRowOf(entry).c_str());
   }
   drawFooter(wallMenu);
 }
@@ -94,7 +73,7 @@ void chooseTemplate(const TemplateSet& templates) {
   drawHeader();
   for (int i = 0; i < templates.templateCount; ++i) {
     hostGotoXY(2, static_cast<int16_t>(4 + i));
-    hostSetColor(0x0C);
+    hostSetColor(kNumberColor);
     hostPrintf("%2d. ", i + 1);
     renderTemplateText(templates, kChooserSample, static_cast<int16_t>(i));
   }

@@ -47,7 +47,6 @@ inline void showOnVirtualScreen(VirtualHost& host, const WallView& view) {
 // backgrounds, blink, one colour with a tab, high bytes, an index out of range.
 inline WallView sampleWall() {
   WallView wall;
-  wall.makersNotice = makersNotice;
   wall.templates = {
       makeTemplate({0x0C, 0x0E, 0x0A, 0x0B, 0x09}, 0),
       makeTemplate({0x1F, 0x2E, 0x4F, 0x8D}, 1),

@@ -124,7 +124,6 @@ TEST(HtmlPage, EscapedSelfContainedAndInTheWallsColours) {
 
 TEST(HtmlPage, ScreenshotShowsTheTemplateColours) {
   WallView wall;
-  wall.makersNotice = makersNotice;
   wall.templates = {
       makeTemplate({0x0C, 0x0E, 0x0A, 0x09, 0x0D}, 0),  // foregrounds that run on
       makeTemplate({0x1F, 0x2E, 0x4F, 0x6B}, 1),        // backgrounds, restarting at each word

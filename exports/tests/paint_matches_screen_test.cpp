@@ -82,7 +82,6 @@ TEST(PaintMatchesScreen, PictureIsTheWallScreen) {
 
 TEST(PaintMatchesScreen, EmptyWallSaysSo) {
   WallView wall;
-  wall.makersNotice = makersNotice;
   auto rows = drawWallPicture(wall);
   ASSERT_EQ(rows.size(), 6u);
   std::string message;

@@ -60,6 +60,7 @@ TEST(WallJson, FaultsAreNamed) {
   } cases[] = {
       {"", "line 1, column 1: the text ends where a value was expected"},
       {"[1, 2", "line 1, column 6: expected ',' or ']'"},
+      {"{\"a\": 1 2}", "line 1, column 9: expected ',' or '}'"},
       {"{\"murivex-wall\": 1,\n \"entries\": [} ", "line 2, column 14: not JSON"},
       {"{}", "no \"murivex-wall\": 1"},
       {R"({"murivex-wall": 2, "entries": []})", "no \"murivex-wall\": 1"},
