@@ -147,27 +147,15 @@ class Parser {
   }
   // One UTF-8 sequence of the text, checked: the shortest form, no surrogate.
   bool utf8Char(char32_t& ch) {
-    auto b0 = static_cast<uint8_t>(text_[pos_]);
-    int more = b0 >= 0xF0 && b0 <= 0xF4  ? 3
-               : b0 >= 0xE0 && b0 < 0xF0 ? 2
-               : b0 >= 0xC2 && b0 < 0xE0 ? 1
-                                         : -1;
-    if (more < 0) return fail("a byte that is not UTF-8");
-    if (pos_ + static_cast<std::size_t>(more) >= text_.size())
-      return fail("a UTF-8 sequence cut short");
-    char32_t value = b0 & (0x3F >> more);
-    for (int i = 1; i <= more; ++i) {
-      auto b = static_cast<uint8_t>(text_[pos_ + static_cast<std::size_t>(i)]);
-      if ((b & 0xC0) != 0x80) return fail("a byte that is not UTF-8");
-      value = (value << 6) | (b & 0x3F);
+    switch (term::readUtf8(text_, pos_, ch)) {
+      case term::Utf8Read::kChar:
+        return true;
+      case term::Utf8Read::kCutShort:
+        return fail("a UTF-8 sequence cut short");
+      case term::Utf8Read::kInvalid:
+        break;
     }
-    static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-    if (value < kLeast[more] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-      return fail("a byte that is not UTF-8");
-    }
-    pos_ += static_cast<std::size_t>(more) + 1;
-    ch = value;
-    return true;
+    return fail("a byte that is not UTF-8");
   }
   bool parseString(std::string& out) {
     ++pos_;  // the opening quote

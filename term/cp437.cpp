@@ -68,4 +68,28 @@ void appendUtf8(std::string& out, char32_t ch) {
   }
 }
 
+Utf8Read readUtf8(std::string_view text, std::size_t& at, char32_t& ch) {
+  auto b0 = static_cast<uint8_t>(text[at]);
+  int more = b0 < 0x80                 ? 0
+             : b0 >= 0xC2 && b0 < 0xE0 ? 1
+             : b0 >= 0xE0 && b0 < 0xF0 ? 2
+             : b0 >= 0xF0 && b0 < 0xF5 ? 3
+                                       : -1;
+  if (more < 0) return Utf8Read::kInvalid;
+  if (at + static_cast<std::size_t>(more) >= text.size()) return Utf8Read::kCutShort;
+  char32_t value = more == 0 ? b0 : b0 & (0x3F >> more);
+  for (int i = 1; i <= more; ++i) {
+    auto b = static_cast<uint8_t>(text[at + static_cast<std::size_t>(i)]);
+    if ((b & 0xC0) != 0x80) return Utf8Read::kInvalid;
+    value = (value << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+  if (value < kLeast[more] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return Utf8Read::kInvalid;
+  }
+  at += static_cast<std::size_t>(more) + 1;
+  ch = value;
+  return Utf8Read::kChar;
+}
+
 }  // namespace term

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace term {
 
@@ -23,6 +24,12 @@ std::optional<uint8_t> unicodeToCp437(char32_t ch);
 
 // Appends the UTF-8 encoding of a code point.
 void appendUtf8(std::string& out, char32_t ch);
+
+// Reads one UTF-8 sequence of text at `at` as UTF-8 decoders must: only the
+// shortest form, no surrogate, nothing past U+10FFFF. kChar gives the
+// character and moves at past it; at stays where it was otherwise.
+enum class Utf8Read { kChar, kCutShort, kInvalid };
+Utf8Read readUtf8(std::string_view text, std::size_t& at, char32_t& ch);
 
 // Appends the UTF-8 form of a CP437 byte (its glyph, see cp437ToUnicode).
 inline void appendCp437AsUtf8(std::string& out, uint8_t byte) {

@@ -32,27 +32,15 @@ std::string folded(const std::string& s) {
 std::string asCp437(const std::string& value) {
   std::string out;
   for (std::size_t i = 0; i < value.size();) {
-    auto b0 = static_cast<uint8_t>(value[i]);
-    if (b0 < 0x80) {
-      out += static_cast<char>(b0);
-      ++i;
+    char32_t ch = 0;
+    if (term::readUtf8(value, i, ch) != term::Utf8Read::kChar) return value;
+    if (ch < 0x80) {
+      out += static_cast<char>(ch);
       continue;
-    }
-    int more = b0 >= 0xC2 && b0 < 0xE0   ? 1
-               : b0 >= 0xE0 && b0 < 0xF0 ? 2
-               : b0 >= 0xF0 && b0 < 0xF5 ? 3
-                                         : -1;
-    if (more < 0 || i + static_cast<std::size_t>(more) >= value.size()) return value;
-    char32_t ch = b0 & (0x3F >> more);
-    for (int k = 1; k <= more; ++k) {
-      auto b = static_cast<uint8_t>(value[i + static_cast<std::size_t>(k)]);
-      if ((b & 0xC0) != 0x80) return value;
-      ch = (ch << 6) | (b & 0x3F);
     }
     auto byte = term::unicodeToCp437(ch);
     if (!byte) return value;
     out += static_cast<char>(*byte);
-    i += static_cast<std::size_t>(more) + 1;
   }
   return out;
 }

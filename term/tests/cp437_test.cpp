@@ -48,5 +48,35 @@ TEST(Cp437Test, EncodesUtf8OfEveryLength) {
   EXPECT_EQ(glyphs, "\xE2\x98\xBA \xE2\x94\x80\xE2\x94\x82");
 }
 
+TEST(Cp437Test, ReadsUtf8AsDecodersMust) {
+  struct Case {
+    std::string text;
+    Utf8Read read;
+    char32_t ch;       // with kChar
+    std::size_t next;  // where at stands afterwards
+  } cases[] = {
+      {"A", Utf8Read::kChar, U'A', 1},
+      {"\xc3\xa9x", Utf8Read::kChar, U'\u00e9', 2},
+      {"\xe2\x94\x80", Utf8Read::kChar, U'\u2500', 3},
+      {"\xf0\x9f\x98\x80", Utf8Read::kChar, U'\U0001F600', 4},
+      {"\xc3", Utf8Read::kCutShort, 0, 0},
+      {"\xe2\x94", Utf8Read::kCutShort, 0, 0},
+      {"\xc3(", Utf8Read::kInvalid, 0, 0},
+      {"\x80", Utf8Read::kInvalid, 0, 0},
+      {"\xc0\xaf", Utf8Read::kInvalid, 0, 0},          // overlong '/'
+      {"\xe0\x80\xaf", Utf8Read::kInvalid, 0, 0},      // overlong '/'
+      {"\xed\xa0\x80", Utf8Read::kInvalid, 0, 0},      // a surrogate
+      {"\xf4\x90\x80\x80", Utf8Read::kInvalid, 0, 0},  // past U+10FFFF
+      {"\xf5\x80\x80\x80", Utf8Read::kInvalid, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::size_t at = 0;
+    char32_t ch = 0;
+    EXPECT_EQ(readUtf8(c.text, at, ch), c.read) << c.text;
+    EXPECT_EQ(at, c.next) << c.text;
+    if (c.read == Utf8Read::kChar) EXPECT_EQ(ch, c.ch) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace term
