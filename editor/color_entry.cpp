@@ -72,10 +72,8 @@ void previewTemplate(Console& console, const ColorTemplate* table, int16_t index
 
   // Words are runs of anything but white space (the wall's separators are
   // letters here); white space shows in the colour of the character before it.
-  static constexpr uint8_t kUnusedCodeColors[8] = {};
   for (const PaintedCell& cell :
-       paintTemplateText(kPreviewSample, record, kPlainAttribute, PrintLayout{kUnusedCodeColors},
-                         WordBreaks::kWhiteSpaceOnly)) {
+       paintWords(kPreviewSample, record, kPlainAttribute, WordBreaks::kWhiteSpaceOnly)) {
     if (cell.painted) console.setColor(cell.attribute);
     console.putChar(cell.character);
   }

@@ -47,14 +47,23 @@ std::vector<PaintedCell> printedCells(std::string_view text, uint8_t attribute,
   return cells;
 }
 
-std::vector<PaintedCell> paintTemplateText(std::string_view text, const ColorTemplate& tmpl,
-                                           uint8_t attributeBefore, const PrintLayout& layout,
-                                           WordBreaks breaks) {
+int paintedColours(const ColorTemplate& tmpl) {
   int count = tmpl.count;
   if (count > kTemplateColorSlots) count = kTemplateColorSlots;
   if (count < 1) count = 1;
-  if (count == 1) return printedCells(text, tmpl.colors[0], layout);
+  return count;
+}
 
+std::vector<PaintedCell> paintTemplateText(std::string_view text, const ColorTemplate& tmpl,
+                                           uint8_t attributeBefore, const PrintLayout& layout,
+                                           WordBreaks breaks) {
+  if (paintedColours(tmpl) == 1) return printedCells(text, tmpl.colors[0], layout);
+  return paintWords(text, tmpl, attributeBefore, breaks);
+}
+
+std::vector<PaintedCell> paintWords(std::string_view text, const ColorTemplate& tmpl,
+                                    uint8_t attributeBefore, WordBreaks breaks) {
+  const int count = paintedColours(tmpl);
   std::vector<PaintedCell> cells;
   uint8_t current = attributeBefore;
   int colour = 0;

@@ -60,6 +60,18 @@ const ColorTemplate& paintingTemplate(const ColorTemplate* table, int loaded, in
 std::vector<PaintedCell> printedCells(std::string_view text, uint8_t attribute,
                                       const PrintLayout& layout);
 
+// How many colours a template paints with: its count within the 50 slots, and
+// one for a count below 1.
+int paintedColours(const ColorTemplate& tmpl);
+
+// The word rule alone: text painted word by word with tmpl's colours (however
+// many it has), separators in the colour current at them (attributeBefore
+// before the first word), a tab as four blanks. A painter that prints a
+// one-colour template itself (a host, the editor's console) needs no more.
+std::vector<PaintedCell> paintWords(std::string_view text, const ColorTemplate& tmpl,
+                                    uint8_t attributeBefore,
+                                    WordBreaks breaks = WordBreaks::kSeparators);
+
 // Text painted with tmpl, where attributeBefore is the colour current when
 // painting begins (separators before the first word show in it). A count of 1
 // prints the text in colors[0] as printedCells does; a count above 50 is

@@ -27,7 +27,7 @@ void renderTemplateText(const TemplateSet& templates, const char* text, int16_t 
   const ColorTemplate& tmpl =
       paintingTemplate(templates.templateTable, templates.templateCount, templateIndex);
   // One colour: the text printed as it is, colour codes and tabs included.
-  if (tmpl.count <= 1) {
+  if (paintedColours(tmpl) == 1) {
     hostSetColor(tmpl.colors[0]);
     hostPrintf("%s", text);
     return;
@@ -35,8 +35,7 @@ void renderTemplateText(const TemplateSet& templates, const char* text, int16_t 
   // Word by word: a word's characters take the template's colours, a
   // separator shows in the colour current at it. The rule lives with the
   // template record, so the wall's files outside the door paint alike.
-  static constexpr uint8_t kUnusedCodeColors[8] = {};
-  for (const PaintedCell& cell : paintTemplateText(text, tmpl, 0, PrintLayout{kUnusedCodeColors})) {
+  for (const PaintedCell& cell : paintWords(text, tmpl, 0)) {
     if (cell.painted) hostSetColor(cell.attribute);
     hostPutChar(static_cast<char>(cell.character));
   }
