@@ -247,7 +247,9 @@ class Tool {
   }
   // After a change: every export the settings file names, rewritten. A
   // failure is a warning: the change itself is made.
-  void refreshAfterChange(const std::vector<WallEntry>& entries);
+  // Rewrites the exports from the wall's entries; each failure is a warning and
+  // a line in log.
+  void refreshAfterChange(const std::vector<WallEntry>& entries, HostLog& log);
   // The export lines of the settings file; warnings for what is wrong there.
   std::vector<ExportTarget> exportTargets();
 
@@ -265,13 +267,13 @@ std::vector<ExportTarget> Tool::exportTargets() {
   return targets.targets;
 }
 
-void Tool::refreshAfterChange(const std::vector<WallEntry>& entries) {
+void Tool::refreshAfterChange(const std::vector<WallEntry>& entries, HostLog& log) {
   std::vector<ExportTarget> targets = exportTargets();
   if (targets.empty()) return;
   WallView view{entries, templatesForPainting()};
   for (const auto& fault : refreshExports(view, targets)) {
     fail("warning: export " + fault);
-    log_.write("export failed: " + fault);
+    log.write("export failed: " + fault);
   }
 }
 
@@ -375,7 +377,7 @@ int Tool::remove(const std::string& number) {
   }
   logChange("deleted line " + number + ": " + quoted(*removed));
   write("Deleted line " + number + ": " + forTerminal(quoted(*removed), charset_) + "\n");
-  refreshAfterChange(change.entries);
+  refreshAfterChange(change.entries, log_);
   return kOk;
 }
 
@@ -396,7 +398,7 @@ int Tool::clear() {
     log_.write("  removed line " + std::to_string(removed.size() - i) + ": " + quoted(removed[i]));
   }
   write("Cleared the wall: " + std::to_string(removed.size()) + " lines removed.\n");
-  if (!removed.empty()) refreshAfterChange(change.entries);
+  if (!removed.empty()) refreshAfterChange(change.entries, log_);
   return kOk;
 }
 
@@ -476,7 +478,7 @@ int Tool::restore(const std::string& file) {
   logChange("restored the wall from " + file + ": " + std::to_string(read.entries.size()) +
             " lines");
   write("Restored " + std::to_string(read.entries.size()) + " lines.\n");
-  refreshAfterChange(change.entries);
+  refreshAfterChange(change.entries, log_);
   return kOk;
 }
 
@@ -528,14 +530,7 @@ int Tool::poll() {
   PollSummary summary = network.poll();
   if (summary.wallChanged) {
     WallRead wall;
-    if (readWall(wall)) {
-      std::vector<ExportTarget> targets = exportTargets();
-      WallView view{wall.entries, templatesForPainting()};
-      for (const auto& fault : refreshExports(view, targets)) {
-        fail("warning: export " + fault);
-        log.write("export failed: " + fault);
-      }
-    }
+    if (readWall(wall)) refreshAfterChange(wall.entries, log);
   }
   if (::isatty(STDOUT_FILENO) == 1) {
     write(std::to_string(summary.sent) + " sent, " + std::to_string(summary.packets) +
