@@ -28,10 +28,6 @@ std::size_t usedLength(const PictureRow& row) {
   return length;
 }
 
-bool isControl(uint8_t byte) {
-  return byte < 0x20 || byte == 0x7F;
-}
-
 void putLittleEndian(std::string& out, std::size_t at, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i)
     out[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
@@ -145,7 +141,10 @@ std::string encodeAnsiRows(const std::vector<PictureRow>& rows, AppendCharacter 
 std::string renderAnsi(const WallView& wall) {
   std::vector<PictureRow> rows = drawWallPicture(wall);
   std::string out = encodeAnsiRows(
-      rows, [](std::string& text, uint8_t c) { text += isControl(c) ? '?' : static_cast<char>(c); },
+      rows,
+      [](std::string& text, uint8_t c) {
+        term::appendCp437ForTerminal(text, c, /*utf8=*/false, /*cp437=*/true);
+      },
       "\r\n");
   std::size_t dataSize = out.size();
   out += '\x1a';
@@ -160,7 +159,11 @@ std::string renderText(const WallView& wall) {
     std::size_t length = usedLength(row);
     for (std::size_t i = 0; i < length; ++i) {
       uint8_t c = row[i].character;
-      out += c == 0xC4 ? '-' : isControl(c) ? '?' : static_cast<char>(c);
+      if (c == 0xC4) {
+        out += '-';
+      } else {
+        term::appendCp437ForTerminal(out, c, /*utf8=*/false, /*cp437=*/true);
+      }
     }
     out += "\r\n";
   }
