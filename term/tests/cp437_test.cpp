@@ -74,7 +74,9 @@ TEST(Cp437Test, ReadsUtf8AsDecodersMust) {
     char32_t ch = 0;
     EXPECT_EQ(readUtf8(c.text, at, ch), c.read) << c.text;
     EXPECT_EQ(at, c.next) << c.text;
-    if (c.read == Utf8Read::kChar) EXPECT_EQ(ch, c.ch) << c.text;
+    if (c.read == Utf8Read::kChar) {
+      EXPECT_EQ(ch, c.ch) << c.text;
+    }
   }
 }
 
