@@ -142,6 +142,9 @@ bool deleteEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
   // The entry is known by its whole record: another node may have added or
   // deleted lines since this visit's wall was drawn, so its number may differ.
   WallEntry chosen = wall.wallEntries[wall.wallCount - n];
+  Wall one;
+  appendEntry(one, chosen);
+  std::string poster = wallFile.postersOf(one).front();
   WallStatus saved =
       wallFile.change(wall, [&chosen](Wall& now) { return removeEntry(now, chosen); });
   showWall(templates, wall);
@@ -151,8 +154,9 @@ bool deleteEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
     return false;
   }
   if (saved.changed) {
-    hostLog(0, "%s deleted \"%s\" by %s", caller.c_str(), textOf(chosen).c_str(),
-            authorOf(chosen).c_str());
+    std::string postedBy = poster.empty() ? "" : " (posted by " + poster + ")";
+    hostLog(0, "%s deleted \"%s\" by %s%s", caller.c_str(), textOf(chosen).c_str(),
+            authorOf(chosen).c_str(), postedBy.c_str());
   }
   return saved.changed;
 }
