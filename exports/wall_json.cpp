@@ -342,7 +342,8 @@ std::string toCp437(const std::string& utf8, std::string& out) {
 
 }  // namespace
 
-std::string renderWallJson(const std::vector<WallEntry>& entries) {
+std::string renderWallJson(const std::vector<WallEntry>& entries,
+                           const std::vector<std::string>* posters) {
   std::string out = "{\n  \"murivex-wall\": 1,\n  \"entries\": [";
   int count = static_cast<int>(entries.size());
   for (int k = 1; k <= count; ++k) {
@@ -359,8 +360,13 @@ std::string renderWallJson(const std::vector<WallEntry>& entries) {
       std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
     out += ",\n      \"time\": " + std::to_string(static_cast<uint32_t>(when)) +
            ",\n      \"date\": \"" + date +
-           "\",\n      \"templateIndex\": " + std::to_string(static_cast<int>(e.templateIndex)) +
-           "\n    }";
+           "\",\n      \"templateIndex\": " + std::to_string(static_cast<int>(e.templateIndex));
+    std::size_t slot = static_cast<std::size_t>(count - k);
+    if (posters != nullptr && slot < posters->size() && !(*posters)[slot].empty()) {
+      out += ",\n      \"poster\": ";
+      appendJsonString(out, (*posters)[slot]);
+    }
+    out += "\n    }";
   }
   out += count > 0 ? "\n  ]\n}\n" : "]\n}\n";
   return out;
@@ -429,8 +435,9 @@ WallJsonRead parseWallJson(const std::string& text) {
           return fault(where + "\"number\" is not " + std::to_string(i + 1) +
                        " (entries go newest first)");
         }
-      } else if (key == "date") {
-        if (value.kind != Value::Kind::kString) return fault(where + "\"date\" is no string");
+      } else if (key == "date" || key == "poster") {
+        if (value.kind != Value::Kind::kString)
+          return fault(where + "\"" + key + "\" is no string");
       } else {
         return fault(where + "unknown key \"" + key + "\"");
       }

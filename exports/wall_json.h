@@ -10,6 +10,8 @@
 //         "time": 1767225600,            seconds since 1970 UTC, 0 to 4294967295
 //         "date": "2026-01-01T00:00:00Z" the same as UTC; not read back
 //         "templateIndex": 0             0-based template number as stored, -128 to 127
+//         "poster": "Alice"              who posted it, where known; for the sysop's
+//                                        list only, not read back
 //       }
 //     ]
 //   }
@@ -28,7 +30,10 @@
 #include "wall/wall_entry.h"
 
 // The entries, oldest first as the wall file holds them, as the JSON above.
-std::string renderWallJson(const std::vector<WallEntry>& entries);
+// posters, when given, names who posted each entry ("" for none known); the
+// exports never give it, since a caller who signs "Anonymous" means it.
+std::string renderWallJson(const std::vector<WallEntry>& entries,
+                           const std::vector<std::string>* posters = nullptr);
 
 struct WallJsonRead {
   bool ok = false;

@@ -280,8 +280,9 @@ void Tool::refreshAfterChange(const std::vector<WallEntry>& entries, HostLog& lo
 int Tool::list() {
   WallRead wall;
   if (!readWall(wall)) return kFailed;
+  if (!wall.posterFault.empty()) fail("warning: " + wall.posterFault);
   if (options_.json) {
-    write(renderWallJson(wall.entries));
+    write(renderWallJson(wall.entries, &wall.posters));
     return kOk;
   }
   if (wall.entries.empty()) {
@@ -309,8 +310,11 @@ int Tool::list() {
     }
     char number[16];
     std::snprintf(number, sizeof number, "%2d. ", k);
+    const std::string& poster = wall.posters[static_cast<std::size_t>(count - k)];
+    std::string postedBy =
+        poster.empty() ? "" : " (posted by " + forTerminal(poster, charset_) + ")";
     write(number + forTerminal(textOf(e), charset_) + "\n    " +
-          forTerminal(authorOf(e), charset_) + ", " + date + ", " + templateText + "\n");
+          forTerminal(authorOf(e), charset_) + postedBy + ", " + date + ", " + templateText + "\n");
   }
   return kOk;
 }
@@ -358,12 +362,14 @@ int Tool::remove(const std::string& number) {
     return kUsage;
   }
   std::optional<WallEntry> removed;
+  std::string poster;
   std::size_t had = 0;
   WallChange change = changeWallFile(options_.module, [&](std::vector<WallEntry>& wall) {
     had = wall.size();
     if (static_cast<std::size_t>(n) > wall.size()) return false;
     auto slot = wall.end() - n;
     removed = *slot;
+    poster = posterOf(options_.module, *slot);
     wall.erase(slot);
     return true;
   });
@@ -375,7 +381,8 @@ int Tool::remove(const std::string& number) {
     fail("delete: there is no line " + number + ": the wall holds " + std::to_string(had));
     return kFailed;
   }
-  logChange("deleted line " + number + ": " + quoted(*removed));
+  logChange("deleted line " + number + ": " + quoted(*removed) +
+            (poster.empty() ? "" : " (posted by " + poster + ")"));
   write("Deleted line " + number + ": " + forTerminal(quoted(*removed), charset_) + "\n");
   refreshAfterChange(change.entries, log_);
   return kOk;

@@ -56,7 +56,18 @@ WallRead readWallFile(const std::string& modulePath) {
   }
   read.ok = read.exists = true;
   read.entries = entriesOf(wall);
+  read.posters = file->postersOf(wall, &read.posterFault);
   return read;
+}
+
+std::string posterOf(const std::string& modulePath, const WallEntry& entry) {
+  std::string error;
+  std::optional<WallFile> file = openWall(modulePath, error);
+  if (!file) return {};
+  Wall one;
+  one.wallEntries[0] = entry;
+  one.wallCount = 1;
+  return file->postersOf(one).front();
 }
 
 TemplatesRead readTemplateFile(const std::string& modulePath) {

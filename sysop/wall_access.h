@@ -14,7 +14,11 @@ struct WallRead {
   bool ok = false;
   bool exists = false;             // false: no wall file yet (the first visit writes it)
   std::vector<WallEntry> entries;  // oldest first, as the file holds them
-  std::string error;               // one line naming the fault
+  // Who posted each entry, as the door keeps it beside the wall: "" where it
+  // is not known (a line from before it was kept, from the network, restored).
+  std::vector<std::string> posters;
+  std::string posterFault;  // why who posted cannot be read; empty when it was
+  std::string error;        // one line naming the fault
 };
 
 // The wall file (module path + ".DAT") as it is now, read as the door reads
@@ -36,6 +40,10 @@ struct WallChange {
   std::vector<WallEntry> entries;  // the wall as it is now, oldest first
   std::string error;
 };
+
+// Who posted entry, as the poster file beside the wall keeps it now; "" when
+// not known. For a change's callback, which sees the wall before it is saved.
+std::string posterOf(const std::string& modulePath, const WallEntry& entry);
 
 // Applies change to the wall as the file holds it now, under the nodes'
 // lock, and saves the result atomically. change returns false when there is

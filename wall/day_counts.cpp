@@ -28,13 +28,30 @@ bool readAll(int fd, std::string& text) {
   }
 }
 
-int openCounts(const std::string& path, int flags) {
+// Opens the file without following a link or waiting on a FIFO, and takes its
+// lock. -1 with fault set when it is no regular file or cannot be had.
+int openCounts(const std::string& path, int flags, int lock, std::string& fault) {
+  std::string name = "'" + path + "'";
   int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    int error = errno;
+    struct stat st {};
+    if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      fault = name + " is a symbolic link";
+    } else {
+      fault = name + ": " + std::strerror(error);
+    }
+    return -1;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    errno = EINVAL;
+    fault = name + " is not a regular file";
+    return -1;
+  }
+  if (::flock(fd, lock) != 0) {
+    fault = name + ": " + std::strerror(errno);
+    ::close(fd);
     return -1;
   }
   return fd;
@@ -50,35 +67,54 @@ std::string dayCountToday() {
   return date;
 }
 
-int readDayCount(const std::string& path, const std::string& today, const std::string& caller) {
-  int fd = openCounts(path, O_RDONLY);
-  if (fd < 0) return 0;
+DayCount readDayCount(const std::string& path, const std::string& today,
+                      const std::string& caller) {
+  DayCount result;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return result;
+  int fd = openCounts(path, O_RDONLY, LOCK_SH, result.fault);
+  if (fd < 0) return result;
   std::string text;
-  bool ok = ::flock(fd, LOCK_SH) == 0 && readAll(fd, text);
+  if (!readAll(fd, text)) result.fault = "'" + path + "': " + std::strerror(errno);
   ::close(fd);
-  if (!ok) return 0;
+  if (!result.fault.empty()) return result;
   auto counts = parseDayCounts(text, today);
   auto it = counts.find(dayCountKey(caller));
-  return it == counts.end() ? 0 : it->second;
+  result.count = it == counts.end() ? 0 : it->second;
+  return result;
 }
 
-std::string addDayCount(const std::string& path, const std::string& today,
-                        const std::string& caller) {
-  int fd = openCounts(path, O_RDWR | O_CREAT);
-  if (fd < 0) return "Could not keep the day's count in '" + path + "': " + std::strerror(errno);
+DayCountFile::DayCountFile(const std::string& path, const std::string& today)
+    : path_(path), today_(today) {
+  fd_ = openCounts(path, O_RDWR | O_CREAT, LOCK_EX, fault_);
+  if (fd_ < 0) return;
   std::string text;
-  std::string fault;
-  if (::flock(fd, LOCK_EX) != 0 || !readAll(fd, text)) {
-    fault = std::strerror(errno);
-  } else {
-    auto counts = parseDayCounts(text, today);
-    counts[dayCountKey(caller)] += 1;
-    std::string out = formatDayCounts(counts, today);
-    if (::ftruncate(fd, 0) != 0 ||
-        ::pwrite(fd, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) {
-      fault = std::strerror(errno);
+  if (!readAll(fd_, text)) {
+    fault_ = "'" + path + "': " + std::strerror(errno);
+    return;
+  }
+  counts_ = parseDayCounts(text, today);
+}
+
+DayCountFile::~DayCountFile() {
+  // Closing the descriptor releases the lock.
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int DayCountFile::countOf(const std::string& caller) const {
+  auto it = counts_.find(dayCountKey(caller));
+  return it == counts_.end() ? 0 : it->second;
+}
+
+std::string DayCountFile::add(const std::string& caller) {
+  std::string fault = fault_;
+  if (fault.empty()) {
+    counts_[dayCountKey(caller)] += 1;
+    std::string out = formatDayCounts(counts_, today_);
+    if (::ftruncate(fd_, 0) != 0 ||
+        ::pwrite(fd_, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) {
+      fault = "'" + path_ + "': " + std::strerror(errno);
     }
   }
-  ::close(fd);
-  return fault.empty() ? fault : "Could not keep the day's count in '" + path + "': " + fault;
+  return fault.empty() ? fault : "Could not keep the day's count in " + fault;
 }

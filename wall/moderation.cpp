@@ -99,6 +99,14 @@ Verdict limitReached(Refusal why, const char* key, int limit, int count, const s
                      key + " = " + n + ")");
 }
 
+// The first refuse pattern that text holds; null when none does.
+const std::string* refusedPatternIn(const ModerationRules& rules, const std::string& text) {
+  for (const auto& pattern : rules.refuse) {
+    if (patternMatches(pattern, text)) return &pattern;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 ModerationRead moderationRulesOf(const std::vector<Setting>& settings) {
@@ -154,16 +162,27 @@ Verdict mayAddLine(const ModerationRules& rules, const std::string& caller, int 
                       " Come back tomorrow!", caller);
 }
 
+Verdict dayCountUnusable(const std::string& caller, const std::string& fault) {
+  return refused(Refusal::kNoDayCount, "Sorry, the wall takes no line just now.",
+                 "refused " + caller + " a line: lines-per-day cannot be kept: " + fault);
+}
+
 Verdict checkLine(const ModerationRules& rules, const std::string& caller,
                   const std::string& line) {
-  for (const auto& pattern : rules.refuse) {
-    if (patternMatches(pattern, line)) {
-      return refused(
-          Refusal::kRefusedText, rules.refuseMessage,
-          "refused a line of " + caller + " (matches \"" + pattern + "\"): \"" + line + "\"");
-    }
-  }
-  return {};
+  const std::string* pattern = refusedPatternIn(rules, line);
+  if (pattern == nullptr) return {};
+  return refused(
+      Refusal::kRefusedText, rules.refuseMessage,
+      "refused a line of " + caller + " (matches \"" + *pattern + "\"): \"" + line + "\"");
+}
+
+Verdict checkSignature(const ModerationRules& rules, const std::string& caller,
+                       const std::string& signature, const std::string& line) {
+  const std::string* pattern = refusedPatternIn(rules, signature);
+  if (pattern == nullptr) return {};
+  return refused(Refusal::kRefusedSignature, rules.refuseMessage,
+                 "refused a line of " + caller + " (the signature matches \"" + *pattern +
+                     "\"): \"" + line + "\" signed \"" + signature + "\"");
 }
 
 Verdict checkIncomingLine(const ModerationRules& rules, const std::string& author,
@@ -174,7 +193,16 @@ Verdict checkIncomingLine(const ModerationRules& rules, const std::string& autho
                      "refused a line of " + shownAuthor + " (read-only): \"" + line + "\"");
     }
   }
-  return checkLine(rules, author, line);
+  Verdict text = checkLine(rules, author, line);
+  if (!text.allowed()) return text;
+  for (const std::string& name : {author, shownAuthor}) {
+    if (const std::string* pattern = refusedPatternIn(rules, name)) {
+      return refused(Refusal::kRefusedSignature, std::string(),
+                     "refused a line of " + shownAuthor + " (the author matches \"" + *pattern +
+                         "\"): \"" + line + "\"");
+    }
+  }
+  return {};
 }
 
 bool patternMatches(const std::string& pattern, const std::string& line) {

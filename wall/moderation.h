@@ -4,7 +4,8 @@
 //   lines-per-visit = N    at most N lines added in one visit
 //   lines-per-day = N      at most N lines a caller adds in one day
 //   read-only = NAME       a caller who may read the wall but not add (repeatable)
-//   refuse = PATTERN       a line that holds PATTERN is refused (repeatable)
+//   refuse = PATTERN       a line, or a signature, that holds PATTERN is
+//                          refused (repeatable)
 //   refuse-message = TEXT  what a caller whose line is refused is told
 //
 // The rules decide only: they hold no state and touch no file. The caller of
@@ -43,7 +44,15 @@ struct ModerationRead {
 // as CP437 already.
 ModerationRead moderationRulesOf(const std::vector<Setting>& settings);
 
-enum class Refusal { kNone, kReadOnly, kVisitLimit, kDayLimit, kRefusedText };
+enum class Refusal {
+  kNone,
+  kReadOnly,
+  kVisitLimit,
+  kDayLimit,
+  kNoDayCount,  // lines-per-day is set, but the day's counts cannot be had
+  kRefusedText,
+  kRefusedSignature,
+};
 
 struct Verdict {
   Refusal refusal = Refusal::kNone;
@@ -57,14 +66,23 @@ struct Verdict {
 Verdict mayAddLine(const ModerationRules& rules, const std::string& caller, int addedThisVisit,
                    int addedToday);
 
+// With lines-per-day set and the day's counts not to be had (the fault names
+// why): the line is refused, since the limit cannot be kept.
+Verdict dayCountUnusable(const std::string& caller, const std::string& fault);
+
 // Once the line is typed: does it hold a refused pattern?
 Verdict checkLine(const ModerationRules& rules, const std::string& caller, const std::string& line);
 
+// Once the signature is typed, before the template is chosen: does it hold a
+// refused pattern? line is the line it signs, for the log.
+Verdict checkSignature(const ModerationRules& rules, const std::string& caller,
+                       const std::string& signature, const std::string& line);
+
 // A line that reached this wall from another board: kept off it when its
 // author is read-only here (named as sent, or as the wall shows it, with the
-// board: "Bob@Other BBS") or when it holds a refused pattern (checkLine, the
-// author as the caller). The limits on adding count this board's callers
-// only and do not apply.
+// board: "Bob@Other BBS"), when its text holds a refused pattern (checkLine,
+// the author as the caller) or when its author does, as sent or as shown.
+// The limits on adding count this board's callers only and do not apply.
 Verdict checkIncomingLine(const ModerationRules& rules, const std::string& author,
                           const std::string& shownAuthor, const std::string& line);
 

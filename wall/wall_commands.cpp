@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "term/decimal.h"
 #include "wall/day_counts.h"
@@ -35,14 +36,21 @@ void showSaveMessage(const std::string& message) {
 bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
               const std::string& caller, AddModeration& moderation, WallEntry& added) {
   const ModerationRules& rules = moderation.rules;
-  std::string today = rules.linesPerDay > 0 ? dayCountToday() : std::string();
-  int addedToday = rules.linesPerDay > 0 ? readDayCount(moderation.dayCountPath, today, caller) : 0;
-  Verdict may = mayAddLine(rules, caller, moderation.addedThisVisit, addedToday);
-  if (!may.allowed()) {
-    showSaveMessage(may.message);
-    hostLog(0, "%s", may.logLine.c_str());
+  auto refuse = [](const Verdict& verdict) {
+    showSaveMessage(verdict.message);
+    hostLog(0, "%s", verdict.logLine.c_str());
     return false;
+  };
+  // A first look at the day's count, so that a caller at the limit is not
+  // asked for a line; the count that decides is taken under the wall's lock.
+  int addedToday = 0;
+  if (rules.linesPerDay > 0) {
+    DayCount count = readDayCount(moderation.dayCountPath, dayCountToday(), caller);
+    if (!count.fault.empty()) return refuse(dayCountUnusable(caller, count.fault));
+    addedToday = count.count;
   }
+  Verdict may = mayAddLine(rules, caller, moderation.addedThisVisit, addedToday);
+  if (!may.allowed()) return refuse(may);
 
   promptOnBottomRow("\x07Line: ");
   char line[kWallTextLimit + 1];
@@ -52,11 +60,7 @@ bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
     return false;
   }
   Verdict allowed = checkLine(rules, caller, line);
-  if (!allowed.allowed()) {
-    showSaveMessage(allowed.message);
-    hostLog(0, "%s", allowed.logLine.c_str());
-    return false;
-  }
+  if (!allowed.allowed()) return refuse(allowed);
   WallEntry entry{};
   std::strcpy(entry.text, line);
 
@@ -65,6 +69,8 @@ bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
       "Enter\x07] for none): ");
   char signature[kWallAuthorLimit + 1];
   hostInput(signature, kWallAuthorLimit, kInputText);
+  Verdict signed_ = checkSignature(rules, caller, signature, line);
+  if (!signed_.allowed()) return refuse(signed_);
   std::strcpy(entry.author, signature[0] != '\0' ? signature : "Anonymous");
   setEntryTime(entry, std::time(nullptr));
 
@@ -75,23 +81,44 @@ bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
   entry.templateIndex = (index < 0 || index >= templates.templateCount) ? int8_t{0} : index;
 
   // The line goes onto the wall as it is in the file now, other nodes' lines
-  // included. The redraw shows the file: a line that could not be saved is
-  // not on it, and the message says so where the menu stood.
-  WallStatus saved = wallFile.change(wall, [&entry](Wall& now) { return appendEntry(now, entry); });
+  // included. Under the same lock the day's count is read again (another node
+  // of this caller may have added meanwhile) and counted once the line is
+  // saved, so the limit holds however many nodes the caller uses. The redraw
+  // shows the file: a line that could not be saved is not on it, and the
+  // message says so where the menu stood.
+  std::optional<DayCountFile> counts;
+  Verdict late;
+  std::string countFault;
+  WallStatus saved = wallFile.change(
+      wall,
+      [&](Wall& now) {
+        if (rules.linesPerDay > 0) {
+          counts.emplace(moderation.dayCountPath, dayCountToday());
+          late = counts->fault().empty()
+                     ? mayAddLine(rules, caller, moderation.addedThisVisit, counts->countOf(caller))
+                     : dayCountUnusable(caller, counts->fault());
+          if (!late.allowed()) return false;
+        }
+        return appendEntry(now, entry);
+      },
+      caller,
+      [&] {
+        if (counts) countFault = counts->add(caller);
+      });
+  counts.reset();
   showWall(templates, wall);
   if (!saved.ok) {
     showSaveMessage(saved.message);
     hostLog(0, "%s's line was not saved: %s", caller.c_str(), saved.detail.c_str());
     return false;
   }
+  if (!late.allowed()) return refuse(late);
   hostLog(0, "%s added a line in template %d", caller.c_str(), entry.templateIndex + 1);
+  if (!countFault.empty()) hostLog(0, "%s", countFault.c_str());
+  if (!saved.detail.empty()) hostLog(0, "%s", saved.detail.c_str());
   if (saved.changed) {
     added = entry;
     ++moderation.addedThisVisit;
-    if (rules.linesPerDay > 0) {
-      std::string fault = addDayCount(moderation.dayCountPath, today, caller);
-      if (!fault.empty()) hostLog(0, "%s", fault.c_str());
-    }
   }
   return saved.changed;
 }
@@ -115,6 +142,9 @@ bool deleteEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
   // The entry is known by its whole record: another node may have added or
   // deleted lines since this visit's wall was drawn, so its number may differ.
   WallEntry chosen = wall.wallEntries[wall.wallCount - n];
+  Wall one;
+  appendEntry(one, chosen);
+  std::string poster = wallFile.postersOf(one).front();
   WallStatus saved =
       wallFile.change(wall, [&chosen](Wall& now) { return removeEntry(now, chosen); });
   showWall(templates, wall);
@@ -124,8 +154,9 @@ bool deleteEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
     return false;
   }
   if (saved.changed) {
-    hostLog(0, "%s deleted \"%s\" by %s", caller.c_str(), textOf(chosen).c_str(),
-            authorOf(chosen).c_str());
+    std::string postedBy = poster.empty() ? "" : " (posted by " + poster + ")";
+    hostLog(0, "%s deleted \"%s\" by %s%s", caller.c_str(), textOf(chosen).c_str(),
+            authorOf(chosen).c_str(), postedBy.c_str());
   }
   return saved.changed;
 }

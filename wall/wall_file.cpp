@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "files/file_io.h"
+#include "wall/posters.h"
 #include "wall/record_file.h"
 
 namespace {
@@ -146,6 +147,7 @@ OpenedWall WallFile::open(const std::string& modulePath) {
     }
   }
   file.lockPath_ = file.realPath_ + ".LCK";
+  file.posterPath_ = file.realPath_ + ".WHO";
 
   WallStatus check;
   int fd = file.openRecords(O_RDONLY, check, nullptr);
@@ -252,6 +254,11 @@ WallStatus WallFile::loadWall(Wall& wall) {
 }
 
 WallStatus WallFile::change(Wall& wall, const std::function<bool(Wall&)>& change) {
+  return this->change(wall, change, std::string(), {});
+}
+
+WallStatus WallFile::change(Wall& wall, const std::function<bool(Wall&)>& change,
+                            const std::string& poster, const std::function<void()>& saved) {
   WallLock lock(lockPath_, lockWaitMilliseconds);
   if (!lock.held()) {
     // The wall as it is, if it can be seen; the change is not made.
@@ -269,6 +276,9 @@ WallStatus WallFile::change(Wall& wall, const std::function<bool(Wall&)>& change
   }
   status = write(changed);
   wall = status.ok ? changed : now;
+  if (!status.ok) return status;
+  if (saved) saved();
+  status.detail = keepPosters(now, changed, poster);
   return status;
 }
 
@@ -276,7 +286,66 @@ WallStatus WallFile::saveWall(const Wall& wall) {
   WallLock lock(lockPath_, lockWaitMilliseconds);
   if (!lock.held()) return failed(kNotSavedMessage, lock.why());
   if (whileLocked) whileLocked();
-  return write(wall);
+  Wall before;
+  load(before);
+  WallStatus status = write(wall);
+  if (status.ok) status.detail = keepPosters(before, wall, std::string());
+  return status;
+}
+
+std::vector<std::string> WallFile::postersOf(const Wall& wall, std::string* fault) const {
+  PostersRead read = readPosters(posterPath_);
+  if (fault != nullptr) *fault = read.fault;
+  return ::postersOf(read.posters, wall.wallEntries, wall.wallCount);
+}
+
+std::string WallFile::keepPosters(const Wall& before, const Wall& saved,
+                                  const std::string& poster) const {
+  std::string name = posterName(poster);
+  std::string notKept = "Who posted the wall's lines is not kept: ";
+  PostersRead read = readPosters(posterPath_);
+  if (!read.exists && name.empty()) return {};
+  if (!read.fault.empty()) return notKept + read.fault;
+  std::map<std::string, std::string> kept;
+  for (int i = 0; i < saved.wallCount; ++i) {
+    std::string key = posterKey(saved.wallEntries[i]);
+    bool added = true;
+    for (int j = 0; j < before.wallCount && added; ++j) {
+      added = std::memcmp(&before.wallEntries[j], &saved.wallEntries[i], sizeof(WallEntry)) != 0;
+    }
+    if (added && !name.empty()) {
+      kept[key] = name;
+    } else if (auto it = read.posters.find(key); it != read.posters.end()) {
+      kept[key] = it->second;
+    }
+  }
+  if (read.exists && kept == read.posters) return {};
+
+  // Written as the wall is: whole under a fresh name, flushed, renamed over
+  // the old one (a rename replaces a name, never writes through a link).
+  std::string temporary = posterPath_ + ".XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    return notKept +
+           describe("could not create a temporary file in", files::directoryOf(posterPath_), errno);
+  }
+  // The permissions of the file it replaces, or of the wall file for a new one.
+  struct stat old {};
+  if ((::lstat(posterPath_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ||
+      ::stat(realPath_.c_str(), &old) == 0) {
+    ::fchmod(fd, old.st_mode & 07777);
+  }
+  std::string text = formatPosters(kept);
+  int error = 0;
+  if (!files::writeAll(fd, text.data(), text.size()) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), posterPath_.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return notKept + describe("could not write", posterPath_, error);
+  }
+  files::syncDirectoryOf(posterPath_);
+  return {};
 }
 
 WallStatus WallFile::write(const Wall& wall) const {

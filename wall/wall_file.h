@@ -20,11 +20,16 @@
 // it. A target that is not a regular file of whole records is refused and left
 // as it is. No file is ever opened by following a link after that, nor created
 // through one, and no open waits on a FIFO.
+//
+// Who posted each line is kept beside the records' file (see posters.h),
+// rewritten under the lock with every save, so that it holds the lines the
+// wall holds and no others.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "wall/wall_entry.h"
 
@@ -55,6 +60,7 @@ class WallFile {
   const std::string& path() const { return path_; }
   const std::string& realPath() const { return realPath_; }
   const std::string& lockPath() const { return lockPath_; }
+  const std::string& posterPath() const { return posterPath_; }
 
   // Start-up: the wall's whole records, up to nine. A file that holds no
   // whole record gets the starter entry, written under the lock and only if
@@ -73,6 +79,16 @@ class WallFile {
   // the one the file still holds (wall stays as it was when the file cannot
   // be read at all).
   WallStatus change(Wall& wall, const std::function<bool(Wall&)>& change);
+  // The same, for lines a caller adds: poster is kept as who posted the
+  // entries the change adds, and saved runs once the wall is saved, with the
+  // lock still held, for what must be counted in the same step. A poster that
+  // cannot be kept fails nothing: the result is ok, with the reason in detail.
+  WallStatus change(Wall& wall, const std::function<bool(Wall&)>& change, const std::string& poster,
+                    const std::function<void()>& saved);
+
+  // Who posted each of wall's entries, one name each ("" where none is kept),
+  // read as the poster file is now; fault says why it could not be read.
+  std::vector<std::string> postersOf(const Wall& wall, std::string* fault = nullptr) const;
 
   // Under the lock: rewrites the file whole from wall (a restore).
   WallStatus saveWall(const Wall& wall);
@@ -91,10 +107,15 @@ class WallFile {
   int openRecords(int flags, WallStatus& status, int* openError) const;
   // Writes wall whole; the caller holds the lock.
   WallStatus write(const Wall& wall) const;
+  // After saved was written over before: the poster file keeps the entries
+  // of saved alone, with poster for those before lacked. Empty when done (or
+  // nothing was to do), else the fault for the log. The caller holds the lock.
+  std::string keepPosters(const Wall& before, const Wall& saved, const std::string& poster) const;
 
   std::string path_;
   std::string realPath_;
   std::string lockPath_;
+  std::string posterPath_;
   bool linked_ = false;
 };
 

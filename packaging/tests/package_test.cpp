@@ -109,7 +109,8 @@ TEST_F(PackageTest, InstalledDoorAndToolOnAScratchBoard) {
   std::string tool = quoted(root_.path() / "usr/bin/murivex") + " --module=" + quoted(module);
   std::string list = capture(tool + " list", status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(list.rfind(" 1. Installed from the package\n    Packager, ", 0), 0u) << list;
+  EXPECT_EQ(list.rfind(" 1. Installed from the package\n    Packager (posted by Sysop), ", 0), 0u)
+      << list;
   EXPECT_NE(list.find(" 2. AAAAAAAACK!"), std::string::npos) << list;
   EXPECT_EQ(capture(tool + " delete 2", status).rfind("Deleted line 2: ", 0), 0u);
   EXPECT_EQ(status, 0);

@@ -153,6 +153,36 @@ TEST_F(ToolTest, DeleteRemovesThatLineLogsItAndRefreshesTheExports) {
   EXPECT_NE(readFile(dir_.path() / "web" / "wall.json").find("The oldest line"), std::string::npos);
 }
 
+// Who posted a line, as the door keeps it beside the wall: shown by list,
+// logged by delete, never in an export; a line with none kept shows none.
+TEST_F(ToolTest, ListAndDeleteNameWhoPostedTheLine) {
+  std::string newest = wallRecord("The newest line", "Cy", 1750000000, 2);
+  std::string key;
+  for (unsigned char c : newest) {
+    key += "0123456789abcdef"[c >> 4];
+    key += "0123456789abcdef"[c & 0x0F];
+  }
+  writeBytes(module_ + ".DAT.WHO", key + "\tAlice\n");
+
+  ToolRun list = run({"list"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find(" 1. The newest line\n    Cy (posted by Alice), "), std::string::npos)
+      << list.out;
+  EXPECT_EQ(list.out.find("posted by"), list.out.rfind("posted by")) << list.out;
+  ToolRun json = run({"list", "--json"});
+  EXPECT_NE(json.out.find("\"templateIndex\": 2,\n      \"poster\": \"Alice\"\n"),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(json.out.find("\"poster\""), json.out.rfind("\"poster\""));
+  EXPECT_EQ(run({"export", "-"}).out.find("Alice"), std::string::npos);
+
+  EXPECT_EQ(run({"delete", "1"}).status, 0);
+  EXPECT_NE(readFile(dir_.path() / "murivex.log")
+                .find("deleted line 1: \"The newest line\" by Cy (posted by Alice)"),
+            std::string::npos);
+  EXPECT_EQ(readFile(module_ + ".DAT.WHO"), "");  // kept for the lines on the wall only
+}
+
 TEST_F(ToolTest, DeleteOfALineThatIsNotThereChangesNothing) {
   std::string before = wall();
   for (const char* n : {"4", "0", "x", "10"}) {

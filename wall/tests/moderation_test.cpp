@@ -93,6 +93,9 @@ TEST(Moderation, IncomingLinesMeetTheReadOnlyNamesAndPatternsButNoLimit) {
            Case{"Eve", "Eve@Third BBS", "hello", Refusal::kNone},
            Case{"Carol", "Carol@Other BBS", "a CASINO here", Refusal::kRefusedText},
            Case{"Carol", "Carol@Other BBS", "casinos are words of their own", Refusal::kNone},
+           // The author is held to the patterns too, as sent and as the wall shows it.
+           Case{"Casino Carl", "Casino Carl@Other BBS", "hello", Refusal::kRefusedSignature},
+           Case{"Dan", "Dan@Casino Board", "hello", Refusal::kRefusedSignature},
        }) {
     Verdict v = checkIncomingLine(rules, c.author, c.shown, c.line);
     EXPECT_EQ(v.refusal, c.refusal) << c.shown << ": " << c.line;
@@ -100,6 +103,8 @@ TEST(Moderation, IncomingLinesMeetTheReadOnlyNamesAndPatternsButNoLimit) {
   }
   EXPECT_EQ(checkIncomingLine(rules, "Bob", "Bob@Other BBS", "hi").logLine,
             "refused a line of Bob@Other BBS (read-only): \"hi\"");
+  EXPECT_EQ(checkIncomingLine(rules, "Casino Carl", "Casino Carl@Other BBS", "hi").logLine,
+            "refused a line of Casino Carl@Other BBS (the author matches \"casino\"): \"hi\"");
 }
 
 TEST(Moderation, SettingsFileKeys) {

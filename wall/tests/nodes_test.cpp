@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -198,6 +199,51 @@ TEST_F(NodesTest, LockNotHadShowsTheWallAsItIsWithTheSaveMessage) {
   EXPECT_NE(host.logLines()[1].find("Another node held the wall's lock"), std::string::npos)
       << host.logLines()[1];
   close(holder);
+}
+
+// Two nodes of one caller, with one line a day: both pass the look before
+// typing, then save at once. The count under the wall's lock lets one line on.
+TEST_F(NodesTest, TwoNodesOfOneCallerKeepTheDayLimit) {
+  writeWall({makeEntry("seed")});
+  writeFile(modulePath() + ".CFG", "lines-per-day = 1\n");
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      VirtualHost node;
+      node.systemDirectory = dir;
+      node.node = static_cast<int16_t>(p + 1);
+      node.onWait = [&, waits = 0](const VirtualHost&) mutable {
+        // At the line's prompt: past the first look, each waits for the other.
+        if (++waits != 2) return;
+        std::ofstream(dir + "/ready." + std::to_string(p)).put('x');
+        std::string other = dir + "/ready." + std::to_string(1 - p);
+        for (int i = 0; i < 500 && !std::filesystem::exists(other); ++i) usleep(10000);
+      };
+      node.type("A");
+      node.typeLine("from node " + std::to_string(p + 1));
+      node.type("\r\rQ");
+      node.run(moduleMain, {modulePath()});
+      bool refused = false;
+      for (const auto& line : node.logLines()) {
+        refused = refused || line.find("refused Test Caller a line: 1 today") != std::string::npos;
+      }
+      _exit(refused ? 10 : 0);
+    }
+    children.push_back(pid);
+  }
+  int refusals = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    refusals += WEXITSTATUS(status) == 10;
+  }
+  EXPECT_EQ(wallOnDisk().size(), 2u);
+  EXPECT_EQ(refusals, 1);
+  std::string day = readFile(modulePath() + ".DAY");
+  EXPECT_NE(day.find("\t1\ttest caller\n"), std::string::npos) << day;
 }
 
 }  // namespace

@@ -111,4 +111,20 @@ TEST_F(PlantedFilesTest, FirstVisitsStartedTogetherWriteTheStarterOnce) {
   }
 }
 
+TEST_F(PlantedFilesTest, PosterFileLinkIsNeverWrittenThroughAndTheLineIsSaved) {
+  writeFile(target(), "keep me\n");
+  std::string posters = wallPath() + ".WHO";
+  fs::create_symlink(target(), posters);
+  host.type("Ahello\r\r\rQ");
+  visit();
+  EXPECT_EQ(wallOnDisk().back().text, std::string("hello"));
+  EXPECT_EQ(readFile(target()), "keep me\n");
+  EXPECT_TRUE(fs::is_symlink(posters));
+  const auto& log = host.logLines();
+  EXPECT_NE(
+      std::find(log.begin(), log.end(),
+                "Who posted the wall's lines is not kept: '" + posters + "' is a symbolic link"),
+      log.end());
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
+#include "wall/posters.h"
 #include "wall/wall_entry.h"
 #include "wall/wall_file.h"
 
@@ -205,6 +206,25 @@ TEST_F(WallFileOwnerTest, PlantedLockLinkIsNotFollowedAndTheChangeIsRefused) {
   EXPECT_EQ(readFile(wallPath()), bytesOf({entry("one")}));
   // The wall shown is the file's.
   EXPECT_EQ(textsOf(wall), std::vector<std::string>{"one"});
+}
+
+// The poster file is read as a planted file: what is not a whole line of a
+// record's key and a name is left off, and a name can never break a line.
+TEST(PosterFile, ReadsOnlyWholeLinesOfAKeyAndAName) {
+  std::string key = posterKey(entry("a line"));
+  std::string other = posterKey(entry("another"));
+  EXPECT_EQ(key.size(), 224u);
+  EXPECT_NE(key, other);
+  std::string text = key + "\tAlice\n" +                 // kept
+                     "zz" + key.substr(2) + "\tBob\n" +  // no key
+                     key.substr(1) + "\tCarol\n" +       // short key
+                     other + "\t   \n" +                 // no name
+                     other + "\tDave";                   // cut: no line end
+  EXPECT_EQ(parsePosters(text), (std::map<std::string, std::string>{{key, "Alice"}}));
+  EXPECT_EQ(posterName(" Eve\tof\nthe\x1b[2J board "), "Eve?of?the?[2J board");
+  EXPECT_EQ(posterName(std::string(100, 'x')).size(), 64u);
+  std::map<std::string, std::string> posters{{key, posterName("Zo\x89 \x01")}, {other, "Bob"}};
+  EXPECT_EQ(parsePosters(formatPosters(posters)), posters);
 }
 
 }  // namespace

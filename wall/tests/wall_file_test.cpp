@@ -1,5 +1,7 @@
 // The wall file across visits and the A and D commands, checked in the file's
 // bytes and on the screen.
+#include "wall/wall_file.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "wall/posters.h"
 #include "wall/tests/wall_fixture.h"
 
 namespace {
@@ -132,6 +135,31 @@ TEST_F(WallFileTest, SignatureIsStoredWholeOrAnonymous) {
   host.type("Ax\r\r\rQ");
   visit();
   EXPECT_STREQ(wallOnDisk().back().author, "Anonymous");
+}
+
+// The record keeps only the signature; who posted is kept beside the wall,
+// for the lines the wall holds and no others.
+TEST_F(WallFileTest, WhoPostedIsKeptBesideTheWallForTheLinesOnIt) {
+  writeWall({makeEntry("there before")});
+  host.type("Ax\r\r\rQ");  // no signature
+  visit();
+  ASSERT_EQ(readFile(wallPath()).size(), 2 * sizeof(WallEntry));
+  OpenedWall opened = WallFile::open(modulePath());
+  ASSERT_TRUE(opened.wallFile);
+  Wall wall;
+  ASSERT_TRUE(opened.wallFile->load(wall).ok);
+  EXPECT_STREQ(wall.wallEntries[1].author, "Anonymous");
+  EXPECT_EQ(opened.wallFile->postersOf(wall), (std::vector<std::string>{"", "Test Caller"}));
+
+  host.type("D1\rQ");
+  visit();
+  const auto& log = host.logLines();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "Test Caller deleted \"x\" by Anonymous (posted by Test Caller)"),
+            log.end());
+  PostersRead kept = readPosters(wallPath() + ".WHO");
+  EXPECT_TRUE(kept.exists);
+  EXPECT_TRUE(kept.posters.empty());
 }
 
 TEST_F(WallFileTest, TemplateChoiceIsBroughtIntoTheTable) {

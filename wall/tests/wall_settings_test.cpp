@@ -1,7 +1,11 @@
 // The wall's settings file in a visit: the exports rewritten after each saved
 // change, and the moderation rules at the A command, each refusal on the
 // prompt row and in the log.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 
 #include "wall/tests/wall_fixture.h"
 
@@ -23,9 +27,10 @@ class WallSettingsTest : public WallTest {
     host.typeLine("Sig");
     host.typeLine("1");
   }
-  bool logged(const std::string& text) const {
+  // Whether a log line holds text, from the fromth line on.
+  bool logged(const std::string& text, std::size_t from = 0) const {
     const auto& lines = host.logLines();
-    return std::any_of(lines.begin(), lines.end(),
+    return std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(),
                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
   }
 };
@@ -102,6 +107,56 @@ TEST_F(WallSettingsTest, ReadOnlyCallerAndRefusedLine) {
   EXPECT_EQ(wallOnDisk().size(), 1u);
   EXPECT_TRUE(
       logged("refused a line of Test Caller (matches \"casino*\"): \"Best CASINOS in town\""));
+}
+
+TEST_F(WallSettingsTest, SignatureMeetsTheRefusePatterns) {
+  settings("refuse = http://*\n");
+  host.type("A");
+  host.typeLine("hi");
+  host.typeLine("http://spam.example");  // refused once typed: no template asked
+  lookAtWait(4, [](const VirtualHost& h) {
+    EXPECT_EQ(h.rowText(24), "Sorry, that line is not allowed on this wall.");
+  });
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallOnDisk().size(), 1u);
+  EXPECT_TRUE(
+      logged("refused a line of Test Caller (the signature matches \"http://*\"): \"hi\" signed "
+             "\"http://spam.example\""));
+}
+
+// A day's counts file that cannot be kept is no way round the limit: the
+// caller is refused before typing, and the log names the cause.
+TEST_F(WallSettingsTest, DayCountsThatAreNoRegularFileRefuseTheLine) {
+  std::string day = modulePath() + ".DAY";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::string cause;
+  } cases[] = {
+      {"link", [&] { symlink((dir + "/elsewhere").c_str(), day.c_str()); },
+       "'" + day + "' is a symbolic link"},
+      {"FIFO", [&] { mkfifo(day.c_str(), 0644); }, "'" + day + "' is not a regular file"},
+      {"directory", [&] { std::filesystem::create_directory(day); },
+       "'" + day + "' is not a regular file"},
+  };
+  settings("lines-per-day = 5\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(day);
+    c.plant();
+    std::size_t from = host.logLines().size();
+    host.type("A");
+    lookAtWait(2, [](const VirtualHost& h) {
+      EXPECT_EQ(h.rowText(24), "Sorry, the wall takes no line just now.");
+    });
+    host.type("Q");
+    visit();
+    EXPECT_EQ(wallOnDisk().size(), 1u);
+    EXPECT_TRUE(
+        logged("refused Test Caller a line: lines-per-day cannot be kept: " + c.cause, from));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere"));
 }
 
 }  // namespace
