@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "files/file_io.h"
 #include "wall/moderation.h"
 
 namespace {
@@ -29,7 +30,9 @@ bool readAll(int fd, std::string& text) {
 }
 
 int openCounts(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  int fd = (flags & O_CREAT) != 0
+               ? files::openCreating(path, flags & ~O_CREAT, 0644)
+               : ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

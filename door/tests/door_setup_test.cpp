@@ -76,7 +76,7 @@ TEST_F(DoorSetupTest, WithoutADropFileOnlyLocalMakesTheCallerTheSysop) {
   EXPECT_TRUE(r.caller->ansi);
   EXPECT_EQ(r.caller->node, 1);
   EXPECT_EQ(r.caller->speed, 115200);
-  EXPECT_EQ(r.caller->minutesLeft, -1);
+  EXPECT_EQ(r.caller->secondsLeft, -1);
   EXPECT_EQ(r.caller->idleSeconds, 0);
   EXPECT_EQ(r.caller->charset, HostCharset::kByLocale);
   EXPECT_EQ(r.caller->socket, -1);
@@ -187,7 +187,7 @@ TEST_F(DoorSetupTest, TakesTheCallerFromTheDropFileAndTheSettingsOverIt) {
     EXPECT_EQ(r.caller->node, c.node);
     EXPECT_EQ(r.caller->speed, c.speed);
     EXPECT_EQ(r.caller->idleSeconds, c.idle);
-    EXPECT_EQ(r.caller->minutesLeft, c.minutes);
+    EXPECT_EQ(r.caller->secondsLeft, c.minutes * 60);
     EXPECT_EQ(r.caller->charset, c.charset);
     EXPECT_EQ(r.caller->logPath, c.logPath);
     EXPECT_FALSE(r.caller->telnet);
