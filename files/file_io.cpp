@@ -102,6 +102,13 @@ int openCreating(const std::string& path, int flags, mode_t mode) {
     }
     if (errno != EEXIST) return -1;
     fd = ::open(path.c_str(), flags | kAlways);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      // As an open that may create refuses a directory.
+      ::close(fd);
+      errno = EISDIR;
+      return -1;
+    }
     if (fd >= 0 || errno != ENOENT) return fd;
   }
   return -1;

@@ -195,6 +195,28 @@ TEST_F(DoorSetupTest, TakesTheCallerFromTheDropFileAndTheSettingsOverIt) {
   }
 }
 
+TEST_F(DoorSetupTest, TimeLeftIsMinutesUnlessTheBoardWritesSeconds) {
+  // WWIV writes the seconds left where DOOR32.SYS has the minutes.
+  std::string drop = write("node1/DOOR32.SYS", door32("0", "0"));
+  struct Case {
+    std::vector<std::string> settings;
+    int64_t seconds;
+    const char* summary;
+  } cases[] = {
+      {{}, 54 * 60, ", 54 minutes left, "},
+      {{"--time-left=minutes"}, 54 * 60, ", 54 minutes left, "},
+      {{"--time-left=seconds"}, 54, ", 54 seconds left, "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.settings;
+    args.push_back("--dropfile=" + drop);
+    CallerSetupResult r = setUp(args);
+    ASSERT_TRUE(r.caller) << r.error;
+    EXPECT_EQ(r.caller->secondsLeft, c.seconds) << c.summary;
+    EXPECT_NE(r.caller->summary.find(c.summary), std::string::npos) << r.caller->summary;
+  }
+}
+
 TEST_F(DoorSetupTest, InADirectoryTheNewestDropFileCounts) {
   std::string stale = write("node1/DOOR.SYS", "stale, from another door");
   std::string fresh = write("node1/door32.sys", door32("0", "0"));
