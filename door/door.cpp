@@ -46,6 +46,14 @@ std::string programName(int argc, char** argv) {
   return slash != nullptr && slash[1] != '\0' ? slash + 1 : argv[0];
 }
 
+// What begins each line the door writes on standard error. At a terminal it
+// is the program's name, as with any command a sysop types; elsewhere standard
+// error goes to the BBS's log, which puts the program's name in front itself
+// (Synchronet's "WALL: ..."), so it is left out there.
+std::string stderrPrefix(const std::string& program) {
+  return ::isatty(STDERR_FILENO) == 1 ? program + ": " : std::string();
+}
+
 // What --help prints: the host settings, then the module's arguments.
 std::string usage(const std::string& program, const DoorIdentity& identity) {
   std::string text = "Usage: " + program + " [HOST SETTINGS] [--]";
@@ -68,6 +76,9 @@ std::string usage(const std::string& program, const DoorIdentity& identity) {
       identity.logStem + "<node>.log, locally " + identity.logStem +
       ".log)\n"
       "  --logdir=DIR            the directory of the log (default: the current directory)\n"
+      "  --log-charset=utf8|cp437  the log's character set (default: from the locale)\n"
+      "  --time-left=minutes|seconds  the unit of the drop file's time left (default\n"
+      "                          minutes; WWIV writes seconds)\n"
       "  --throttle=BPS          paces the output at BPS bits per second\n"
       "  --help                  this text\n"
       "  --version               the version\n";
@@ -89,7 +100,7 @@ bool stderrIsCallersScreen(int socket) {
 // the drop file named one, else on standard output), and to the sysop on
 // standard error, unless that is the caller's screen too, and in the log.
 int refuseVisit(const CallerSetupResult& setup, const DoorIdentity& identity,
-                const std::string& program) {
+                const std::string& prefix, LogCharset logCharset) {
   ::signal(SIGPIPE, SIG_IGN);  // a caller already gone must not end it before the sysop hears
   std::string toCaller = identity.name + " cannot start: " + setup.error + "\r\n";
   if (setup.socket >= 0) {
@@ -100,10 +111,10 @@ int refuseVisit(const CallerSetupResult& setup, const DoorIdentity& identity,
     line.write(toCaller);
   }
   if (!stderrIsCallersScreen(setup.socket))
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), setup.error.c_str());
-  HostLog log(setup.logPath, identity.name);
+    std::fprintf(stderr, "%s%s\n", prefix.c_str(), setup.error.c_str());
+  HostLog log(setup.logPath, identity.name, logCharset);
   log.onFailure([&](const std::string& why) {
-    std::fprintf(stderr, "%s: the log '%s' cannot be written: %s\n", program.c_str(),
+    std::fprintf(stderr, "%sthe log '%s' cannot be written: %s\n", prefix.c_str(),
                  setup.logPath.c_str(), why.c_str());
   });
   log.write("cannot start: " + setup.error);
@@ -117,10 +128,10 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
   // caller's input or screen.
   term::openClosedStandardDescriptors();
   std::string program = programName(argc, argv);
+  std::string prefix = stderrPrefix(program);
   HostCommandLine line = parseHostCommandLine(argc, argv);
   if (!line.ok()) {
-    std::fprintf(stderr, "%s: unknown host setting '%s'\n", program.c_str(),
-                 line.badSetting.c_str());
+    std::fprintf(stderr, "%sunknown host setting '%s'\n", prefix.c_str(), line.badSetting.c_str());
     return kExitBadSetting;
   }
   if (line.settings.help || line.settings.version) {
@@ -131,7 +142,8 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
   }
   CallerSetupResult setup = setUpCaller(line.settings, identity.logStem,
                                         [](const char* name) { return std::getenv(name); });
-  if (!setup.caller) return refuseVisit(setup, identity, program);
+  LogCharset logCharset = line.settings.logCharset.value_or(logCharsetFromLocale());
+  if (!setup.caller) return refuseVisit(setup, identity, prefix, logCharset);
   const CallerSetup& caller = *setup.caller;
 
   UserRecord user{};
@@ -145,11 +157,11 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
 
   bool utf8 = caller.charset == HostCharset::kByLocale ? localeIsUtf8()
                                                        : caller.charset == HostCharset::kUtf8;
-  HostLog log(caller.logPath, identity.name + ", node " + std::to_string(caller.node));
+  HostLog log(caller.logPath, identity.name + ", node " + std::to_string(caller.node), logCharset);
   bool errIsCallers = stderrIsCallersScreen(caller.socket);
   log.onFailure([&](const std::string& why) {
     if (errIsCallers) return;
-    std::fprintf(stderr, "%s: the log '%s' cannot be written: %s\n", program.c_str(),
+    std::fprintf(stderr, "%sthe log '%s' cannot be written: %s\n", prefix.c_str(),
                  caller.logPath.c_str(), why.c_str());
   });
   if (caller.door) log.write(caller.summary);
@@ -162,14 +174,14 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
     CallerWatch watch(
         steadyMs(),
         caller.idleSeconds > 0 ? caller.idleSeconds * CallerWatch::Ms{1000} : CallerWatch::kNoLimit,
-        caller.minutesLeft >= 0 ? caller.minutesLeft * CallerWatch::Ms{60000}
+        caller.secondsLeft >= 0 ? caller.secondsLeft * CallerWatch::Ms{1000}
                                 : CallerWatch::kNoLimit);
     // Bytes 0x80-0x9F go out as CP437 only to a terminal said to be CP437
     // (a door's caller, or --charset=cp437), not to one of a locale's 8-bit set.
     TerminalHost host(transport, utf8, caller.charset == HostCharset::kCp437, caller.ansi, log,
                       watch, identity);
     host.throttle(line.settings.throttle);
-    host.reportTo(program, errIsCallers);
+    host.reportTo(prefix, errIsCallers);
     if (!caller.door) host.endOnFreshLine();
     std::vector<int> hangups = {SIGHUP, SIGTERM};
     // In a door visit nobody sits at the door's console to interrupt it: an

@@ -240,7 +240,10 @@ CallerSetupResult setUpCaller(const HostSettings& settings, const std::string& l
     caller.node = *session.node;
   }
   caller.speed = settings.speedGiven ? settings.speed : session.baud;
-  caller.minutesLeft = session.minutesLeft;
+  // The drop file's time left is minutes, except where the BBS is known to
+  // write seconds into that line (WWIV) and the sysop says so.
+  bool inSeconds = settings.timeLeft == HostTimeLeft::kSeconds;
+  caller.secondsLeft = inSeconds ? session.minutesLeft : int64_t{session.minutesLeft} * 60;
   caller.idleSeconds = settings.idleSeconds >= 0 ? settings.idleSeconds : kDefaultIdleSeconds;
   // A door's caller is at a BBS terminal, which speaks CP437, whatever the
   // locale the BBS itself runs in.
@@ -271,9 +274,9 @@ CallerSetupResult setUpCaller(const HostSettings& settings, const std::string& l
   }
   caller.logPath = logPathFor(settings, logStem, caller.node);
   caller.summary = caller.name + ", level " + std::to_string(caller.level) + ", node " +
-                   std::to_string(caller.node) + ", " + std::to_string(caller.minutesLeft) +
-                   " minutes left, " + (caller.ansi ? "ANSI" : "no ANSI") + ", from " + dropFile +
-                   "; " + line;
+                   std::to_string(caller.node) + ", " + std::to_string(session.minutesLeft) +
+                   (inSeconds ? " seconds left, " : " minutes left, ") +
+                   (caller.ansi ? "ANSI" : "no ANSI") + ", from " + dropFile + "; " + line;
   if (told) caller.summary += *told == HostCharset::kUtf8 ? "; UTF-8" : "; CP437";
   if (told) caller.summary += " (terminal.ini)";
   result.logPath = caller.logPath;

@@ -28,7 +28,7 @@ struct CallerSetup {
   bool ansi = true;
   int16_t node = 1;
   int32_t speed = 115200;    // what the module believes the line's speed to be
-  int32_t minutesLeft = -1;  // the caller's time; -1 for no limit
+  int64_t secondsLeft = -1;  // the caller's time; -1 for no limit
   int32_t idleSeconds = 0;   // the inactivity limit; 0 for none
   HostCharset charset = HostCharset::kByLocale;
   bool telnet = false;  // speak telnet on the line

@@ -8,15 +8,32 @@
 #include <string>
 #include <string_view>
 
+// The character set a log is written in. Its texts are CP437, as callers'
+// names and lines are stored; the sysop reads the log with the system's own
+// tools, which on most systems today speak UTF-8.
+enum class LogCharset {
+  // Each CP437 byte as its character in UTF-8. A valid UTF-8 sequence of a
+  // printable character (a file's name in a UTF-8 system, say) is kept as it
+  // is; so the file is always valid UTF-8.
+  kUtf8,
+  // The bytes as they are, for sysops whose tools read CP437.
+  kCp437,
+};
+
+// UTF-8 when the locale the process was started in (LC_ALL, else LC_CTYPE,
+// else LANG) is a UTF-8 one; else CP437.
+LogCharset logCharsetFromLocale();
+
 // "> HH:MM:SS  text\n". Control bytes of the text (below 0x20, and 0x7F)
 // become '?': a caller's name or line must not put a raw control byte into a
 // file that is read at a terminal.
-std::string formatLogLine(const std::tm& when, std::string_view text);
+std::string formatLogLine(const std::tm& when, std::string_view text, LogCharset charset);
 
 // "----------  Wed 23 Dec 2026, title\n": the line that opens a visit.
-std::string formatSessionLine(const std::tm& when, std::string_view title);
+std::string formatSessionLine(const std::tm& when, std::string_view title, LogCharset charset);
 
-// Appends the bytes to the file (created with mode 0644), opened for this
+// Appends the bytes to the file (created with mode 0644, and as root given
+// to the directory's owner), opened for this
 // write alone so that nodes sharing a log do not overwrite each other. Only a
 // regular file is written, never one reached through a symbolic link. False
 // when they could not be written, with the reason in error.
@@ -26,7 +43,8 @@ bool appendLogLine(const std::string& path, const std::string& line, std::string
 // a visit that logs nothing leaves nothing.
 class HostLog {
  public:
-  HostLog(std::string path, std::string title) : path_(std::move(path)), title_(std::move(title)) {}
+  HostLog(std::string path, std::string title, LogCharset charset)
+      : path_(std::move(path)), title_(std::move(title)), charset_(charset) {}
   // One line stamped with the local time now.
   void write(std::string_view text);
   const std::string& path() const { return path_; }
@@ -37,6 +55,7 @@ class HostLog {
  private:
   std::string path_;
   std::string title_;
+  LogCharset charset_;
   bool opened_ = false;
   bool reported_ = false;
   std::function<void(const std::string&)> onFailure_;

@@ -87,6 +87,15 @@ bool takeSetting(std::string_view arg, HostSettings& settings) {
   } else if (name == "logdir") {
     if (value.empty()) return false;
     settings.logDir = value;
+  } else if (name == "log-charset") {
+    LogCharset charset = LogCharset::kUtf8;
+    if (!parseChoice(value, {{"utf8", LogCharset::kUtf8}, {"cp437", LogCharset::kCp437}}, charset))
+      return false;
+    settings.logCharset = charset;
+  } else if (name == "time-left") {
+    return parseChoice(value,
+                       {{"minutes", HostTimeLeft::kMinutes}, {"seconds", HostTimeLeft::kSeconds}},
+                       settings.timeLeft);
   } else if (name == "log") {
     if (value.empty()) return false;
     settings.logPath = value;

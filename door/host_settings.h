@@ -7,13 +7,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "door/host_log.h"
 
 enum class HostCharset { kByLocale, kUtf8, kCp437 };
 // Where the caller is: standard input and output, or the telnet socket of DOOR32.SYS.
 enum class HostIo { kAuto, kStdio, kTelnet };
 enum class HostNameFrom { kAlias, kReal };
+// The unit of the drop file's time left: minutes, as every layout says, or
+// seconds, as WWIV writes it into DOOR32.SYS.
+enum class HostTimeLeft { kMinutes, kSeconds };
 
 struct HostSettings {
   std::string user;                              // --user: the caller's name; empty when not given
@@ -24,12 +30,14 @@ struct HostSettings {
   int32_t throttle = 0;     // --throttle: output paced at these bits per second; 0 not paced
 
   // The door's settings (see door_setup.h).
-  std::string dropFile;                          // --dropfile: the drop file, or its directory
-  HostNameFrom nameFrom = HostNameFrom::kAlias;  // --name-from=alias|real
-  HostIo io = HostIo::kAuto;                     // --io=auto|stdio|telnet
-  int32_t idleSeconds = -1;                      // --idle: 0 no limit; -1 not given
-  int32_t node = -1;                             // --node: 0..32767; -1 not given
-  std::string logDir;                            // --logdir: the directory of the per-node log
+  std::string dropFile;                            // --dropfile: the drop file, or its directory
+  HostNameFrom nameFrom = HostNameFrom::kAlias;    // --name-from=alias|real
+  HostIo io = HostIo::kAuto;                       // --io=auto|stdio|telnet
+  int32_t idleSeconds = -1;                        // --idle: 0 no limit; -1 not given
+  int32_t node = -1;                               // --node: 0..32767; -1 not given
+  std::string logDir;                              // --logdir: the directory of the per-node log
+  std::optional<LogCharset> logCharset;            // --log-charset=utf8|cp437; else from the locale
+  HostTimeLeft timeLeft = HostTimeLeft::kMinutes;  // --time-left=minutes|seconds
   // --local: no drop file, the caller is the sysop at this terminal. Without
   // it a door entry that forgot its drop file is refused, not run as a sysop.
   bool local = false;

@@ -370,7 +370,7 @@ void TerminalHost::exit() {
       auto byte = static_cast<unsigned char>(c);
       if (byte < 0x20 || byte == 0x7F) c = '?';
     }
-    std::fprintf(stderr, "%s: %s\n", program_.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s%s\n", stderrPrefix_.c_str(), reason.c_str());
   }
   std::exit(kExitCannotStart);
 }

@@ -39,10 +39,10 @@ class TerminalHost final : public ScreenHost {
     throttleBps_ = bitsPerSecond;
     pacer_ = LinePacer(bitsPerSecond);
   }
-  // Where the sysop hears of a visit that could not start: standard error as
-  // the program named, unless that is the caller's screen too.
-  void reportTo(std::string program, bool stderrIsCallers) {
-    program_ = std::move(program);
+  // Where the sysop hears of a visit that could not start: standard error,
+  // each line after prefix, unless that is the caller's screen too.
+  void reportTo(std::string prefix, bool stderrIsCallers) {
+    stderrPrefix_ = std::move(prefix);
     stderrIsCallers_ = stderrIsCallers;
   }
   // A local session: the terminal is left on a fresh line, for the shell's
@@ -104,7 +104,7 @@ class TerminalHost final : public ScreenHost {
   std::optional<term::TerminalGuard> guard_;
   std::string shown_;    // the text of the cursor's line, for a hostExit
   std::string lastLog_;  // the module's last log line
-  std::string program_ = "door";
+  std::string stderrPrefix_ = "door: ";
   bool stderrIsCallers_ = false;
   bool freshLineAtEnd_ = false;
 };

@@ -21,10 +21,27 @@ std::string systemError(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
 
+// What a file that is neither a regular file nor a link is, for the sysop.
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
 }  // namespace
 
 std::string writeFileAtomically(const std::string& path, const std::string& bytes) {
   if (path.empty() || path.back() == '/') return path + ": not a file name";
+  // Only a regular file or a link is ever replaced: a rename over a device or
+  // a FIFO (a careless export = /dev/null) would take it away from whoever
+  // uses it.
+  struct stat there {};
+  if (::lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+    return path + ": is " + kindOf(there.st_mode) + ", not a regular file; left as it is";
+  }
   std::string directory = files::directoryOf(path);
   std::string stem = directory + "/." + baseNameOf(path) + ".";
   std::random_device seed;
@@ -40,10 +57,13 @@ std::string writeFileAtomically(const std::string& path, const std::string& byte
   }
   if (fd < 0) return systemError(path);
 
-  // The new file keeps the mode of a regular file it replaces; a new one is
-  // readable by all (0644 less the umask), as display files must be.
-  struct stat old {};
-  if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 0777);
+  // The new file keeps the owner and mode of a regular file it replaces; a
+  // new one is readable by all (0644 less the umask), as display files must be.
+  if (int error = files::adoptReplacedFile(fd, path, 0644); error != 0) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return path + ": its owner cannot be kept: " + std::strerror(error);
+  }
 
   std::string fault;
   if (!files::writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0)

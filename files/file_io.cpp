@@ -41,6 +41,79 @@ void syncDirectoryOf(const std::string& path) {
   ::close(dir);
 }
 
+namespace {
+
+mode_t currentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+int adoptNewFile(int fd, const std::string& path) {
+  if (::geteuid() != 0) return 0;
+  struct stat dir {};
+  struct stat file {};
+  if (::stat(directoryOf(path).c_str(), &dir) != 0 || ::fstat(fd, &file) != 0) return errno;
+  if (file.st_uid == dir.st_uid && file.st_gid == dir.st_gid) return 0;
+  // fchown by root clears set-id bits; the mode is put back as it was.
+  if (::fchown(fd, dir.st_uid, dir.st_gid) != 0) return errno;
+  if (::fchmod(fd, file.st_mode & 07777) != 0) return errno;
+  return 0;
+}
+
+int adoptReplacedFile(int fd, const std::string& path, mode_t freshMode) {
+  struct stat old {};
+  if (::lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    if (::fchmod(fd, freshMode & ~currentUmask() & 07777) != 0) return errno;
+    return adoptNewFile(fd, path);
+  }
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return errno;
+  if (::geteuid() == 0) {
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      return errno;
+    }
+  } else if (now.st_gid != old.st_gid) {
+    // Allowed where this user is in the old file's group; else the group
+    // stays this user's, as it always was.
+    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  if (::fchmod(fd, old.st_mode & 07777) != 0) return errno;
+  return 0;
+}
+
+int openCreating(const std::string& path, int flags, mode_t mode) {
+  constexpr int kAlways = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  // Created with O_EXCL, so it is known whether this open made the file; an
+  // existing one (or a link, refused by the second open) is opened as it is.
+  // A file removed between the two opens is made again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | kAlways, mode);
+    if (fd >= 0) {
+      if (int error = adoptNewFile(fd, path); error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+      }
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    fd = ::open(path.c_str(), flags | kAlways);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      // As an open that may create refuses a directory.
+      ::close(fd);
+      errno = EISDIR;
+      return -1;
+    }
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
+  return -1;
+}
+
 FileRead readRegularFile(const std::string& path, std::size_t limit, Links links) {
   FileRead read;
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0);

@@ -5,6 +5,8 @@
 // packets, a restore, whatever a user may have put in its place.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -21,6 +23,32 @@ std::string directoryOf(const std::string& path);
 // Flushes the directory that holds path to the disk, so that a rename into it
 // survives a crash. Nothing is reported: the file itself is already safe.
 void syncDirectoryOf(const std::string& path);
+
+// Who owns what the system writes. A door is often started as root once, and
+// a sysop runs the tool as root; the board's own user must still be able to
+// replace every file afterwards. So a file that replaces another keeps the
+// owner, group and mode of the one it replaces, and a file made anew takes,
+// when the process runs as root (euid 0), the owner and group of the directory
+// it is made in. Each returns 0, or the errno of an owner root could not give
+// (then the file must not be put in place). A process that is not root keeps
+// its own owner, and the group only where it may give it.
+
+// For a file written under a fresh name (fd) that is about to be renamed over
+// path: the owner, group and mode of the regular file at path (looked at
+// without following a link); where there is none, freshMode less the umask
+// and, as root, the directory's owner and group.
+int adoptReplacedFile(int fd, const std::string& path, mode_t freshMode);
+
+// For a file just created at path (fd): as root, its directory's owner and
+// group. Nothing otherwise.
+int adoptNewFile(int fd, const std::string& path);
+
+// Opens path with flags (O_RDONLY, O_WRONLY or O_RDWR, O_APPEND), creating
+// it with mode when it is missing. Never through a link (ELOOP), never waiting
+// on a FIFO (O_NONBLOCK; the caller checks it is a regular file), close on
+// exec. A file it creates is given to the directory's owner as adoptNewFile
+// says. -1 with errno when it cannot be opened or given.
+int openCreating(const std::string& path, int flags, mode_t mode);
 
 // Whether a read opens what a link at the path points to.
 enum class Links { kFollow, kRefuse };

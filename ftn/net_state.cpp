@@ -1,7 +1,12 @@
 #include "ftn/net_state.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
+
+#include "files/file_io.h"
 
 namespace {
 
@@ -103,6 +108,9 @@ std::string serialHex(uint32_t serial) {
 }  // namespace
 
 std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& error) {
+  // Made here when missing, so that a database first opened by root belongs
+  // to the directory's owner; SQLite gives its -wal and -shm the database's.
+  if (int fd = files::openCreating(path, O_RDONLY, 0644); fd >= 0) ::close(fd);
   sqlite3* db = nullptr;
   int flags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;

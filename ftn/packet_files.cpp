@@ -22,6 +22,12 @@ std::string deliverPacket(const std::string& dir, const std::vector<uint8_t>& by
   }
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   ::fchmod(fd, 0644);
+  if (int owner = files::adoptNewFile(fd, temporary); owner != 0) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    error = "'" + temporary + "' cannot be given the inbound's owner: " + std::strerror(owner);
+    return {};
+  }
   bool written = files::writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   int saved = errno;
   if (::close(fd) != 0 && written) {

@@ -60,6 +60,7 @@ const char kUsageText[] =
     "  --module=PATH        the module (required)\n"
     "  --log=FILE           the log of changes (default: murivex.log beside the module)\n"
     "  --charset=utf8|cp437 this terminal's character set (default: from the locale)\n"
+    "  --log-charset=utf8|cp437  the log's character set (default: from the locale)\n"
     "  --help               this text; after a command, that command's\n"
     "  --version            the version\n"
     "\n"
@@ -123,6 +124,7 @@ struct Options {
   std::string module;
   std::string log;
   std::optional<TerminalCharset> charset;
+  std::optional<LogCharset> logCharset;
   std::optional<std::string> format;
   bool json = false;
   bool help = false;
@@ -173,6 +175,14 @@ bool parseOptions(int argc, char** argv, Options& options) {
         fail("--charset: " + *value + " is not utf8 or cp437");
         return false;
       }
+    } else if (name == "log-charset") {
+      if (!needValue()) return false;
+      if (*value == "utf8" || *value == "cp437") {
+        options.logCharset = *value == "utf8" ? LogCharset::kUtf8 : LogCharset::kCp437;
+      } else {
+        fail("--log-charset: " + *value + " is not utf8 or cp437");
+        return false;
+      }
     } else if (name == "json" && !value) {
       options.json = true;
     } else if (name == "help" && !value) {
@@ -212,7 +222,7 @@ class Tool {
         charset_(options.charset ? *options.charset : charsetFromLocale()),
         log_(
             options.log.empty() ? files::directoryOf(options.module) + "/murivex.log" : options.log,
-            "murivex, the sysop's tool (" + whoAmI() + ")") {}
+            "murivex, the sysop's tool (" + whoAmI() + ")", logCharset()) {}
 
   int list();
   int show();
@@ -236,6 +246,7 @@ class Tool {
     TemplatesRead read = readTemplateFile(options_.module);
     return read.ok ? read.templates : std::vector<ColorTemplate>{};
   }
+  LogCharset logCharset() const { return options_.logCharset.value_or(logCharsetFromLocale()); }
   void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
   void logChange(const std::string& what) { log_.write(whoAmI() + " " + what); }
   std::string quoted(const WallEntry& e) {
@@ -515,7 +526,7 @@ int Tool::poll() {
     return kFailed;
   }
   HostLog log(options_.log.empty() ? net.settings.log : options_.log,
-              "murivex poll (" + whoAmI() + ")");
+              "murivex poll (" + whoAmI() + ")", logCharset());
   log.onFailure([](const std::string& why) { fail("warning: the log cannot be written: " + why); });
 
   std::string settingsPath = options_.module + ".CFG";

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/file_io.h"
 #include "wall/host/host.h"
 
 namespace {
@@ -41,7 +42,7 @@ int ActivityFile::writeActivity(const char* format, ...) {
   // An ordinary file: its owner reads and writes it, the board's other
   // programs read it. Opened without following a link planted under its name,
   // and without waiting on a FIFO; cut only once it is known to be a file.
-  int fd = ::open(activityPath, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  int fd = files::openCreating(activityPath, O_WRONLY, 0644);
   if (fd < 0) return fail("Could not write the activity file", errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

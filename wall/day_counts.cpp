@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "files/file_io.h"
 #include "wall/moderation.h"
 
 namespace {
@@ -29,10 +30,13 @@ bool readAll(int fd, std::string& text) {
 }
 
 // Opens the file without following a link or waiting on a FIFO, and takes its
-// lock. -1 with fault set when it is no regular file or cannot be had.
+// lock; a file it creates is the directory owner's. -1 with fault set when it
+// is no regular file or cannot be had.
 int openCounts(const std::string& path, int flags, int lock, std::string& fault) {
   std::string name = "'" + path + "'";
-  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  int fd = (flags & O_CREAT) != 0
+               ? files::openCreating(path, flags & ~O_CREAT, 0644)
+               : ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
     struct stat st {};

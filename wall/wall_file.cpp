@@ -58,7 +58,7 @@ std::string writingError(int record) {
 class WallLock {
  public:
   WallLock(const std::string& path, int waitMilliseconds) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd_ = files::openCreating(path, O_RDONLY, 0666);
     if (fd_ < 0) {
       why_ = describe("Could not open the wall's lock", path, errno);
       return;
@@ -140,7 +140,14 @@ OpenedWall WallFile::open(const std::string& modulePath) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                     0666);
     if (fd >= 0) {
+      int error = files::adoptNewFile(fd, path);
       ::close(fd);
+      if (error != 0) {
+        ::unlink(path.c_str());
+        opened.status =
+            failed(cannotOpen, describe("Could not give the new wall file its owner", path, error));
+        return opened;
+      }
     } else if (errno != EEXIST) {
       opened.status = failed(cannotOpen, describe("Could not create the wall file", path, errno));
       return opened;
@@ -329,15 +336,18 @@ std::string WallFile::keepPosters(const Wall& before, const Wall& saved,
     return notKept +
            describe("could not create a temporary file in", files::directoryOf(posterPath_), errno);
   }
-  // The permissions of the file it replaces, or of the wall file for a new one.
+  // The owner and permissions of the file it replaces; a new one is made as
+  // the wall is, then given the wall file's mode.
   struct stat old {};
-  if ((::lstat(posterPath_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ||
-      ::stat(realPath_.c_str(), &old) == 0) {
+  bool replacing = ::lstat(posterPath_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  int error = files::adoptReplacedFile(fd, posterPath_, 0666);
+  if (error == 0 && !replacing && ::stat(realPath_.c_str(), &old) == 0) {
     ::fchmod(fd, old.st_mode & 07777);
   }
   std::string text = formatPosters(kept);
-  int error = 0;
-  if (!files::writeAll(fd, text.data(), text.size()) || ::fsync(fd) != 0) error = errno;
+  if (error == 0 && (!files::writeAll(fd, text.data(), text.size()) || ::fsync(fd) != 0)) {
+    error = errno;
+  }
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), posterPath_.c_str()) != 0) error = errno;
   if (error != 0) {
@@ -358,15 +368,14 @@ WallStatus WallFile::write(const Wall& wall) const {
     return failed(kNotSavedMessage, describe("Could not create a temporary file in",
                                              files::directoryOf(realPath_), errno));
   }
-  // The new file takes the permissions of the file it replaces (looked at
-  // without following a link), or the usual ones for a file made anew.
-  struct stat old {};
-  if (::lstat(realPath_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    ::fchmod(fd, old.st_mode & 07777);
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+  // The new file takes the owner and permissions of the file it replaces, or
+  // the usual ones for a file made anew: a save by root must leave a wall the
+  // board's user can still save.
+  if (int error = files::adoptReplacedFile(fd, realPath_, 0666); error != 0) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return failed(kNotSavedMessage,
+                  describe("Could not give the wall's owner to", temporary, error));
   }
 
   WallStatus status;

@@ -76,7 +76,7 @@ TEST_F(DoorSetupTest, WithoutADropFileOnlyLocalMakesTheCallerTheSysop) {
   EXPECT_TRUE(r.caller->ansi);
   EXPECT_EQ(r.caller->node, 1);
   EXPECT_EQ(r.caller->speed, 115200);
-  EXPECT_EQ(r.caller->minutesLeft, -1);
+  EXPECT_EQ(r.caller->secondsLeft, -1);
   EXPECT_EQ(r.caller->idleSeconds, 0);
   EXPECT_EQ(r.caller->charset, HostCharset::kByLocale);
   EXPECT_EQ(r.caller->socket, -1);
@@ -187,11 +187,33 @@ TEST_F(DoorSetupTest, TakesTheCallerFromTheDropFileAndTheSettingsOverIt) {
     EXPECT_EQ(r.caller->node, c.node);
     EXPECT_EQ(r.caller->speed, c.speed);
     EXPECT_EQ(r.caller->idleSeconds, c.idle);
-    EXPECT_EQ(r.caller->minutesLeft, c.minutes);
+    EXPECT_EQ(r.caller->secondsLeft, c.minutes * 60);
     EXPECT_EQ(r.caller->charset, c.charset);
     EXPECT_EQ(r.caller->logPath, c.logPath);
     EXPECT_FALSE(r.caller->telnet);
     EXPECT_EQ(r.caller->socket, -1);
+  }
+}
+
+TEST_F(DoorSetupTest, TimeLeftIsMinutesUnlessTheBoardWritesSeconds) {
+  // WWIV writes the seconds left where DOOR32.SYS has the minutes.
+  std::string drop = write("node1/DOOR32.SYS", door32("0", "0"));
+  struct Case {
+    std::vector<std::string> settings;
+    int64_t seconds;
+    const char* summary;
+  } cases[] = {
+      {{}, 54 * 60, ", 54 minutes left, "},
+      {{"--time-left=minutes"}, 54 * 60, ", 54 minutes left, "},
+      {{"--time-left=seconds"}, 54, ", 54 seconds left, "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.settings;
+    args.push_back("--dropfile=" + drop);
+    CallerSetupResult r = setUp(args);
+    ASSERT_TRUE(r.caller) << r.error;
+    EXPECT_EQ(r.caller->secondsLeft, c.seconds) << c.summary;
+    EXPECT_NE(r.caller->summary.find(c.summary), std::string::npos) << r.caller->summary;
   }
 }
 

@@ -95,10 +95,16 @@ TEST(HostSettingsTest, SplitsHostSettingsFromModuleArguments) {
 }
 
 TEST(HostSettingsTest, NamesTheFirstUnknownOrMalformedSetting) {
-  const char* bad[] = {
-      "--colour=red",    "--user",       "--user=",         "--speed=fast",   "--speed=0",
-      "--speed=-5",      "--throttle=0", "--throttle=slow", "--speed=96000x", "--speed=2147483648",
-      "--charset=utf-8", "--charset=",   "--log=",          "--=x",           "---user=Bob"};
+  const char* bad[] = {"--colour=red",    "--user",
+                       "--user=",         "--speed=fast",
+                       "--speed=0",       "--speed=-5",
+                       "--throttle=0",    "--throttle=slow",
+                       "--speed=96000x",  "--speed=2147483648",
+                       "--charset=utf-8", "--charset=",
+                       "--log=",          "--=x",
+                       "---user=Bob",     "--log-charset=latin1",
+                       "--log-charset=",  "--time-left=hours",
+                       "--time-left="};
   for (const char* setting : bad) {
     Args args({"door", "--user=Bob", setting, "--speed=bad", "40000"});
     HostCommandLine line = parseHostCommandLine(args.argc(), args.argv());

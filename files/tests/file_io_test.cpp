@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "testing/scratch_dir.h"
@@ -112,6 +113,90 @@ TEST(FileIoTest, TheLimitHoldsWhateverTheFileSaysItsSizeIs) {
   EXPECT_EQ(read.status, files::ReadStatus::kTooLarge);
   EXPECT_EQ(read.bytes.size(), 8u);
   EXPECT_EQ(read.bytes.substr(0, 5), "Name:");
+}
+
+// The owner, group and mode of what is at path, not following a link.
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+  bool operator==(const Owner&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Owner& o) {
+  return out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
+}
+Owner ownerOf(const std::string& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// A directory of a board's user (uid and gid 4242), as root found it.
+class OwnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+    ASSERT_EQ(::chown(base.c_str(), kBoard, kBoard), 0);
+  }
+  // A file of path's own: the owner, group and mode given.
+  void plant(const std::string& name, uid_t uid, mode_t mode) {
+    writeFile(base + name, "old");
+    ASSERT_EQ(::chown((base + name).c_str(), uid, uid), 0);
+    ASSERT_EQ(::chmod((base + name).c_str(), mode), 0);
+  }
+  // A file made the way a writer makes one under a fresh name: root's, 0600.
+  int freshFile(const std::string& name) {
+    return ::open((base + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  }
+
+  static constexpr uid_t kBoard = 4242;
+  static constexpr uid_t kOther = 4343;
+  ScratchDir dir{"files-owner"};
+  std::string base = dir.path().string() + "/";
+};
+
+TEST_F(OwnerTest, AReplacementKeepsTheOwnerOfTheFileItReplacesANewFileTakesTheDirectorys) {
+  plant("kept", kOther, 0640);
+  ASSERT_EQ(::symlink("kept", (base + "link").c_str()), 0);
+  mode_t mask = ::umask(022);
+  struct Case {
+    const char* target;
+    Owner owner;
+  } cases[] = {
+      // Another user's file in the board's directory stays that user's.
+      {"kept", {kOther, kOther, 0640}},
+      // Nothing there, or a link (replaced, never followed): the directory's.
+      {"missing", {kBoard, kBoard, 0644}},
+      {"link", {kBoard, kBoard, 0644}},
+  };
+  for (const auto& c : cases) {
+    int fd = freshFile("fresh");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(files::adoptReplacedFile(fd, base + c.target, 0666), 0) << c.target;
+    ::close(fd);
+    EXPECT_EQ(ownerOf(base + "fresh"), c.owner) << c.target;
+    ::unlink((base + "fresh").c_str());
+  }
+  ::umask(mask);
+  EXPECT_EQ(ownerOf(base + "kept"), (Owner{kOther, kOther, 0640}));  // looked at only
+}
+
+TEST_F(OwnerTest, OpenCreatingGivesOnlyAFileItMadeToTheDirectorysOwner) {
+  plant("there", kOther, 0600);
+  ASSERT_EQ(::symlink("there", (base + "link").c_str()), 0);
+  mode_t mask = ::umask(022);
+  int made = files::openCreating(base + "new.log", O_WRONLY | O_APPEND, 0644);
+  int existing = files::openCreating(base + "there", O_WRONLY | O_APPEND, 0644);
+  int linked = files::openCreating(base + "link", O_WRONLY | O_APPEND, 0644);
+  int linkError = errno;
+  ::umask(mask);
+  EXPECT_GE(made, 0);
+  EXPECT_GE(existing, 0);
+  EXPECT_EQ(linked, -1);
+  EXPECT_EQ(linkError, ELOOP);
+  EXPECT_EQ(ownerOf(base + "new.log"), (Owner{kBoard, kBoard, 0644}));
+  EXPECT_EQ(ownerOf(base + "there"), (Owner{kOther, kOther, 0600}));
+  for (int fd : {made, existing}) ::close(fd);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(DoorE2eTest, ABadDropFileEndsTheDoorBeforeTheWallRuns) {
     std::string line = "drop file '" + c.file + "' " + c.what;
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out, "Murivex cannot start: " + line + "\r\n");
-    EXPECT_EQ(ran.err, "WALL: " + line + "\n");  // the name it was started by
+    EXPECT_EQ(ran.err, line + "\n");  // the BBS's log names the program itself
     EXPECT_TRUE(logsInOrder(readFile(dir / "murivex5.log"), {"cannot start: " + line}));
   }
   // Nothing of the wall ran: no wall file, no activity file, no other log.
@@ -238,7 +238,7 @@ TEST_F(DoorE2eTest, AWallThatCannotStartTellsTheLogAndTheSysop) {
   // The caller reads the wall's own line; the sysop and the log get the reason.
   std::string shown = "Could not locate data file '" + (dir / "WALL").string() + ".DEF'";
   EXPECT_NE(ran.out.find(shown), std::string::npos) << ran.out;
-  EXPECT_TRUE(ran.err.starts_with("WALL: ")) << ran.err;
+  EXPECT_FALSE(ran.err.starts_with("WALL: ")) << ran.err;
   EXPECT_NE(ran.err.find("WALL.DEF"), std::string::npos) << ran.err;
   std::string log = readFile(dir / "murivex3.log");
   EXPECT_NE(log.find("WALL.DEF"), std::string::npos) << log;
@@ -248,7 +248,12 @@ TEST_F(DoorE2eTest, AWallThatCannotStartTellsTheLogAndTheSysop) {
   // the same, with its own status.
   ran = run(command({"--dropfile=DOOR32.SYS", "--node=4"}), dir);
   EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.err, "WALL: drop file 'DOOR32.SYS' cannot be read: No such file or directory\n");
+  EXPECT_EQ(ran.err, "drop file 'DOOR32.SYS' cannot be read: No such file or directory\n");
+  // A sysop trying the door at a shell reads the name it was started by.
+  PipedOptions atTerminal;
+  atTerminal.errorAtTerminal = true;
+  ran = runPiped(command({"--dropfile=DOOR32.SYS", "--node=4"}), dir, atTerminal);
+  EXPECT_EQ(ran.err, "WALL: drop file 'DOOR32.SYS' cannot be read: No such file or directory\r\n");
   EXPECT_TRUE(logsInOrder(readFile(dir / "murivex4.log"),
                           {"cannot start: drop file 'DOOR32.SYS' cannot be read: No such file "
                            "or directory"}));
@@ -262,10 +267,33 @@ TEST_F(DoorE2eTest, APlantedLinkForTheLogIsRefusedAndTheVisitGoesOn) {
   EXPECT_EQ(ran.status, 0);
   EXPECT_NE(ran.out.find("Thank you for using Murivex v1.01"), std::string::npos)
       << "the visit went on";
-  EXPECT_EQ(ran.err, "WALL: the log '" + std::string("./murivex3.log") +
+  EXPECT_EQ(ran.err, "the log '" + std::string("./murivex3.log") +
                          "' cannot be written: it is a symbolic link\n");
   EXPECT_EQ(readFile(dir / "secret"), "keep me");
   EXPECT_TRUE(fs::is_symlink(dir / "murivex3.log"));
+}
+
+TEST_F(DoorE2eTest, TheNodeLogIsInTheLocalesCharacterSetOrCp437WhenAsked) {
+  // The caller's name as the drop file gives it and the wall stores it: CP437.
+  std::string drop = dropFile("DOOR32.SYS", crlf({"0", "0", "115200", "BBS", "17", "Jane Doe",
+                                                  "Caf\x82 Zo\x89", "250", "45", "1", "3"}));
+  const char* saved = std::getenv("LC_ALL");
+  std::string before = saved != nullptr ? saved : "";
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  PipedRun utf8 = runPiped(command({"--dropfile=" + drop, "--log=utf8.log"}), dir, {"q"});
+  PipedRun cp437 = runPiped(
+      command({"--dropfile=" + drop, "--log=cp437.log", "--log-charset=cp437"}), dir, {"q"});
+  if (saved != nullptr) {
+    ::setenv("LC_ALL", before.c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
+  EXPECT_EQ(utf8.status, 0) << utf8.err;
+  EXPECT_EQ(cp437.status, 0) << cp437.err;
+  EXPECT_TRUE(logsInOrder(readFile(dir / "utf8.log"), {"Caf\u00e9 Zo\u00eb entered Murivex",
+                                                       "Caf\u00e9 Zo\u00eb left Murivex"}));
+  EXPECT_TRUE(logsInOrder(readFile(dir / "cp437.log"),
+                          {"Caf\x82 Zo\x89 entered Murivex", "Caf\x82 Zo\x89 left Murivex"}));
 }
 
 TEST_F(DoorE2eTest, AFifoAsTheDropFileIsRefusedAtOnce) {

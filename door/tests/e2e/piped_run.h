@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,9 @@ struct PipedOptions {
   bool closeInput = false;   // standard input closed instead
   bool closeOutput = false;  // standard output closed instead
   int timeoutMs = 10000;     // then the door is killed and the status is -1
+  // Standard error on a terminal of its own (a pseudo-terminal), as when a
+  // sysop starts the door from a shell with its output sent elsewhere.
+  bool errorAtTerminal = false;
 };
 
 inline PipedRun runPiped(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
@@ -32,7 +36,16 @@ inline PipedRun runPiped(const std::vector<std::string>& argv, const std::filesy
   int in[2];
   int out[2];
   int err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  if (pipe(in) != 0 || pipe(out) != 0) return {};
+  if (options.errorAtTerminal) {
+    // err[0] the terminal's master, err[1] its side for the door.
+    err[0] = posix_openpt(O_RDWR | O_NOCTTY);
+    if (err[0] < 0 || grantpt(err[0]) != 0 || unlockpt(err[0]) != 0) return {};
+    err[1] = open(ptsname(err[0]), O_RDWR | O_NOCTTY);
+    if (err[1] < 0) return {};
+  } else if (pipe(err) != 0) {
+    return {};
+  }
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], STDIN_FILENO);

@@ -294,9 +294,17 @@ TEST_F(TerminalHostTest, GivesTheTerminalBackOnEveryWayOut) {
 }
 
 TEST_F(TerminalHostTest, AModuleThatCannotStartIsReportedOnStandardError) {
+  // Standard error not a terminal: a BBS's log, which names the program itself.
   PipedRun ran = runPiped({kModule, "--local"}, dir_, {"z"});
   EXPECT_EQ(ran.status, 3);
-  EXPECT_EQ(ran.err, "test_door: cannot go on: Z pressed\n");
+  EXPECT_EQ(ran.err, "cannot go on: Z pressed\n");
+  // At a sysop's terminal the line names the program, as a command's does.
+  PipedOptions atTerminal;
+  atTerminal.keys = "z";
+  atTerminal.errorAtTerminal = true;
+  PipedRun sysop = runPiped({kModule, "--local"}, dir_, atTerminal);
+  EXPECT_EQ(sysop.status, 3);
+  EXPECT_EQ(sysop.err, "test_door: cannot go on: Z pressed\r\n");
   EXPECT_NE(ran.out.find("bye"), std::string::npos);
   std::string log = readFile(dir_ / "testdoor.log");
   EXPECT_NE(log.find("  cannot go on: Z pressed\n"), std::string::npos) << log;
