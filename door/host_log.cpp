@@ -13,17 +13,20 @@ namespace {
 
 // The stamp, then the text with its control bytes made harmless, then the line end.
 std::string stampedLine(const char* stamp, std::size_t length, std::string_view text) {
-  std::string line(stamp, length);
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    // C0, DEL and C1 (0x9B is CSI to a terminal showing the log).
-    line += (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) ? '?' : c;
-  }
-  line += '\n';
-  return line;
+  return std::string(stamp, length) + harmlessText(text) + '\n';
 }
 
 }  // namespace
+
+std::string harmlessText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    out += (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) ? '?' : c;
+  }
+  return out;
+}
 
 std::string formatLogLine(const std::tm& when, std::string_view text) {
   char stamp[16];

@@ -8,9 +8,13 @@
 #include <string>
 #include <string_view>
 
-// "> HH:MM:SS  text\n". Control bytes of the text (below 0x20, and 0x7F)
-// become '?': a caller's name or line must not put a raw control byte into a
-// file that is read at a terminal.
+// The text with each byte that a terminal may take for a control (C0, DEL,
+// C1: 0x9B is CSI to some) made '?': what the log writes, and whatever else
+// shows a sysop bytes that came from a caller or a file.
+std::string harmlessText(std::string_view text);
+
+// "> HH:MM:SS  text\n", the text made harmless: a caller's name or line must
+// not put a raw control byte into a file that is read at a terminal.
 std::string formatLogLine(const std::tm& when, std::string_view text);
 
 // "----------  Wed 23 Dec 2026, title\n": the line that opens a visit.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,25 +120,29 @@ TEST_F(ToolTest, ListsNewestFirstAsCallersNumberThem) {
   ToolRun r = run({"list"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            " 1. The newest line\n    Cy, 2025-06-15 15:06, template 3\n"
-            " 2. A middle line\n    Bob, 2023-11-14 22:13, template 2\n"
-            " 3. The oldest line\n    Ann, 1996-03-12 09:05, template 1\n");
+            " 1. The newest line\n    Cy, 2025-06-15 15:06, template 3, id 83fd0571\n"
+            " 2. A middle line\n    Bob, 2023-11-14 22:13, template 2, id 30ee7d64\n"
+            " 3. The oldest line\n    Ann, 1996-03-12 09:05, template 1, id ac687654\n");
   ToolRun json = run({"list", "--json"});
   EXPECT_EQ(json.status, 0);
   EXPECT_LT(json.out.find("The newest line"), json.out.find("The oldest line"));
   EXPECT_NE(json.out.find("\"murivex-wall\": 1"), std::string::npos);
-  fs::remove(module_ + ".DAT");
+  EXPECT_NE(
+      json.out.find("\"number\": 1,\n      \"id\": \"83fd0571\",\n      \"text\": \"The newest"),
+      std::string::npos)
+      << json.out;
+  writeWall({});
   ToolRun none = run({"list"});
   EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(none.out, "The wall is empty (no wall file yet).\n");
-  EXPECT_FALSE(fs::exists(module_ + ".DAT"));  // reading writes nothing, not even the starter
+  EXPECT_EQ(none.out, "The wall is empty.\n");
+  EXPECT_EQ(wall(), "");  // reading writes nothing, not even the starter
 }
 
 TEST_F(ToolTest, DeleteRemovesThatLineLogsItAndRefreshesTheExports) {
   writeBytes(module_ + ".CFG", "# exports\nexport = wall.ans\nexport = " +
                                    (dir_.path() / "web" / "wall.json").string() + "\n");
   fs::create_directory(dir_.path() / "web");
-  ToolRun r = run({"delete", "2"});
+  ToolRun r = run({"delete", "2", "--text=A middle line"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Deleted line 2: \"A middle line\" by Bob\n");
   EXPECT_EQ(wall(), wallRecord("The oldest line", "Ann", 826621500, 0) +
@@ -155,13 +160,57 @@ TEST_F(ToolTest, DeleteRemovesThatLineLogsItAndRefreshesTheExports) {
 
 TEST_F(ToolTest, DeleteOfALineThatIsNotThereChangesNothing) {
   std::string before = wall();
-  for (const char* n : {"4", "0", "x", "10"}) {
-    ToolRun r = run({"delete", n});
-    EXPECT_NE(r.status, 0) << n;
-    expectOneErrorLine(r, n);
+  struct Case {
+    std::string which;
+    int status;
+    std::string fault;
+  } cases[] = {
+      {"4", 1, "there is no line 4: the wall holds 3"},
+      {"12345678", 1, "no line has the id 12345678"},
+      {"0", 2, "0 is no line number"},
+      {"10", 2, "10 is no line number"},
+      {"x", 2, "x is no line number"},
+      // A number is digits alone.
+      {"+2", 2, "+2 is no line number"},
+      {" 2", 2, " 2 is no line number"},
+      {"1x", 2, "1x is no line number"},
+      {"30ee7d6", 2, "30ee7d6 is no line number"},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = run({"delete", c.which, "--text=A middle line"});
+    EXPECT_EQ(r.status, c.status) << c.which;
+    expectOneErrorLine(r, c.fault);
     EXPECT_EQ(wall(), before);
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "murivex.log"));
+}
+
+TEST_F(ToolTest, DeleteNeverTakesALineThatArrivedSinceTheList) {
+  // The sysop lists, means "The newest line"; then a caller adds one.
+  writeWall({wallRecord("The oldest line", "Ann", 826621500, 0),
+             wallRecord("A middle line", "Bob", 1700000000, 1),
+             wallRecord("The newest line", "Cy", 1750000000, 2),
+             wallRecord("An innocent line", "Di", 1760000000, 0)});
+  std::string before = wall();
+
+  ToolRun bare = run({"delete", "1"});
+  EXPECT_EQ(bare.status, 2);
+  expectOneErrorLine(bare, "line 1 is now ");  // with its id, to delete it by
+  ToolRun checked = run({"delete", "1", "--text=The newest line"});
+  EXPECT_EQ(checked.status, 1);
+  expectOneErrorLine(checked, "that line is \"An innocent line\" by Di, not the text given");
+  EXPECT_EQ(wall(), before);
+
+  ToolRun byId = run({"delete", "83FD0571"});
+  EXPECT_EQ(byId.status, 0) << byId.err;
+  EXPECT_EQ(byId.out, "Deleted line 2: \"The newest line\" by Cy\n");
+  EXPECT_EQ(wall(), wallRecord("The oldest line", "Ann", 826621500, 0) +
+                        wallRecord("A middle line", "Bob", 1700000000, 1) +
+                        wallRecord("An innocent line", "Di", 1760000000, 0));
+  EXPECT_NE(readFile(dir_.path() / "murivex.log").find("deleted line 2: \"The newest line\" by Cy"),
+            std::string::npos);
+  EXPECT_EQ(run({"delete", "83fd0571"}).status, 1);  // gone: nothing else is taken
+  EXPECT_EQ(run({"delete", "3", "--text=The oldest line"}).status, 0);
 }
 
 TEST_F(ToolTest, ClearEmptiesTheWallAndLogsEveryLine) {
@@ -205,11 +254,18 @@ TEST_F(ToolTest, RestoreOfABadFileNamesTheFaultAndLeavesTheWall) {
       {std::string(good).replace(good.find("\"time\": "), 8, "\"time\": -"),
        "\"time\" is no whole number"},
       {"[]", "the JSON is no object"},
+      // The file's bytes are shown as the log shows them: no escape reaches
+      // the terminal to clear it.
+      {"{\"\\u001b[2J\\u009b6n\": 1}", "unknown key \"?[2J"},
   };
   for (const auto& c : cases) {
     ToolRun r = run({"restore", "-"}, c.input);
     EXPECT_EQ(r.status, 1) << c.input;
     expectOneErrorLine(r, c.fault);
+    EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(),
+                            [](char b) { return (b & 0xFF) < 0x20 || (b & 0xE0) == 0x80; }),
+              1)
+        << r.err;  // the line end alone
     EXPECT_NE(r.err.find("the wall is unchanged"), std::string::npos);
     EXPECT_EQ(wall(), before);
   }
@@ -224,12 +280,12 @@ TEST_F(ToolTest, AChangeWaitsForTheWallsLockAsAVisitDoes) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   std::string before = wall();
-  ToolRun r = run({"delete", "1"});
+  ToolRun r = run({"delete", "83fd0571"});
   EXPECT_EQ(r.status, 1);
   expectOneErrorLine(r, "held the wall's lock");
   EXPECT_EQ(wall(), before);
   ::close(fd);
-  EXPECT_EQ(run({"delete", "1"}).status, 0);
+  EXPECT_EQ(run({"delete", "83fd0571"}).status, 0);
   EXPECT_NE(wall(), before);
 }
 
@@ -295,6 +351,76 @@ TEST_F(ToolTest, WrongCommandLinesAreRefused) {
     EXPECT_EQ(r.status, 2) << c.fault;
     expectOneErrorLine(r, c.fault);
     EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(ToolTest, AModuleWithoutItsFilesIsRefusedAndNothingIsCreated) {
+  writeBytes(module_ + ".CFG", "export = wall.ans\n");
+  writeBytes(module_ + ".NET", "address = 21:1/101.1\n");
+  std::string backup = (dir_.path() / "backup.json").string();
+  ASSERT_EQ(run({"export", backup}).status, 0);
+  std::string wal = (dir_.path() / "WAL").string();  // a module name mistyped
+  std::string nowhere = (dir_.path() / "nowhere" / "WALL").string();
+  std::string out = (dir_.path() / "out.json").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"list"},        {"show"},        {"delete", "83fd0571"}, {"clear"},
+      {"export", out}, {"export", "-"}, {"restore", backup},    {"refresh"},
+      {"templates"},   {"poll"}};
+  struct Case {
+    std::string module;
+    std::string gone;  // removed from the good module first
+    std::string fault;
+  } cases[] = {
+      {wal, "", "WAL.DEF and " + wal + ".DAT do not exist: there is no wall"},
+      {nowhere, "", "nowhere/WALL.DEF and " + nowhere + ".DAT do not exist"},
+      {module_, ".DEF", "WALL.DEF does not exist, and the door does not start without it"},
+      {module_, ".DAT", "WALL.DAT does not exist (init makes an empty wall)"},
+  };
+  for (const auto& c : cases) {
+    std::string saved;
+    if (!c.gone.empty()) {
+      saved = readFile(module_ + c.gone);
+      fs::remove(module_ + c.gone);
+    }
+    std::vector<std::string> before = files();
+    for (auto command : commands) {
+      command.insert(command.begin(), "--module=" + c.module);
+      ToolRun r = run(command, "", false);
+      EXPECT_EQ(r.status, 1) << command[1] << " " << c.module << c.gone;
+      expectOneErrorLine(r, command[1] + ": ");
+      expectOneErrorLine(r, c.fault);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(files(), before) << command[1];
+    }
+    if (!c.gone.empty()) writeBytes(module_ + c.gone, saved);
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "nowhere"));
+}
+
+TEST_F(ToolTest, AChangeThatCannotBeLoggedIsMadeAndSaysSo) {
+  std::string log = (dir_.path() / "murivex.log").string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> change;
+    std::string wallAfter;
+  } cases[] = {
+      {"a directory", {"delete", "83fd0571"}, ""},
+      {"a FIFO", {"clear"}, ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    fs::remove_all(log);
+    if (std::string(c.what) == "a FIFO") {
+      ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(log);
+    }
+    std::string before = wall();
+    ToolRun r = run(c.change);
+    EXPECT_EQ(r.status, 3) << c.what << ": " << r.err;
+    expectOneErrorLine(r, "warning: the change is made, but the log " + log + " cannot be written");
+    EXPECT_EQ(r.out.rfind(c.change[0] == "clear" ? "Cleared" : "Deleted", 0), 0u);
+    EXPECT_NE(wall(), before) << c.what;
   }
 }
 
