@@ -27,6 +27,7 @@
 #include "files/file_io.h"
 #include "ftn/net_settings.h"
 #include "ftn/wall_network.h"
+#include "sysop/init.h"
 #include "sysop/terminal_text.h"
 #include "sysop/wall_access.h"
 #include "wall/moderation.h"
@@ -49,6 +50,7 @@ const char kUsageText[] =
     "names it (the wall is PATH.DAT, the templates PATH.DEF, the settings PATH.CFG).\n"
     "\n"
     "Commands:\n"
+    "  init [--owner=USER]  makes a new board's door directory (keeps what is there)\n"
     "  list [--json]        the lines, numbered as callers see them\n"
     "  show                 the wall as a caller sees it, on this terminal\n"
     "  delete ID            removes the line with that id (as 'list' shows it)\n"
@@ -63,6 +65,7 @@ const char kUsageText[] =
     "Options:\n"
     "  --module=PATH        the module (required)\n"
     "  --log=FILE           the log of changes (default: murivex.log beside the module)\n"
+    "  --owner=USER[:GROUP] init: who owns what it makes (as root)\n"
     "  --charset=utf8|cp437 this terminal's character set (default: from the locale)\n"
     "  --help               this text; after a command, that command's\n"
     "  --version            the version\n"
@@ -76,6 +79,16 @@ struct CommandHelp {
 };
 
 const std::map<std::string, CommandHelp> kCommands = {
+    {"init",
+     {"init [--owner=USER[:GROUP]]",
+      "Makes the door's directory as a new board needs it, and every file not there\n"
+      "yet: PATH.DEF with the demo board's templates, an empty wall PATH.DAT (the\n"
+      "first visit writes its starter line), a sample PATH.CFG with every setting\n"
+      "commented out, and PATH itself as a link to the wallmodule program beside\n"
+      "this one. A file that is there is kept as it is, and said so. Run as root,\n"
+      "--owner gives the board's user (and group; default the user's) all it\n"
+      "makes, the directory too; without it, what it makes takes the directory's\n"
+      "owner.\n"}},
     {"list",
      {"list [--json]",
       "Lists the wall's lines, newest first, numbered as callers see them, each with\n"
@@ -133,7 +146,8 @@ struct Options {
   std::string log;
   std::optional<TerminalCharset> charset;
   std::optional<std::string> format;
-  std::optional<std::string> text;  // delete's check of the line's text
+  std::optional<std::string> text;   // delete's check of the line's text
+  std::optional<std::string> owner;  // init's owner of what it makes
   bool json = false;
   bool help = false;
   bool version = false;
@@ -173,6 +187,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
     } else if (name == "format") {
       if (!needValue()) return false;
       options.format = *value;
+    } else if (name == "owner") {
+      if (!needValue()) return false;
+      options.owner = *value;
     } else if (name == "text") {
       if (!needValue()) return false;
       options.text = *value;
@@ -689,6 +706,10 @@ int main(int argc, char** argv) {
     fail(command + ": --format belongs to export");
     return kUsage;
   }
+  if (options.owner && command != "init") {
+    fail(command + ": --owner belongs to init");
+    return kUsage;
+  }
   if (options.text && command != "delete") {
     fail(command + ": --text belongs to delete");
     return kUsage;
@@ -700,6 +721,10 @@ int main(int argc, char** argv) {
     return kUsage;
   }
 
+  if (command == "init") {
+    return initModule(options.module, options.owner,
+                      {[](const std::string& line) { std::printf("%s\n", line.c_str()); }, fail});
+  }
   // A mistyped --module must not run on an empty wall, nor leave files behind.
   if (command != "init" && command != "check") {
     std::string missing = missingModuleFiles(options.module);

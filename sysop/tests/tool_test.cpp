@@ -1,7 +1,9 @@
 // murivex run as a sysop runs it: on a module's files in a directory of its
 // own, its output, status, the wall file, the log and the exports looked at.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,7 +58,7 @@ class ToolTest : public ::testing::Test {
   ToolRun run(std::vector<std::string> args, const std::string& input = "",
               bool withModule = true) {
     if (withModule) args.insert(args.begin(), "--module=" + module_);
-    args.insert(args.begin(), MURIVEX);
+    args.insert(args.begin(), program_);
     fs::path in = dir_.path() / "stdin", out = dir_.path() / "stdout", err = dir_.path() / "stderr";
     writeBytes(in.string(), input);
     pid_t pid = ::fork();
@@ -99,6 +101,7 @@ class ToolTest : public ::testing::Test {
 
   ScratchDir dir_;
   std::string module_;
+  std::string program_ = MURIVEX;
 };
 
 // Text with its colour sequences taken out.
@@ -345,6 +348,10 @@ TEST_F(ToolTest, WrongCommandLinesAreRefused) {
       {{"show", "--json"}, true, "--json belongs to list"},
       {{"export", "wall.dat"}, true, "the extension names no format"},
       {{"poll", "now"}, true, "poll: too many arguments"},
+      {{"list", "--owner=nobody"}, true, "--owner belongs to init"},
+      {{"delete", "1", "--text="}, true, "--text needs a value"},
+      {{"init", "--owner=no-such-user"}, true, "there is no user no-such-user"},
+      {{"init", "--owner=root:no-such-group"}, true, "there is no group no-such-group"},
   };
   for (const auto& c : cases) {
     ToolRun r = run(c.args, "", c.withModule);
@@ -422,6 +429,99 @@ TEST_F(ToolTest, AChangeThatCannotBeLoggedIsMadeAndSaysSo) {
     EXPECT_EQ(r.out.rfind(c.change[0] == "clear" ? "Cleared" : "Deleted", 0), 0u);
     EXPECT_NE(wall(), before) << c.what;
   }
+}
+
+// ---- init: a new board's door directory -------------------------------------
+
+class InitTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    // The tool as installed, beside its door program.
+    fs::create_directory(dir_.path() / "bin");
+    program_ = (dir_.path() / "bin" / "murivex").string();
+    fs::copy_file(MURIVEX, program_);
+    writeBytes((dir_.path() / "bin" / "wallmodule").string(), "#!/bin/sh\n");
+    fs::permissions(dir_.path() / "bin" / "wallmodule", fs::perms::owner_all);
+    module_ = (dir_.path() / "board" / "doors" / "WALL").string();
+  }
+};
+
+TEST_F(InitTest, MakesANewBoardThatTheToolCanUseAndKeepsWhatIsThere) {
+  ToolRun r = run({"init"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* made :
+       {"Created the directory ", "/board/doors\n", "WALL.DEF: the demo board's",
+        "WALL.DAT: an empty wall", "WALL.CFG: the settings", "WALL: the door, a link to "}) {
+    EXPECT_NE(r.out.find(made), std::string::npos) << made << "\n" << r.out;
+  }
+  EXPECT_EQ(fs::read_symlink(module_), dir_.path() / "bin" / "wallmodule");
+  EXPECT_EQ(wall(), "");
+  EXPECT_EQ(readFile(module_ + ".CFG").rfind("# The settings of a Murivex wall", 0), 0u);
+  // The demo board's eight templates, and a wall the tool takes at once.
+  EXPECT_EQ(readFile(module_ + ".DEF").size(), 8 * 52u);
+  ToolRun templates = run({"templates"});
+  EXPECT_EQ(std::count(templates.out.begin(), templates.out.end(), '\n'), 8) << templates.err;
+  EXPECT_EQ(run({"list"}).out, "The wall is empty.\n");
+
+  // Run again on a board in use: nothing is touched.
+  writeBytes(module_ + ".DEF", "the sysop's own templates");
+  writeWall({wallRecord("A caller's line", "Ann", 1750000000, 0)});
+  fs::remove(module_ + ".CFG");
+  std::string before = wall();
+  ToolRun again = run({"init"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("Kept " + module_ + ".DEF: it is there already"), std::string::npos);
+  EXPECT_NE(again.out.find("Kept " + module_ + ".DAT"), std::string::npos);
+  EXPECT_NE(again.out.find("Kept " + module_ + ": "), std::string::npos);
+  EXPECT_NE(again.out.find("Created " + module_ + ".CFG"), std::string::npos);
+  EXPECT_EQ(readFile(module_ + ".DEF"), "the sysop's own templates");
+  EXPECT_EQ(wall(), before);
+  for (const auto& e : fs::directory_iterator(fs::path(module_).parent_path())) {
+    EXPECT_EQ(e.path().string().find(".DEF."), std::string::npos) << e.path();  // no temporaries
+  }
+}
+
+TEST_F(InitTest, AsRootWhatItMakesBelongsToTheBoardsUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  const group* nogroup = ::getgrnam("nogroup");
+  ASSERT_TRUE(nobody != nullptr && nogroup != nullptr);
+  struct Case {
+    const char* how;
+    std::vector<std::string> args;
+    bool directoryThere;  // made first, owned by nobody:nogroup
+  } cases[] = {
+      {"--owner", {"init", "--owner=nobody:nogroup"}, false},
+      {"--owner, the user's own group", {"init", "--owner=nobody"}, false},
+      {"the directory's owner", {"init"}, true},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_.path() / "board");
+    if (c.directoryThere) {
+      fs::create_directories(fs::path(module_).parent_path());
+      ASSERT_EQ(::chown(fs::path(module_).parent_path().c_str(), nobody->pw_uid, nogroup->gr_gid),
+                0);
+    }
+    ToolRun r = run(c.args);
+    EXPECT_EQ(r.status, 0) << c.how << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.how;
+    std::vector<std::string> owned = {module_, module_ + ".DEF", module_ + ".DAT", module_ + ".CFG",
+                                      fs::path(module_).parent_path()};
+    if (!c.directoryThere) owned.push_back((dir_.path() / "board").string());
+    for (const auto& path : owned) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_uid, nobody->pw_uid) << c.how << ": " << path;
+      EXPECT_EQ(st.st_gid, c.args.size() == 2 && c.args[1] == "--owner=nobody" ? nobody->pw_gid
+                                                                               : nogroup->gr_gid)
+          << c.how << ": " << path;
+    }
+  }
+  // Without --owner in a directory of root's: said, since the door could not save.
+  fs::remove_all(dir_.path() / "board");
+  ToolRun r = run({"init"});
+  EXPECT_EQ(r.status, 0);
+  expectOneErrorLine(r, "warning: the files belong to root");
 }
 
 // ---- poll: the wall as a point of its board ---------------------------------
