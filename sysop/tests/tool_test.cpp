@@ -321,8 +321,8 @@ TEST_F(ToolTest, ShowAndTemplatesPaintForThisTerminal) {
 TEST_F(ToolTest, HelpOnEveryCommandTouchesNothing) {
   std::vector<std::string> before = files();
   std::string wallBefore = wall();
-  for (const char* command :
-       {"list", "show", "delete", "clear", "export", "restore", "refresh", "templates", "poll"}) {
+  for (const char* command : {"init", "list", "show", "delete", "clear", "export", "restore",
+                              "refresh", "templates", "poll"}) {
     ToolRun r = run({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind(std::string("Usage: murivex --module=PATH ") + command, 0), 0u) << r.out;
