@@ -725,8 +725,9 @@ int main(int argc, char** argv) {
     return initModule(options.module, options.owner,
                       {[](const std::string& line) { std::printf("%s\n", line.c_str()); }, fail});
   }
-  // A mistyped --module must not run on an empty wall, nor leave files behind.
-  if (command != "init" && command != "check") {
+  // A mistyped --module must not run on an empty wall, nor leave files behind
+  // (check reports a missing file as one of its problems).
+  if (command != "check") {
     std::string missing = missingModuleFiles(options.module);
     if (!missing.empty()) {
       fail(command + ": " + missing);
