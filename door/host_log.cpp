@@ -20,7 +20,23 @@ namespace {
 // The stamp, then the text with its control bytes made harmless, then the line end.
 std::string stampedLine(const char* stamp, std::size_t length, std::string_view text,
                         LogCharset charset) {
-  std::string line(stamp, length);
+  return std::string(stamp, length) + harmlessText(text, charset) + '\n';
+}
+
+bool namesUtf8(const char* name) {
+  std::string lower;
+  for (const char* p = name; *p != '\0'; ++p) {
+    if (*p != '-' && *p != '_')
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  }
+  return lower.find("utf8") != std::string::npos;
+}
+
+}  // namespace
+
+std::string harmlessText(std::string_view text, LogCharset charset) {
+  std::string line;
+  line.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     auto byte = static_cast<uint8_t>(text[at]);
     if (byte < 0x20 || byte == 0x7F) {
@@ -43,20 +59,8 @@ std::string stampedLine(const char* stamp, std::size_t length, std::string_view 
       }
     }
   }
-  line += '\n';
   return line;
 }
-
-bool namesUtf8(const char* name) {
-  std::string lower;
-  for (const char* p = name; *p != '\0'; ++p) {
-    if (*p != '-' && *p != '_')
-      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-  }
-  return lower.find("utf8") != std::string::npos;
-}
-
-}  // namespace
 
 LogCharset logCharsetFromLocale() {
   std::string previous = std::setlocale(LC_CTYPE, nullptr);

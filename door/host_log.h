@@ -24,9 +24,15 @@ enum class LogCharset {
 // else LANG) is a UTF-8 one; else CP437.
 LogCharset logCharsetFromLocale();
 
-// "> HH:MM:SS  text\n". Control bytes of the text (below 0x20, and 0x7F)
-// become '?': a caller's name or line must not put a raw control byte into a
-// file that is read at a terminal.
+// The text as the log writes it in that character set: each control byte
+// (below 0x20, and 0x7F) made '?', and in UTF-8 each byte that is no printable
+// character's (C1: 0x9B is CSI to some terminals) its CP437 character. What
+// the log writes, and whatever else shows a sysop bytes that came from a
+// caller or a file.
+std::string harmlessText(std::string_view text, LogCharset charset);
+
+// "> HH:MM:SS  text\n", the text made harmless: a caller's name or line must
+// not put a raw control byte into a file that is read at a terminal.
 std::string formatLogLine(const std::tm& when, std::string_view text, LogCharset charset);
 
 // "----------  Wed 23 Dec 2026, title\n": the line that opens a visit.

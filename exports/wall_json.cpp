@@ -349,7 +349,8 @@ std::string renderWallJson(const std::vector<WallEntry>& entries,
   for (int k = 1; k <= count; ++k) {
     const WallEntry& e = entries[static_cast<std::size_t>(count - k)];
     out += k == 1 ? "\n" : ",\n";
-    out += "    {\n      \"number\": " + std::to_string(k) + ",\n      \"text\": ";
+    out += "    {\n      \"number\": " + std::to_string(k) + ",\n      \"id\": \"" + lineId(e) +
+           "\",\n      \"text\": ";
     appendJsonString(out, textOf(e));
     out += ",\n      \"author\": ";
     appendJsonString(out, authorOf(e));
@@ -413,10 +414,12 @@ WallJsonRead parseWallJson(const std::string& text) {
         std::string bytes;
         std::string bad = toCp437(value.string, bytes);
         if (!bad.empty()) return fault(where + "\"" + key + "\" " + bad);
-        std::size_t room = key == "text" ? sizeof entry.text : sizeof entry.author;
+        // What a caller may type into the field; the record keeps a byte
+        // more for the terminator.
+        std::size_t room = key == "text" ? kWallTextLimit : kWallAuthorLimit;
         if (bytes.size() > room) {
           return fault(where + "\"" + key + "\" has " + std::to_string(bytes.size()) +
-                       " characters, more than " + std::to_string(room - 1));
+                       " characters, more than " + std::to_string(room));
         }
         std::memcpy(key == "text" ? entry.text : entry.author, bytes.data(), bytes.size());
         (key == "text" ? hasText : hasAuthor) = true;
@@ -435,7 +438,8 @@ WallJsonRead parseWallJson(const std::string& text) {
           return fault(where + "\"number\" is not " + std::to_string(i + 1) +
                        " (entries go newest first)");
         }
-      } else if (key == "date" || key == "poster") {
+      } else if (key == "date" || key == "id" || key == "poster") {
+        // Derived from the others or kept beside the wall, for readers; not read back.
         if (value.kind != Value::Kind::kString)
           return fault(where + "\"" + key + "\" is no string");
       } else {

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include "files/file_io.h"
 #include "ftn/net_settings.h"
 #include "ftn/wall_network.h"
+#include "sysop/init.h"
 #include "sysop/terminal_text.h"
 #include "sysop/wall_access.h"
 #include "wall/moderation.h"
@@ -39,6 +42,7 @@ constexpr std::size_t kRestoreLimit = 1 << 20;
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
+constexpr int kNotLogged = 3;  // the change is made, its line in the log is not
 
 const char kUsageText[] =
     "Usage: %s --module=PATH COMMAND [ARGUMENTS]\n"
@@ -46,9 +50,11 @@ const char kUsageText[] =
     "names it (the wall is PATH.DAT, the templates PATH.DEF, the settings PATH.CFG).\n"
     "\n"
     "Commands:\n"
+    "  init [--owner=USER]  makes a new board's door directory (keeps what is there)\n"
     "  list [--json]        the lines, numbered as callers see them\n"
     "  show                 the wall as a caller sees it, on this terminal\n"
-    "  delete N             removes line N (1 = newest)\n"
+    "  delete ID            removes the line with that id (as 'list' shows it)\n"
+    "  delete N --text=TEXT removes line N (1 = newest) if its text is TEXT\n"
     "  clear                removes every line\n"
     "  export FILE          writes the wall to FILE (.ans .asc .txt .htm .html .json)\n"
     "  restore FILE         replaces the wall with a JSON export, checked whole first\n"
@@ -59,12 +65,14 @@ const char kUsageText[] =
     "Options:\n"
     "  --module=PATH        the module (required)\n"
     "  --log=FILE           the log of changes (default: murivex.log beside the module)\n"
+    "  --owner=USER[:GROUP] init: who owns what it makes (as root)\n"
     "  --charset=utf8|cp437 this terminal's character set (default: from the locale)\n"
     "  --log-charset=utf8|cp437  the log's character set (default: from the locale)\n"
     "  --help               this text; after a command, that command's\n"
     "  --version            the version\n"
     "\n"
-    "Exit status: 0 done, 1 failed (nothing changed), 2 a wrong command line.\n";
+    "Exit status: 0 done, 1 failed (nothing changed), 2 a wrong command line,\n"
+    "3 the change is made but its log could not be written.\n";
 
 struct CommandHelp {
   const char* usage;
@@ -72,18 +80,32 @@ struct CommandHelp {
 };
 
 const std::map<std::string, CommandHelp> kCommands = {
+    {"init",
+     {"init [--owner=USER[:GROUP]]",
+      "Makes the door's directory as a new board needs it, and every file not there\n"
+      "yet: PATH.DEF with the demo board's templates, an empty wall PATH.DAT (the\n"
+      "first visit writes its starter line), a sample PATH.CFG with every setting\n"
+      "commented out, and PATH itself as a link to the wallmodule program beside\n"
+      "this one. A file that is there is kept as it is, and said so. Run as root,\n"
+      "--owner gives the board's user (and group; default the user's) all it\n"
+      "makes, the directory too; without it, what it makes takes the directory's\n"
+      "owner.\n"}},
     {"list",
      {"list [--json]",
       "Lists the wall's lines, newest first, numbered as callers see them, each with\n"
-      "its author, date and template number. --json writes the JSON of 'export'.\n"}},
+      "its author, date, template number and id (which stays the line's own while\n"
+      "other lines arrive). --json writes the JSON of 'export'.\n"}},
     {"show",
      {"show",
       "Shows the wall as a caller sees it, in its template colours, in UTF-8 or\n"
       "CP437 as this terminal's locale (or --charset) says.\n"}},
     {"delete",
-     {"delete N",
-      "Removes line N (1 = the newest, as 'list' numbers them) under the wall's\n"
-      "lock, as a caller's D does, logs it and refreshes the exports.\n"}},
+     {"delete ID | delete N --text=TEXT",
+      "Removes a line under the wall's lock, as a caller's D does, logs it and\n"
+      "refreshes the exports. ID is the line's id as 'list' shows it (8 characters);\n"
+      "N its number (1 = the newest, digits alone), with --text the line's text as\n"
+      "'list' shows it: a line that arrived since makes N another line, and then\n"
+      "nothing is deleted. N without --text is refused for that reason.\n"}},
     {"clear",
      {"clear",
       "Removes every line under the wall's lock, logs each and refreshes the\n"
@@ -126,6 +148,8 @@ struct Options {
   std::optional<TerminalCharset> charset;
   std::optional<LogCharset> logCharset;
   std::optional<std::string> format;
+  std::optional<std::string> text;   // delete's check of the line's text
+  std::optional<std::string> owner;  // init's owner of what it makes
   bool json = false;
   bool help = false;
   bool version = false;
@@ -165,6 +189,12 @@ bool parseOptions(int argc, char** argv, Options& options) {
     } else if (name == "format") {
       if (!needValue()) return false;
       options.format = *value;
+    } else if (name == "owner") {
+      if (!needValue()) return false;
+      options.owner = *value;
+    } else if (name == "text") {
+      if (!needValue()) return false;
+      options.text = *value;
     } else if (name == "charset") {
       if (!needValue()) return false;
       if (*value == "utf8" || *value == "utf-8") {
@@ -222,11 +252,17 @@ class Tool {
         charset_(options.charset ? *options.charset : charsetFromLocale()),
         log_(
             options.log.empty() ? files::directoryOf(options.module) + "/murivex.log" : options.log,
-            "murivex, the sysop's tool (" + whoAmI() + ")", logCharset()) {}
+            "murivex, the sysop's tool (" + whoAmI() + ")", logCharset()) {
+    log_.onFailure([this](const std::string& why) {
+      logFailed_ = true;
+      fail("warning: the change is made, but the log " + log_.path() +
+           " cannot be written: " + why);
+    });
+  }
 
   int list();
   int show();
-  int remove(const std::string& number);
+  int remove(const std::string& which);
   int clear();
   int exportTo(const std::string& file);
   int restore(const std::string& file);
@@ -249,6 +285,8 @@ class Tool {
   LogCharset logCharset() const { return options_.logCharset.value_or(logCharsetFromLocale()); }
   void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
   void logChange(const std::string& what) { log_.write(whoAmI() + " " + what); }
+  // A change's status: done, or done without its line in the log.
+  int changed() const { return logFailed_ ? kNotLogged : kOk; }
   std::string quoted(const WallEntry& e) {
     std::string text(1, '"');
     text += textOf(e);
@@ -267,6 +305,7 @@ class Tool {
   const Options& options_;
   TerminalCharset charset_;
   HostLog log_;
+  bool logFailed_ = false;
 };
 
 std::vector<ExportTarget> Tool::exportTargets() {
@@ -325,7 +364,8 @@ int Tool::list() {
     std::string postedBy =
         poster.empty() ? "" : " (posted by " + forTerminal(poster, charset_) + ")";
     write(number + forTerminal(textOf(e), charset_) + "\n    " +
-          forTerminal(authorOf(e), charset_) + postedBy + ", " + date + ", " + templateText + "\n");
+          forTerminal(authorOf(e), charset_) + postedBy + ", " + date + ", " + templateText +
+          ", id " + lineId(e) + "\n");
   }
   return kOk;
 }
@@ -364,22 +404,75 @@ int Tool::templates() {
   return kOk;
 }
 
-int Tool::remove(const std::string& number) {
-  char* end = nullptr;
-  errno = 0;
-  long n = std::strtol(number.c_str(), &end, 10);
-  if (number.empty() || *end != '\0' || errno != 0 || n < 1 || n > kMaxWallEntries) {
-    fail("delete: " + number + " is no line number (1 to 9, as 'list' numbers them)");
+// delete's argument, read one way only: 8 hex digits are a line's id, digits
+// alone a line's number; anything else (a sign, a blank, "1x") neither.
+bool isLineIdText(const std::string& text) {
+  return text.size() == 8 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(c & 0xFF); });
+}
+
+std::optional<int> lineNumberOf(const std::string& text) {
+  if (text.empty() || text.size() > 2 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int n = std::stoi(text);
+  if (n < 1 || n > kMaxWallEntries) return std::nullopt;
+  return n;
+}
+
+int Tool::remove(const std::string& which) {
+  std::string id;
+  std::optional<int> number;
+  if (isLineIdText(which)) {
+    id = which;
+    std::transform(id.begin(), id.end(), id.begin(), [](char c) { return std::tolower(c & 0xFF); });
+  } else if (!(number = lineNumberOf(which))) {
+    fail("delete: " + which +
+         " is no line number (1 to 9, as 'list' numbers them) and no line's id (8 characters)");
     return kUsage;
   }
-  std::optional<WallEntry> removed;
+  // A number alone names whatever line is there when the change runs, and a
+  // line that arrived since 'list' pushes the one the sysop meant down.
+  if (number && !options_.text) {
+    std::string now;
+    WallRead wall = readWallFile(options_.module);
+    if (static_cast<std::size_t>(*number) <= wall.entries.size()) {
+      const WallEntry& e = wall.entries[wall.entries.size() - static_cast<std::size_t>(*number)];
+      now = " (line " + which + " is now " + lineId(e) + ": " + forTerminal(quoted(e), charset_) +
+            ")";
+    }
+    fail("delete " + which +
+         ": a number may name another line by the time it runs; give the line's id or "
+         "--text=TEXT" +
+         now);
+    return kUsage;
+  }
+  std::optional<WallEntry> removed, other;
+  int removedNumber = 0;
   std::string poster;
   std::size_t had = 0;
   WallChange change = changeWallFile(options_.module, [&](std::vector<WallEntry>& wall) {
     had = wall.size();
-    if (static_cast<std::size_t>(n) > wall.size()) return false;
-    auto slot = wall.end() - n;
+    auto slot = wall.end();
+    if (number) {
+      if (static_cast<std::size_t>(*number) <= wall.size()) slot = wall.end() - *number;
+    } else {
+      // The newest of the lines with that id: two share one only when they
+      // are alike in everything the wall keeps of them.
+      for (auto at = wall.end(); at != wall.begin();) {
+        if (lineId(*--at) == id) {
+          slot = at;
+          break;
+        }
+      }
+    }
+    if (slot == wall.end()) return false;
+    if (options_.text && forTerminal(textOf(*slot), charset_) != *options_.text) {
+      other = *slot;
+      return false;
+    }
     removed = *slot;
+    removedNumber = static_cast<int>(wall.end() - slot);
     poster = posterOf(options_.module, *slot);
     wall.erase(slot);
     return true;
@@ -388,15 +481,26 @@ int Tool::remove(const std::string& number) {
     fail(change.error);
     return kFailed;
   }
-  if (!removed) {
-    fail("delete: there is no line " + number + ": the wall holds " + std::to_string(had));
+  if (other) {
+    fail("delete " + which + ": that line is " + forTerminal(quoted(*other), charset_) +
+         ", not the text given; nothing is deleted ('list' shows the wall as it is now)");
     return kFailed;
   }
-  logChange("deleted line " + number + ": " + quoted(*removed) +
+  if (!removed) {
+    if (number) {
+      fail("delete: there is no line " + which + ": the wall holds " + std::to_string(had));
+    } else {
+      fail("delete: no line has the id " + which +
+           " (deleted, or gone off the wall; 'list' shows the ids)");
+    }
+    return kFailed;
+  }
+  std::string numberText = std::to_string(removedNumber);
+  logChange("deleted line " + numberText + ": " + quoted(*removed) +
             (poster.empty() ? "" : " (posted by " + poster + ")"));
-  write("Deleted line " + number + ": " + forTerminal(quoted(*removed), charset_) + "\n");
+  write("Deleted line " + numberText + ": " + forTerminal(quoted(*removed), charset_) + "\n");
   refreshAfterChange(change.entries, log_);
-  return kOk;
+  return changed();
 }
 
 int Tool::clear() {
@@ -417,7 +521,7 @@ int Tool::clear() {
   }
   write("Cleared the wall: " + std::to_string(removed.size()) + " lines removed.\n");
   if (!removed.empty()) refreshAfterChange(change.entries, log_);
-  return kOk;
+  return changed();
 }
 
 int Tool::exportTo(const std::string& file) {
@@ -485,7 +589,11 @@ int Tool::restore(const std::string& file) {
   }
   WallJsonRead read = parseWallJson(text);
   if (!read.ok) {
-    fail("restore: " + file + ": " + read.error + "; the wall is unchanged");
+    // The fault quotes the file's own bytes: shown as the log shows them.
+    fail("restore: " + file + ": " +
+         harmlessText(read.error, charset_ == TerminalCharset::kCp437 ? LogCharset::kCp437
+                                                                      : LogCharset::kUtf8) +
+         "; the wall is unchanged");
     return kFailed;
   }
   WallChange change = replaceWallFile(options_.module, read.entries);
@@ -497,7 +605,7 @@ int Tool::restore(const std::string& file) {
             " lines");
   write("Restored " + std::to_string(read.entries.size()) + " lines.\n");
   refreshAfterChange(change.entries, log_);
-  return kOk;
+  return changed();
 }
 
 int Tool::refresh() {
@@ -527,7 +635,11 @@ int Tool::poll() {
   }
   HostLog log(options_.log.empty() ? net.settings.log : options_.log,
               "murivex poll (" + whoAmI() + ")", logCharset());
-  log.onFailure([](const std::string& why) { fail("warning: the log cannot be written: " + why); });
+  bool logFailed = false;
+  log.onFailure([&logFailed](const std::string& why) {
+    logFailed = true;
+    fail("warning: the log cannot be written: " + why);
+  });
 
   std::string settingsPath = options_.module + ".CFG";
   SettingsRead settings = readSettingsFile(settingsPath);
@@ -561,7 +673,7 @@ int Tool::poll() {
     fail("poll: not everything went through; " + log.path() + " says what");
     return kFailed;
   }
-  return kOk;
+  return logFailed ? kNotLogged : kOk;
 }
 
 }  // namespace
@@ -615,11 +727,33 @@ int main(int argc, char** argv) {
     fail(command + ": --format belongs to export");
     return kUsage;
   }
+  if (options.owner && command != "init") {
+    fail(command + ": --owner belongs to init");
+    return kUsage;
+  }
+  if (options.text && command != "delete") {
+    fail(command + ": --text belongs to delete");
+    return kUsage;
+  }
   if (options.module.empty()) {
     fail(command +
          ": no --module=PATH (the module's path as the door names it, e.g. "
          "/sbbs/xtrn/murivex/WALL)");
     return kUsage;
+  }
+
+  if (command == "init") {
+    return initModule(options.module, options.owner,
+                      {[](const std::string& line) { std::printf("%s\n", line.c_str()); }, fail});
+  }
+  // A mistyped --module must not run on an empty wall, nor leave files behind
+  // (check reports a missing file as one of its problems).
+  if (command != "check") {
+    std::string missing = missingModuleFiles(options.module);
+    if (!missing.empty()) {
+      fail(command + ": " + missing);
+      return kFailed;
+    }
   }
 
   Tool tool(options);

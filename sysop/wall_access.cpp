@@ -138,3 +138,23 @@ WallChange replaceWallFile(const std::string& modulePath, const std::vector<Wall
   result.entries = entries;
   return result;
 }
+
+std::string missingModuleFiles(const std::string& modulePath) {
+  // The template file may be a link (it is read through one); the wall file
+  // is looked at as the door opens it, the link itself.
+  std::string templates = modulePath + ".DEF", wall = modulePath + ".DAT";
+  struct stat st {};
+  bool noTemplates = ::stat(templates.c_str(), &st) != 0 && errno == ENOENT;
+  bool noWall = ::lstat(wall.c_str(), &st) != 0 && errno == ENOENT;
+  if (noTemplates && noWall) {
+    return templates + " and " + wall +
+           " do not exist: there is no wall (a mistyped --module? init makes a new one)";
+  }
+  if (noTemplates) {
+    return templates +
+           " does not exist, and the door does not start without it (init writes the demo "
+           "board's templates, coloredit others)";
+  }
+  if (noWall) return wall + " does not exist (init makes an empty wall)";
+  return {};
+}

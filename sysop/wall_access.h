@@ -54,3 +54,8 @@ WallChange changeWallFile(const std::string& modulePath,
 // Under the same lock: the wall file rewritten whole from entries (oldest
 // first, at most nine), as a restore does.
 WallChange replaceWallFile(const std::string& modulePath, const std::vector<WallEntry>& entries);
+
+// Empty when the module's template file and wall file are both there; else
+// one line naming what is missing. Looks only: nothing is created. (A wall
+// file that is a link counts as there; where it leads is the wall's to judge.)
+std::string missingModuleFiles(const std::string& modulePath);

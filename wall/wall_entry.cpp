@@ -1,5 +1,6 @@
 #include "wall/wall_entry.h"
 
+#include <cstdio>
 #include <cstring>
 
 std::time_t entryTime(const WallEntry& entry) {
@@ -20,6 +21,25 @@ std::string textOf(const WallEntry& entry) {
 
 std::string authorOf(const WallEntry& entry) {
   return std::string(entry.author, strnlen(entry.author, sizeof entry.author));
+}
+
+std::string lineId(const WallEntry& entry) {
+  // FNV-1a, 32 bits: ample to tell nine lines apart, and short to type.
+  uint32_t hash = 2166136261u;
+  auto mix = [&hash](const std::string& bytes) {
+    for (char c : bytes) {
+      hash ^= static_cast<uint8_t>(c);
+      hash *= 16777619u;
+    }
+  };
+  mix(textOf(entry));
+  mix(std::string(1, '\0'));
+  mix(authorOf(entry));
+  mix(std::string(reinterpret_cast<const char*>(entry.time), sizeof entry.time));
+  mix(std::string(1, static_cast<char>(entry.templateIndex)));
+  char id[9];
+  std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(hash));
+  return id;
 }
 
 bool appendEntry(Wall& wall, const WallEntry& entry) {

@@ -43,6 +43,11 @@ void setEntryTime(WallEntry& entry, std::time_t when);
 std::string textOf(const WallEntry& entry);
 std::string authorOf(const WallEntry& entry);
 
+// A name for the line that stays its own while others arrive and fall off:
+// 8 lowercase hex digits, a hash of its text, author, time and template.
+// Two lines alike in all four share it (and no one could tell them apart).
+std::string lineId(const WallEntry& entry);
+
 // The changes themselves, on any copy of the wall.
 // Adds entry as the newest; the oldest falls off a full wall.
 bool appendEntry(Wall& wall, const WallEntry& entry);

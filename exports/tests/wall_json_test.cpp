@@ -11,15 +11,14 @@
 namespace {
 
 TEST(WallJson, EveryByteRoundTrips) {
-  // Bytes 0x01 to 0xFF spread over lines of 70, and fields filled to their
-  // last byte (no terminator), which the wall never writes but a file may hold.
+  // Bytes 0x01 to 0xFF spread over lines of 70, the longest a caller types.
   std::vector<WallEntry> entries;
   std::string all;
   for (int b = 1; b <= 0xFF; ++b) all += static_cast<char>(b);
   for (std::size_t at = 0; at < all.size(); at += 70) {
     entries.push_back(makeEntry(all.substr(at, 70), all.substr(at, 35), 4294967295u, -128));
   }
-  entries.push_back(makeEntry(std::string(71, 'x'), std::string(36, 'y'), 0, 127));
+  entries.push_back(makeEntry(std::string(70, 'x'), std::string(35, 'y'), 0, 127));
   std::string json = renderWallJson(entries);
   WallJsonRead read = parseWallJson(json);
   ASSERT_TRUE(read.ok) << read.error;
@@ -34,6 +33,15 @@ TEST(WallJson, EveryByteRoundTrips) {
   EXPECT_NE(json.find("\u263A"), std::string::npos);  // 0x01
   EXPECT_NE(json.find("\\\""), std::string::npos);
   EXPECT_NE(json.find("\"date\": \"2106-02-07T06:28:15Z\""), std::string::npos);
+
+  // Fields filled to their last byte (no terminator), which the wall never
+  // writes but a file may hold: written as they are, not read past, and
+  // refused back as longer than a caller may type.
+  std::string full =
+      renderWallJson({makeEntry(std::string(71, 'x'), std::string(36, 'y'), 0, 127)});
+  EXPECT_NE(full.find("\"" + std::string(71, 'x') + "\""), std::string::npos);
+  EXPECT_NE(full.find("\"" + std::string(36, 'y') + "\""), std::string::npos);
+  EXPECT_EQ(parseWallJson(full).error, "entry 1: \"text\" has 71 characters, more than 70");
 }
 
 TEST(WallJson, NewestFirstAndNumbered) {
@@ -75,6 +83,13 @@ TEST(WallJson, FaultsAreNamed) {
       {wallOf(R"({"text": ")" + std::string(72, 'a') +
               R"(", "author": "A", "time": 5, "templateIndex": 0})"),
        "entry 1: \"text\" has 72 characters, more than 70"},
+      // The message's limit is the one held: what a caller may type.
+      {wallOf(R"({"text": ")" + std::string(71, 'a') +
+              R"(", "author": "A", "time": 5, "templateIndex": 0})"),
+       "entry 1: \"text\" has 71 characters, more than 70"},
+      {wallOf(R"({"text": "a", "author": ")" + std::string(36, 'b') +
+              R"(", "time": 5, "templateIndex": 0})"),
+       "entry 1: \"author\" has 36 characters, more than 35"},
       {wallOf(R"({"text": "a", "author": "A", "time": -1, "templateIndex": 0})"),
        "entry 1: \"time\" is no whole number from 0 to 4294967295"},
       {wallOf(R"({"text": "a", "author": "A", "time": 1.5, "templateIndex": 0})"),

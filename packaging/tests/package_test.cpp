@@ -112,13 +112,42 @@ TEST_F(PackageTest, InstalledDoorAndToolOnAScratchBoard) {
   EXPECT_EQ(list.rfind(" 1. Installed from the package\n    Packager (posted by Sysop), ", 0), 0u)
       << list;
   EXPECT_NE(list.find(" 2. AAAAAAAACK!"), std::string::npos) << list;
-  EXPECT_EQ(capture(tool + " delete 2", status).rfind("Deleted line 2: ", 0), 0u);
+  EXPECT_EQ(capture(tool + " delete 2 --text='AAAAAAAACK! You brute! Knock before entering a "
+                           "ladies room!'",
+                    status)
+                .rfind("Deleted line 2: ", 0),
+            0u);
   EXPECT_EQ(status, 0);
   std::string json = capture(tool + " list --json", status);
   EXPECT_NE(json.find("\"Installed from the package\""), std::string::npos);
   EXPECT_EQ(json.find("AAAAAAAACK"), std::string::npos);
-  capture(tool + " delete 1 2>/dev/null; " + tool + " list", status);
+  std::string id = json.substr(json.find("\"id\": \"") + 7, 8);
+  capture(tool + " delete " + id + " 2>/dev/null; " + tool + " list", status);
   EXPECT_EQ(capture(tool + " list", status), "The wall is empty.\n");
+}
+
+TEST_F(PackageTest, ANewBoardMadeByInitOpensAtOnce) {
+  ScratchDir board("murivex-board");
+  fs::path module = board.path() / "doors" / "WALL";
+  int status = 0;
+  std::string init = capture(quoted(root_.path() / "usr/bin/murivex") +
+                                 " --module=" + quoted(module) + " init 2>/dev/null",
+                             status);
+  EXPECT_EQ(status, 0) << init;
+  EXPECT_EQ(fs::read_symlink(module), root_.path() / "usr/bin/wallmodule");
+  // The package's samples are the files init writes.
+  for (const char* sample : {".DEF", ".CFG"}) {
+    EXPECT_EQ(readFile(root_.path() / "usr/share/murivex" / (std::string("WALL") + sample)),
+              readFile(module.string() + sample))
+        << sample;
+  }
+  PtyScreen::Options options;
+  options.cwd = module.parent_path().string();
+  options.env = {"USER=Sysop", "TZ=UTC"};
+  PtyScreen door({module.string(), "--local"}, options);
+  EXPECT_TRUE(door.waitForText("AAAAAAAACK! You brute!")) << door.screenText();
+  door.send("Q");
+  EXPECT_EQ(door.waitExit(10000), 0);
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST_F(BoardFilesTest, TheToolRunAsRootLeavesEveryFileToItsOwnerAndTheDoorOpen) 
   ASSERT_EQ(::chown((dir / "wall.ans").c_str(), kOther, kOther), 0);
   ::chmod((dir / "wall.ans").c_str(), 0640);
 
-  Ran deleted = tool({"delete", "1"});
+  Ran deleted = tool({"delete", "1", "--text=The newest line"});
   ASSERT_EQ(deleted.status, 0) << deleted.err;
   Ran exported = tool({"export", (dir / "wall.txt").string()});
   ASSERT_EQ(exported.status, 0) << exported.err;
@@ -254,8 +254,8 @@ TEST_F(BoardFilesTest, AnExportThatIsNoFileIsRefusedAndLeftAsItIs) {
 TEST_F(BoardFilesTest, TheToolsLogIsInTheLocalesCharacterSetOrCp437WhenAsked) {
   std::string name = "Caf\x82 Zo\x89";  // as the wall stores it
   write("WALL.DAT", wallRecord("one", name, 826621500, 0) + wallRecord("two", name, 826621600, 0));
-  ASSERT_EQ(tool({"delete", "1"}).status, 0);  // under a UTF-8 locale
-  ASSERT_EQ(tool({"--log-charset=cp437", "delete", "1"}).status, 0);
+  ASSERT_EQ(tool({"delete", "1", "--text=two"}).status, 0);  // under a UTF-8 locale
+  ASSERT_EQ(tool({"--log-charset=cp437", "delete", "1", "--text=one"}).status, 0);
   std::string log = readFile(dir / "murivex.log");
   EXPECT_NE(log.find("\"two\" by Caf\u00e9 Zo\u00eb\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\"one\" by Caf\x82 Zo\x89\n"), std::string::npos) << log;

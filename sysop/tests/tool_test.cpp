@@ -1,8 +1,11 @@
 // murivex run as a sysop runs it: on a module's files in a directory of its
 // own, its output, status, the wall file, the log and the exports looked at.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +58,7 @@ class ToolTest : public ::testing::Test {
   ToolRun run(std::vector<std::string> args, const std::string& input = "",
               bool withModule = true) {
     if (withModule) args.insert(args.begin(), "--module=" + module_);
-    args.insert(args.begin(), MURIVEX);
+    args.insert(args.begin(), program_);
     fs::path in = dir_.path() / "stdin", out = dir_.path() / "stdout", err = dir_.path() / "stderr";
     writeBytes(in.string(), input);
     pid_t pid = ::fork();
@@ -98,6 +101,7 @@ class ToolTest : public ::testing::Test {
 
   ScratchDir dir_;
   std::string module_;
+  std::string program_ = MURIVEX;
 };
 
 // Text with its colour sequences taken out.
@@ -119,25 +123,29 @@ TEST_F(ToolTest, ListsNewestFirstAsCallersNumberThem) {
   ToolRun r = run({"list"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            " 1. The newest line\n    Cy, 2025-06-15 15:06, template 3\n"
-            " 2. A middle line\n    Bob, 2023-11-14 22:13, template 2\n"
-            " 3. The oldest line\n    Ann, 1996-03-12 09:05, template 1\n");
+            " 1. The newest line\n    Cy, 2025-06-15 15:06, template 3, id 83fd0571\n"
+            " 2. A middle line\n    Bob, 2023-11-14 22:13, template 2, id 30ee7d64\n"
+            " 3. The oldest line\n    Ann, 1996-03-12 09:05, template 1, id ac687654\n");
   ToolRun json = run({"list", "--json"});
   EXPECT_EQ(json.status, 0);
   EXPECT_LT(json.out.find("The newest line"), json.out.find("The oldest line"));
   EXPECT_NE(json.out.find("\"murivex-wall\": 1"), std::string::npos);
-  fs::remove(module_ + ".DAT");
+  EXPECT_NE(
+      json.out.find("\"number\": 1,\n      \"id\": \"83fd0571\",\n      \"text\": \"The newest"),
+      std::string::npos)
+      << json.out;
+  writeWall({});
   ToolRun none = run({"list"});
   EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(none.out, "The wall is empty (no wall file yet).\n");
-  EXPECT_FALSE(fs::exists(module_ + ".DAT"));  // reading writes nothing, not even the starter
+  EXPECT_EQ(none.out, "The wall is empty.\n");
+  EXPECT_EQ(wall(), "");  // reading writes nothing, not even the starter
 }
 
 TEST_F(ToolTest, DeleteRemovesThatLineLogsItAndRefreshesTheExports) {
   writeBytes(module_ + ".CFG", "# exports\nexport = wall.ans\nexport = " +
                                    (dir_.path() / "web" / "wall.json").string() + "\n");
   fs::create_directory(dir_.path() / "web");
-  ToolRun r = run({"delete", "2"});
+  ToolRun r = run({"delete", "2", "--text=A middle line"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Deleted line 2: \"A middle line\" by Bob\n");
   EXPECT_EQ(wall(), wallRecord("The oldest line", "Ann", 826621500, 0) +
@@ -176,7 +184,7 @@ TEST_F(ToolTest, ListAndDeleteNameWhoPostedTheLine) {
   EXPECT_EQ(json.out.find("\"poster\""), json.out.rfind("\"poster\""));
   EXPECT_EQ(run({"export", "-"}).out.find("Alice"), std::string::npos);
 
-  EXPECT_EQ(run({"delete", "1"}).status, 0);
+  EXPECT_EQ(run({"delete", "1", "--text=The newest line"}).status, 0);
   EXPECT_NE(readFile(dir_.path() / "murivex.log")
                 .find("deleted line 1: \"The newest line\" by Cy (posted by Alice)"),
             std::string::npos);
@@ -185,13 +193,57 @@ TEST_F(ToolTest, ListAndDeleteNameWhoPostedTheLine) {
 
 TEST_F(ToolTest, DeleteOfALineThatIsNotThereChangesNothing) {
   std::string before = wall();
-  for (const char* n : {"4", "0", "x", "10"}) {
-    ToolRun r = run({"delete", n});
-    EXPECT_NE(r.status, 0) << n;
-    expectOneErrorLine(r, n);
+  struct Case {
+    std::string which;
+    int status;
+    std::string fault;
+  } cases[] = {
+      {"4", 1, "there is no line 4: the wall holds 3"},
+      {"12345678", 1, "no line has the id 12345678"},
+      {"0", 2, "0 is no line number"},
+      {"10", 2, "10 is no line number"},
+      {"x", 2, "x is no line number"},
+      // A number is digits alone.
+      {"+2", 2, "+2 is no line number"},
+      {" 2", 2, " 2 is no line number"},
+      {"1x", 2, "1x is no line number"},
+      {"30ee7d6", 2, "30ee7d6 is no line number"},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = run({"delete", c.which, "--text=A middle line"});
+    EXPECT_EQ(r.status, c.status) << c.which;
+    expectOneErrorLine(r, c.fault);
     EXPECT_EQ(wall(), before);
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "murivex.log"));
+}
+
+TEST_F(ToolTest, DeleteNeverTakesALineThatArrivedSinceTheList) {
+  // The sysop lists, means "The newest line"; then a caller adds one.
+  writeWall({wallRecord("The oldest line", "Ann", 826621500, 0),
+             wallRecord("A middle line", "Bob", 1700000000, 1),
+             wallRecord("The newest line", "Cy", 1750000000, 2),
+             wallRecord("An innocent line", "Di", 1760000000, 0)});
+  std::string before = wall();
+
+  ToolRun bare = run({"delete", "1"});
+  EXPECT_EQ(bare.status, 2);
+  expectOneErrorLine(bare, "line 1 is now ");  // with its id, to delete it by
+  ToolRun checked = run({"delete", "1", "--text=The newest line"});
+  EXPECT_EQ(checked.status, 1);
+  expectOneErrorLine(checked, "that line is \"An innocent line\" by Di, not the text given");
+  EXPECT_EQ(wall(), before);
+
+  ToolRun byId = run({"delete", "83FD0571"});
+  EXPECT_EQ(byId.status, 0) << byId.err;
+  EXPECT_EQ(byId.out, "Deleted line 2: \"The newest line\" by Cy\n");
+  EXPECT_EQ(wall(), wallRecord("The oldest line", "Ann", 826621500, 0) +
+                        wallRecord("A middle line", "Bob", 1700000000, 1) +
+                        wallRecord("An innocent line", "Di", 1760000000, 0));
+  EXPECT_NE(readFile(dir_.path() / "murivex.log").find("deleted line 2: \"The newest line\" by Cy"),
+            std::string::npos);
+  EXPECT_EQ(run({"delete", "83fd0571"}).status, 1);  // gone: nothing else is taken
+  EXPECT_EQ(run({"delete", "3", "--text=The oldest line"}).status, 0);
 }
 
 TEST_F(ToolTest, ClearEmptiesTheWallAndLogsEveryLine) {
@@ -235,11 +287,18 @@ TEST_F(ToolTest, RestoreOfABadFileNamesTheFaultAndLeavesTheWall) {
       {std::string(good).replace(good.find("\"time\": "), 8, "\"time\": -"),
        "\"time\" is no whole number"},
       {"[]", "the JSON is no object"},
+      // The file's bytes are shown as the log shows them: no escape reaches
+      // the terminal to clear it.
+      {"{\"\\u001b[2J\\u009b6n\": 1}", "unknown key \"?[2J"},
   };
   for (const auto& c : cases) {
     ToolRun r = run({"restore", "-"}, c.input);
     EXPECT_EQ(r.status, 1) << c.input;
     expectOneErrorLine(r, c.fault);
+    EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(),
+                            [](char b) { return (b & 0xFF) < 0x20 || (b & 0xE0) == 0x80; }),
+              1)
+        << r.err;  // the line end alone
     EXPECT_NE(r.err.find("the wall is unchanged"), std::string::npos);
     EXPECT_EQ(wall(), before);
   }
@@ -254,12 +313,12 @@ TEST_F(ToolTest, AChangeWaitsForTheWallsLockAsAVisitDoes) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   std::string before = wall();
-  ToolRun r = run({"delete", "1"});
+  ToolRun r = run({"delete", "83fd0571"});
   EXPECT_EQ(r.status, 1);
   expectOneErrorLine(r, "held the wall's lock");
   EXPECT_EQ(wall(), before);
   ::close(fd);
-  EXPECT_EQ(run({"delete", "1"}).status, 0);
+  EXPECT_EQ(run({"delete", "83fd0571"}).status, 0);
   EXPECT_NE(wall(), before);
 }
 
@@ -292,8 +351,8 @@ TEST_F(ToolTest, ShowAndTemplatesPaintForThisTerminal) {
 TEST_F(ToolTest, HelpOnEveryCommandTouchesNothing) {
   std::vector<std::string> before = files();
   std::string wallBefore = wall();
-  for (const char* command :
-       {"list", "show", "delete", "clear", "export", "restore", "refresh", "templates", "poll"}) {
+  for (const char* command : {"init", "list", "show", "delete", "clear", "export", "restore",
+                              "refresh", "templates", "poll"}) {
     ToolRun r = run({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind(std::string("Usage: murivex --module=PATH ") + command, 0), 0u) << r.out;
@@ -319,6 +378,10 @@ TEST_F(ToolTest, WrongCommandLinesAreRefused) {
       {{"show", "--json"}, true, "--json belongs to list"},
       {{"export", "wall.dat"}, true, "the extension names no format"},
       {{"poll", "now"}, true, "poll: too many arguments"},
+      {{"list", "--owner=nobody"}, true, "--owner belongs to init"},
+      {{"delete", "1", "--text="}, true, "--text needs a value"},
+      {{"init", "--owner=no-such-user"}, true, "there is no user no-such-user"},
+      {{"init", "--owner=root:no-such-group"}, true, "there is no group no-such-group"},
   };
   for (const auto& c : cases) {
     ToolRun r = run(c.args, "", c.withModule);
@@ -326,6 +389,169 @@ TEST_F(ToolTest, WrongCommandLinesAreRefused) {
     expectOneErrorLine(r, c.fault);
     EXPECT_EQ(r.out, "");
   }
+}
+
+TEST_F(ToolTest, AModuleWithoutItsFilesIsRefusedAndNothingIsCreated) {
+  writeBytes(module_ + ".CFG", "export = wall.ans\n");
+  writeBytes(module_ + ".NET", "address = 21:1/101.1\n");
+  std::string backup = (dir_.path() / "backup.json").string();
+  ASSERT_EQ(run({"export", backup}).status, 0);
+  std::string wal = (dir_.path() / "WAL").string();  // a module name mistyped
+  std::string nowhere = (dir_.path() / "nowhere" / "WALL").string();
+  std::string out = (dir_.path() / "out.json").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"list"},        {"show"},        {"delete", "83fd0571"}, {"clear"},
+      {"export", out}, {"export", "-"}, {"restore", backup},    {"refresh"},
+      {"templates"},   {"poll"}};
+  struct Case {
+    std::string module;
+    std::string gone;  // removed from the good module first
+    std::string fault;
+  } cases[] = {
+      {wal, "", "WAL.DEF and " + wal + ".DAT do not exist: there is no wall"},
+      {nowhere, "", "nowhere/WALL.DEF and " + nowhere + ".DAT do not exist"},
+      {module_, ".DEF", "WALL.DEF does not exist, and the door does not start without it"},
+      {module_, ".DAT", "WALL.DAT does not exist (init makes an empty wall)"},
+  };
+  for (const auto& c : cases) {
+    std::string saved;
+    if (!c.gone.empty()) {
+      saved = readFile(module_ + c.gone);
+      fs::remove(module_ + c.gone);
+    }
+    std::vector<std::string> before = files();
+    for (auto command : commands) {
+      command.insert(command.begin(), "--module=" + c.module);
+      ToolRun r = run(command, "", false);
+      EXPECT_EQ(r.status, 1) << command[1] << " " << c.module << c.gone;
+      expectOneErrorLine(r, command[1] + ": ");
+      expectOneErrorLine(r, c.fault);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(files(), before) << command[1];
+    }
+    if (!c.gone.empty()) writeBytes(module_ + c.gone, saved);
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "nowhere"));
+}
+
+TEST_F(ToolTest, AChangeThatCannotBeLoggedIsMadeAndSaysSo) {
+  std::string log = (dir_.path() / "murivex.log").string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> change;
+    std::string wallAfter;
+  } cases[] = {
+      {"a directory", {"delete", "83fd0571"}, ""},
+      {"a FIFO", {"clear"}, ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    fs::remove_all(log);
+    if (std::string(c.what) == "a FIFO") {
+      ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(log);
+    }
+    std::string before = wall();
+    ToolRun r = run(c.change);
+    EXPECT_EQ(r.status, 3) << c.what << ": " << r.err;
+    expectOneErrorLine(r, "warning: the change is made, but the log " + log + " cannot be written");
+    EXPECT_EQ(r.out.rfind(c.change[0] == "clear" ? "Cleared" : "Deleted", 0), 0u);
+    EXPECT_NE(wall(), before) << c.what;
+  }
+}
+
+// ---- init: a new board's door directory -------------------------------------
+
+class InitTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    // The tool as installed, beside its door program.
+    fs::create_directory(dir_.path() / "bin");
+    program_ = (dir_.path() / "bin" / "murivex").string();
+    fs::copy_file(MURIVEX, program_);
+    writeBytes((dir_.path() / "bin" / "wallmodule").string(), "#!/bin/sh\n");
+    fs::permissions(dir_.path() / "bin" / "wallmodule", fs::perms::owner_all);
+    module_ = (dir_.path() / "board" / "doors" / "WALL").string();
+  }
+};
+
+TEST_F(InitTest, MakesANewBoardThatTheToolCanUseAndKeepsWhatIsThere) {
+  ToolRun r = run({"init"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* made :
+       {"Created the directory ", "/board/doors\n", "WALL.DEF: the demo board's",
+        "WALL.DAT: an empty wall", "WALL.CFG: the settings", "WALL: the door, a link to "}) {
+    EXPECT_NE(r.out.find(made), std::string::npos) << made << "\n" << r.out;
+  }
+  EXPECT_EQ(fs::read_symlink(module_), dir_.path() / "bin" / "wallmodule");
+  EXPECT_EQ(wall(), "");
+  EXPECT_EQ(readFile(module_ + ".CFG").rfind("# The settings of a Murivex wall", 0), 0u);
+  // The demo board's eight templates, and a wall the tool takes at once.
+  EXPECT_EQ(readFile(module_ + ".DEF").size(), 8 * 52u);
+  ToolRun templates = run({"templates"});
+  EXPECT_EQ(std::count(templates.out.begin(), templates.out.end(), '\n'), 8) << templates.err;
+  EXPECT_EQ(run({"list"}).out, "The wall is empty.\n");
+
+  // Run again on a board in use: nothing is touched.
+  writeBytes(module_ + ".DEF", "the sysop's own templates");
+  writeWall({wallRecord("A caller's line", "Ann", 1750000000, 0)});
+  fs::remove(module_ + ".CFG");
+  std::string before = wall();
+  ToolRun again = run({"init"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("Kept " + module_ + ".DEF: it is there already"), std::string::npos);
+  EXPECT_NE(again.out.find("Kept " + module_ + ".DAT"), std::string::npos);
+  EXPECT_NE(again.out.find("Kept " + module_ + ": "), std::string::npos);
+  EXPECT_NE(again.out.find("Created " + module_ + ".CFG"), std::string::npos);
+  EXPECT_EQ(readFile(module_ + ".DEF"), "the sysop's own templates");
+  EXPECT_EQ(wall(), before);
+  for (const auto& e : fs::directory_iterator(fs::path(module_).parent_path())) {
+    EXPECT_EQ(e.path().string().find(".DEF."), std::string::npos) << e.path();  // no temporaries
+  }
+}
+
+TEST_F(InitTest, AsRootWhatItMakesBelongsToTheBoardsUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  const group* nogroup = ::getgrnam("nogroup");
+  ASSERT_TRUE(nobody != nullptr && nogroup != nullptr);
+  struct Case {
+    const char* how;
+    std::vector<std::string> args;
+    bool directoryThere;  // made first, owned by nobody:nogroup
+  } cases[] = {
+      {"--owner", {"init", "--owner=nobody:nogroup"}, false},
+      {"--owner, the user's own group", {"init", "--owner=nobody"}, false},
+      {"the directory's owner", {"init"}, true},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_.path() / "board");
+    if (c.directoryThere) {
+      fs::create_directories(fs::path(module_).parent_path());
+      ASSERT_EQ(::chown(fs::path(module_).parent_path().c_str(), nobody->pw_uid, nogroup->gr_gid),
+                0);
+    }
+    ToolRun r = run(c.args);
+    EXPECT_EQ(r.status, 0) << c.how << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.how;
+    std::vector<std::string> owned = {module_, module_ + ".DEF", module_ + ".DAT", module_ + ".CFG",
+                                      fs::path(module_).parent_path()};
+    if (!c.directoryThere) owned.push_back((dir_.path() / "board").string());
+    for (const auto& path : owned) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_uid, nobody->pw_uid) << c.how << ": " << path;
+      EXPECT_EQ(st.st_gid, c.args.size() == 2 && c.args[1] == "--owner=nobody" ? nobody->pw_gid
+                                                                               : nogroup->gr_gid)
+          << c.how << ": " << path;
+    }
+  }
+  // Without --owner in a directory of root's: said, since the door could not save.
+  fs::remove_all(dir_.path() / "board");
+  ToolRun r = run({"init"});
+  EXPECT_EQ(r.status, 0);
+  expectOneErrorLine(r, "warning: the files belong to root");
 }
 
 // ---- poll: the wall as a point of its board ---------------------------------

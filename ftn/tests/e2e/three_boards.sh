@@ -132,6 +132,7 @@ BINKD
   done >"$r/door/WALL.DEF"
   printf '{"murivex-wall": 1, "entries": [{"text": "the own line of %s", "author": "Sysop %s",
     "time": 1700000000, "templateIndex": 0}]}' "$b" "$b" >"$r/seed.json"
+  : >"$r/door/WALL.DAT"  # an empty wall, as murivex init leaves it
   "$murivex" --module="$r/door/WALL" restore "$r/seed.json" >/dev/null || fail "seeding the wall of $b"
   cat >"$r/door/WALL.NET" <<NETCFG
 address = 21:1/${node[$b]}.1
