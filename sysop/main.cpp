@@ -33,7 +33,7 @@
 namespace {
 
 const char* programName = "murivex";
-constexpr const char* kVersion = "1.0";
+constexpr const char* kVersion = MURIVEX_VERSION;
 constexpr std::size_t kRestoreLimit = 1 << 20;
 
 constexpr int kOk = 0;
