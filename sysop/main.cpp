@@ -50,7 +50,7 @@ const char kUsageText[] =
     "  show                 the wall as a caller sees it, on this terminal\n"
     "  delete N             removes line N (1 = newest)\n"
     "  clear                removes every line\n"
-    "  export FILE          writes the wall to FILE (.ans .asc .txt .htm .html .json)\n"
+    "  export FILE          writes the wall to FILE (.ans .asc .txt .htm .html .inc .json)\n"
     "  restore FILE         replaces the wall with a JSON export, checked whole first\n"
     "  refresh              rewrites every file the settings file exports\n"
     "  templates            each template painted on the chooser's sample\n"
@@ -88,9 +88,10 @@ const std::map<std::string, CommandHelp> kCommands = {
       "Removes every line under the wall's lock, logs each and refreshes the\n"
       "exports. The next caller finds the starter line, as on a new wall.\n"}},
     {"export",
-     {"export FILE [--format=ans|txt|html|json]",
+     {"export FILE [--format=ans|txt|html|html-fragment|json]",
       "Writes the wall to FILE, atomically; the format by FILE's extension (.ans,\n"
-      ".asc or .txt, .htm or .html, .json) or --format. FILE - is standard output.\n"}},
+      ".asc or .txt, .htm or .html, .inc for an HTML fragment, .json) or --format.\n"
+      "FILE - is standard output.\n"}},
     {"restore",
      {"restore FILE",
       "Replaces the wall with the JSON in FILE (as 'export' writes it; - is\n"
@@ -407,7 +408,8 @@ int Tool::exportTo(const std::string& file) {
   if (options_.format) {
     format = exportFormatNamed(*options_.format);
     if (!format) {
-      fail("export: --format=" + *options_.format + " is not ans, txt, html or json");
+      fail("export: --format=" + *options_.format +
+           " is not ans, txt, html, html-fragment or json");
       return kUsage;
     }
   } else if (file == "-") {
@@ -416,7 +418,8 @@ int Tool::exportTo(const std::string& file) {
     format = exportFormatOf(file);
     if (!format) {
       fail("export: " + file +
-           ": the extension names no format (.ans, .asc, .txt, .htm, .html, .json; or --format)");
+           ": the extension names no format (.ans, .asc, .txt, .htm, .html, .inc, .json; or "
+           "--format)");
       return kUsage;
     }
   }
