@@ -18,7 +18,8 @@ StartAction readArguments(int argc, const char* const* argv) {
 }
 
 std::string versionLine(const char* programName) {
-  return std::string(programName) + " v1.0  " + kMakersNotice + " " + kVersionDate + "\n";
+  return std::string(programName) + " v" MURIVEX_VERSION "  " + kMakersNotice + " " + kVersionDate +
+         "\n";
 }
 
 std::string usageText(const char* programName) {

@@ -18,6 +18,6 @@ inline constexpr int kExitUsage = 2;
 
 StartAction readArguments(int argc, const char* const* argv);
 
-// "<name> v1.0  <maker's notice> <date>\n": the banner and --version.
+// "<name> v<version>  <maker's notice> <date>\n": the banner and --version.
 std::string versionLine(const char* programName);
 std::string usageText(const char* programName);

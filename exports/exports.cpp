@@ -88,6 +88,114 @@ void appendEscapedHtml(std::string& out, char32_t ch) {
   }
 }
 
+// The wall's own rows (title, rules, author and date, the empty wall's
+// message) keep their look with two colours lifted just enough to read at
+// 4.5:1 on black: dark grey and light blue. An entry's line keeps the exact
+// PC colours its template gives, as the door shows it.
+constexpr const char* kReadableDarkGrey = "#767676";
+constexpr const char* kReadableLightBlue = "#6262ff";
+
+// Every rule is scoped to the wall's own element, so that the same sheet
+// serves the page and a fragment inside a board's page. The picture is 79
+// cells in a monospace font of 16px where that fits; in a narrower box the
+// font shrinks with the box's width (down to 12px), and below that a row
+// wraps, a rule is cut at the edge, and an author row's leading blanks give
+// way so that the author and date end at the edge.
+std::string htmlStyleSheet() {
+  std::string css =
+      ".murivex-wall{container-type:inline-size;background:#000;color:#aaa}\n"
+      ".murivex-wall .w{margin:0;padding:8px;font:16px/1.25 \"DejaVu Sans Mono\","
+      "\"Courier New\",monospace;font-size:clamp(12px,(100cqi - 16px) / 47.6,16px);"
+      "text-align:left}\n"
+      ".murivex-wall .w>div{min-height:1.25em;white-space:pre-wrap;overflow-wrap:anywhere}\n"
+      ".murivex-wall .i{display:inline-block}\n"
+      ".murivex-wall .w>.l{padding-left:5ch;text-indent:-5ch}\n"
+      ".murivex-wall .w>.x{white-space:pre;overflow:hidden}\n";
+  char rule[96];
+  for (int i = 0; i < 16; ++i) {
+    std::snprintf(rule, sizeof rule, ".murivex-wall .f%x{color:%s}\n", i, kCssColors[i]);
+    css += rule;
+  }
+  std::snprintf(rule, sizeof rule, ".murivex-wall .c .f8{color:%s}\n", kReadableDarkGrey);
+  css += rule;
+  std::snprintf(rule, sizeof rule, ".murivex-wall .c .f9{color:%s}\n", kReadableLightBlue);
+  css += rule;
+  for (int i = 1; i < 8; ++i) {
+    std::snprintf(rule, sizeof rule, ".murivex-wall .b%x{background:%s}\n", i, kCssColors[i]);
+    css += rule;
+  }
+  css +=
+      ".murivex-wall .k{animation:murivex-blink 1.07s step-end infinite}\n"
+      "@keyframes murivex-blink{50%{color:transparent}}\n"
+      "@media (prefers-reduced-motion:reduce){.murivex-wall .k{animation:none}}\n";
+  return css;
+}
+
+const char* rowClass(RowRole role) {
+  switch (role) {
+    case RowRole::kLine:
+      return " class=\"l\"";
+    case RowRole::kRule:
+      return " class=\"c x\"";
+    case RowRole::kBlank:
+      return "";
+    case RowRole::kTitle:
+    case RowRole::kEmptyWall:
+    case RowRole::kAuthor:
+      break;
+  }
+  return " class=\"c\"";
+}
+
+// One row as one span for each run of cells in one look. The leading blanks
+// of an author row or the empty wall's message are a gap that shrinks in a
+// narrow box; an entry's line wraps under its text, past its number.
+void appendHtmlRow(std::string& out, const PictureRow& row, RowRole role) {
+  out += "<div";
+  out += rowClass(role);
+  out += ">";
+  std::size_t length = usedLength(row);
+  std::size_t i = 0;
+  bool gives = role == RowRole::kAuthor || role == RowRole::kEmptyWall;
+  while (gives && i < length && isEmpty(row[i])) ++i;
+  if (i > 0 && i < length) {
+    char gap[128];
+    std::snprintf(gap, sizeof gap,
+                  "<span class=\"i\" style=\"width:%zuch;max-width:calc(100%% - %zu.5ch)\">"
+                  "</span>",
+                  i, length - i);
+    out += gap;
+  }
+  while (i < length) {
+    uint8_t attribute = row[i].attribute;
+    std::size_t end = i;
+    while (end < length && row[end].attribute == attribute) ++end;
+    char open[64];
+    int background = term::backgroundOf(attribute);
+    std::snprintf(open, sizeof open, "<span class=\"f%x%s%s%s\">", attribute & 0x0F,
+                  background != 0 ? " b" : "",
+                  background != 0 ? std::string(1, "01234567"[background]).c_str() : "",
+                  (attribute & 0x80) != 0 ? " k" : "");
+    out += open;
+    for (; i < end; ++i) appendEscapedHtml(out, term::cp437ToUnicode(row[i].character));
+    out += "</span>";
+  }
+  out += "</div>\n";
+}
+
+// The wall's element: with its style sheet inside for a fragment, which
+// must bring everything it needs into a page that is not its own.
+std::string htmlWall(const WallView& wall, bool withStyles) {
+  std::vector<RowRole> roles;
+  std::vector<PictureRow> rows = drawWallPicture(wall, &roles);
+  std::string out = "<div class=\"murivex-wall\">\n";
+  if (withStyles) out += "<style>\n" + htmlStyleSheet() + "</style>\n";
+  out += "<div class=\"w\">\n";
+  for (std::size_t r = 0; r < rows.size(); ++r) appendHtmlRow(out, rows[r], roles[r]);
+  out += "</div>\n</div>\n";
+  return out;
+}
+
 }  // namespace
 
 std::optional<ExportFormat> exportFormatNamed(const std::string& name) {
@@ -95,6 +203,7 @@ std::optional<ExportFormat> exportFormatNamed(const std::string& name) {
   if (n == "ans" || n == "ansi") return ExportFormat::kAnsi;
   if (n == "asc" || n == "txt" || n == "text") return ExportFormat::kText;
   if (n == "htm" || n == "html") return ExportFormat::kHtml;
+  if (n == "html-fragment" || n == "inc") return ExportFormat::kHtmlFragment;
   if (n == "json") return ExportFormat::kJson;
   return std::nullopt;
 }
@@ -171,51 +280,15 @@ std::string renderText(const WallView& wall) {
 }
 
 std::string renderHtml(const WallView& wall) {
-  std::vector<PictureRow> rows = drawWallPicture(wall);
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width\">\n"
-      "<title>Murivex wall</title>\n<style>\n"
-      "body{margin:0;background:#000;color:#aaa}\n"
-      "pre.wall{margin:0;padding:8px;font:16px/20px \"DejaVu Sans Mono\",\"Courier New\","
-      "monospace;background:#000}\n";
-  for (int i = 0; i < 16; ++i) {
-    char rule[64];
-    std::snprintf(rule, sizeof rule, ".f%x{color:%s}\n", i, kCssColors[i]);
-    out += rule;
-  }
-  for (int i = 1; i < 8; ++i) {
-    char rule[64];
-    std::snprintf(rule, sizeof rule, ".b%x{background:%s}\n", i, kCssColors[i]);
-    out += rule;
-  }
-  out +=
-      ".k{animation:blink 1.07s step-end infinite}\n"
-      "@keyframes blink{50%{color:transparent}}\n"
-      "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n"
-      "</style>\n</head>\n<body>\n<pre class=\"wall\">";
-  for (const auto& row : rows) {
-    std::size_t length = usedLength(row);
-    std::size_t i = 0;
-    while (i < length) {
-      // One span for a run of cells in one look.
-      uint8_t attribute = row[i].attribute;
-      std::size_t end = i;
-      while (end < length && row[end].attribute == attribute) ++end;
-      char open[64];
-      int background = term::backgroundOf(attribute);
-      std::snprintf(open, sizeof open, "<span class=\"f%x%s%s%s\">", attribute & 0x0F,
-                    background != 0 ? " b" : "",
-                    background != 0 ? std::string(1, "01234567"[background]).c_str() : "",
-                    (attribute & 0x80) != 0 ? " k" : "");
-      out += open;
-      for (; i < end; ++i) appendEscapedHtml(out, term::cp437ToUnicode(row[i].character));
-      out += "</span>";
-    }
-    out += "\n";
-  }
-  out += "</pre>\n</body>\n</html>\n";
-  return out;
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<title>Murivex wall</title>\n<style>\nbody{margin:0;background:#000}\n" +
+         htmlStyleSheet() + "</style>\n</head>\n<body>\n" + htmlWall(wall, false) +
+         "</body>\n</html>\n";
+}
+
+std::string renderHtmlFragment(const WallView& wall) {
+  return htmlWall(wall, true);
 }
 
 std::string renderExport(const WallView& wall, ExportFormat format) {
@@ -226,6 +299,8 @@ std::string renderExport(const WallView& wall, ExportFormat format) {
       return renderText(wall);
     case ExportFormat::kHtml:
       return renderHtml(wall);
+    case ExportFormat::kHtmlFragment:
+      return renderHtmlFragment(wall);
     case ExportFormat::kJson:
       return renderWallJson(wall.entries);
   }

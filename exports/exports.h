@@ -10,12 +10,13 @@
 
 #include "exports/wall_picture.h"
 
-enum class ExportFormat { kAnsi, kText, kHtml, kJson };
+enum class ExportFormat { kAnsi, kText, kHtml, kHtmlFragment, kJson };
 
 // The format a file's extension names, any case: .ans; .asc or .txt; .htm or
-// .html; .json. Nothing for any other.
+// .html; .inc (the HTML fragment); .json. Nothing for any other.
 std::optional<ExportFormat> exportFormatOf(const std::string& path);
-// The same for a format's name as a command line gives it: ans, txt, html, json.
+// The same for a format's name as a command line gives it: ans, txt, html,
+// html-fragment, json.
 std::optional<ExportFormat> exportFormatNamed(const std::string& name);
 
 // ANSI: SGR 0, 1, 5, 30-37, 40-47 and CR LF only (no cursor moves, no
@@ -27,8 +28,12 @@ std::string renderAnsi(const WallView& wall);
 std::string renderText(const WallView& wall);
 // One HTML page, UTF-8, styles inline, no script: every cell in its colours
 // (the 16 PC colours, blink as a CSS animation), CP437 as its Unicode glyphs,
-// all text escaped.
+// all text escaped; it fits any width down to a phone's, and the wall's own
+// rows read at 4.5:1 or more.
 std::string renderHtml(const WallView& wall);
+// The same wall as one <div class="murivex-wall"> with its styles inside,
+// every rule scoped to it, for a board's own page to include.
+std::string renderHtmlFragment(const WallView& wall);
 
 std::string renderExport(const WallView& wall, ExportFormat format);
 

@@ -13,6 +13,34 @@
 
 namespace {
 
+// A key of the file as a fault names it: in quotes, with a quote, a
+// backslash and every control character (C0, DEL, C1) written as JSON writes
+// them, so that the line reaches the sysop's terminal and the log as text.
+// Keys are valid UTF-8 by the time they are named.
+std::string quotedKey(const std::string& key) {
+  std::string out = "\"";
+  std::size_t at = 0;
+  while (at < key.size()) {
+    std::size_t from = at;
+    char32_t ch = 0;
+    if (term::readUtf8(key, at, ch) != term::Utf8Read::kChar) {
+      at = from + 1;
+      ch = 0xFFFD;
+    }
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(ch));
+      out += escape;
+    } else {
+      term::appendUtf8(out, ch);
+    }
+  }
+  return out + "\"";
+}
+
 constexpr int kMaxDepth = 8;
 
 // ---- writing ----------------------------------------------------------------
@@ -272,7 +300,7 @@ class Parser {
       std::string key;
       if (!parseString(key)) return false;
       for (const auto& member : *out.object) {
-        if (member.first == key) return fail("the key \"" + key + "\" twice");
+        if (member.first == key) return fail("the key " + quotedKey(key) + " twice");
       }
       skipBlanks();
       if (pos_ >= text_.size() || text_[pos_] != ':') return fail("expected ':'");
@@ -392,7 +420,7 @@ WallJsonRead parseWallJson(const std::string& text) {
     else if (key == "entries")
       list = &value;
     else
-      return fault("unknown key \"" + key + "\"");
+      return fault("unknown key " + quotedKey(key));
   }
   if (version == nullptr || !integerIn(*version, 1, 1))
     return fault("no \"murivex-wall\": 1 (not a Murivex wall, or a later version)");
@@ -443,7 +471,7 @@ WallJsonRead parseWallJson(const std::string& text) {
         if (value.kind != Value::Kind::kString)
           return fault(where + "\"" + key + "\" is no string");
       } else {
-        return fault(where + "unknown key \"" + key + "\"");
+        return fault(where + "unknown key " + quotedKey(key));
       }
     }
     if (!hasText) return fault(where + "no \"text\"");

@@ -1,6 +1,7 @@
 #include "exports/wall_picture.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "wall/host/host_colors.h"
 #include "wall/screen_texts.h"
@@ -57,24 +58,32 @@ WallView wallViewOf(const Wall& wall, const ColorTemplate* templates, int templa
   return view;
 }
 
-std::vector<PictureRow> drawWallPicture(const WallView& wall) {
-  std::vector<PictureRow> rows{titleRow(), ruleRow(), blankRow()};
+std::vector<PictureRow> drawWallPicture(const WallView& wall, std::vector<RowRole>* roles) {
+  std::vector<PictureRow> rows;
+  auto add = [&](PictureRow row, RowRole role) {
+    rows.push_back(std::move(row));
+    if (roles != nullptr) roles->push_back(role);
+  };
+  if (roles != nullptr) roles->clear();
+  add(titleRow(), RowRole::kTitle);
+  add(ruleRow(), RowRole::kRule);
+  add(blankRow(), RowRole::kBlank);
   int count = static_cast<int>(wall.entries.size());
   if (count == 0) {
     PictureRow row = blankRow();
     place(row, kEmptyWallColumn,
           printed(kEmptyWallText, kHostColorAttributes[1], kEmptyWallColumn));
-    rows.push_back(row);
+    add(row, RowRole::kEmptyWall);
   }
   for (int k = 1; k <= count; ++k) {
     const WallEntry& entry = wall.entries[static_cast<std::size_t>(count - k)];
-    rows.push_back(numberedRow(wall, k, textOf(entry), entry.templateIndex));
+    add(numberedRow(wall, k, textOf(entry), entry.templateIndex), RowRole::kLine);
     PictureRow second = blankRow();
     place(second, 1, printed(authorRowOf(entry), kAuthorColor, 1));
-    rows.push_back(second);
+    add(second, RowRole::kAuthor);
   }
-  rows.push_back(blankRow());
-  rows.push_back(ruleRow());
+  add(blankRow(), RowRole::kBlank);
+  add(ruleRow(), RowRole::kRule);
   return rows;
 }
 

@@ -30,9 +30,15 @@ inline constexpr PaintedCell kBlankCell = {' ', 0x07};
 
 using PictureRow = std::vector<PaintedCell>;  // kPictureWidth cells
 
-// The rows, top to bottom. The entries' dates are in the local time zone, as
-// the door shows them.
-std::vector<PictureRow> drawWallPicture(const WallView& wall);
+// What a row of the picture is: the wall's own rows (title, rules, author and
+// date, the empty wall's message), drawn in the wall's colours, or an entry's
+// line, painted in the colours its template gives.
+enum class RowRole { kTitle, kRule, kBlank, kEmptyWall, kLine, kAuthor };
+
+// The rows, top to bottom, and each row's role when roles is given. The
+// entries' dates are in the local time zone, as the door shows them.
+std::vector<PictureRow> drawWallPicture(const WallView& wall,
+                                        std::vector<RowRole>* roles = nullptr);
 
 // The row of cells of one template's sample, as the chooser shows it: its
 // number and the chooser's sample text painted (n counted from 1).

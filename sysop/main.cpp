@@ -36,7 +36,7 @@
 namespace {
 
 const char* programName = "murivex";
-constexpr const char* kVersion = "1.0";
+constexpr const char* kVersion = MURIVEX_VERSION;
 constexpr std::size_t kRestoreLimit = 1 << 20;
 
 constexpr int kOk = 0;
@@ -56,7 +56,7 @@ const char kUsageText[] =
     "  delete ID            removes the line with that id (as 'list' shows it)\n"
     "  delete N --text=TEXT removes line N (1 = newest) if its text is TEXT\n"
     "  clear                removes every line\n"
-    "  export FILE          writes the wall to FILE (.ans .asc .txt .htm .html .json)\n"
+    "  export FILE          writes the wall to FILE (.ans .asc .txt .htm .html .inc .json)\n"
     "  restore FILE         replaces the wall with a JSON export, checked whole first\n"
     "  refresh              rewrites every file the settings file exports\n"
     "  templates            each template painted on the chooser's sample\n"
@@ -111,9 +111,10 @@ const std::map<std::string, CommandHelp> kCommands = {
       "Removes every line under the wall's lock, logs each and refreshes the\n"
       "exports. The next caller finds the starter line, as on a new wall.\n"}},
     {"export",
-     {"export FILE [--format=ans|txt|html|json]",
+     {"export FILE [--format=ans|txt|html|html-fragment|json]",
       "Writes the wall to FILE, atomically; the format by FILE's extension (.ans,\n"
-      ".asc or .txt, .htm or .html, .json) or --format. FILE - is standard output.\n"}},
+      ".asc or .txt, .htm or .html, .inc for an HTML fragment, .json) or --format.\n"
+      "FILE - is standard output.\n"}},
     {"restore",
      {"restore FILE",
       "Replaces the wall with the JSON in FILE (as 'export' writes it; - is\n"
@@ -529,7 +530,8 @@ int Tool::exportTo(const std::string& file) {
   if (options_.format) {
     format = exportFormatNamed(*options_.format);
     if (!format) {
-      fail("export: --format=" + *options_.format + " is not ans, txt, html or json");
+      fail("export: --format=" + *options_.format +
+           " is not ans, txt, html, html-fragment or json");
       return kUsage;
     }
   } else if (file == "-") {
@@ -538,7 +540,8 @@ int Tool::exportTo(const std::string& file) {
     format = exportFormatOf(file);
     if (!format) {
       fail("export: " + file +
-           ": the extension names no format (.ans, .asc, .txt, .htm, .html, .json; or --format)");
+           ": the extension names no format (.ans, .asc, .txt, .htm, .html, .inc, .json; or "
+           "--format)");
       return kUsage;
     }
   }

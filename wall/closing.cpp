@@ -8,7 +8,7 @@
 const uint8_t effectColors[5] = {0x08, 0x07, 0x0F, 0x07, 0x08};
 
 namespace {
-const char kFarewell[] = "Thank you for using Murivex v1.01";
+const char kFarewell[] = "Thank you for using Murivex v" MURIVEX_VERSION;
 // Above this line speed the sweep is worth its bytes.
 constexpr int32_t kSweepGate = 96000;
 }  // namespace

@@ -5,7 +5,7 @@
 int main(int argc, char** argv) {
   DoorIdentity wall;
   wall.name = "Murivex";
-  wall.version = "1.01";
+  wall.version = MURIVEX_VERSION;
   wall.logStem = "murivex";
   wall.moduleUsage = "[DELETE_LEVEL [OPTIONS...]]";
   wall.moduleHelp =

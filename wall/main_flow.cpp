@@ -206,7 +206,7 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
   if (!visit.options.noLog) hostLog(0, "%s entered Murivex", visit.caller.c_str());
   // An activity file that cannot be written (a link planted under its name
   // included) is logged; the visit goes on.
-  if (!visit.options.noActivity && visit.activity.writeActivity("Murivex v1.01") != 0) {
+  if (!visit.options.noActivity && visit.activity.writeActivity("Murivex v" MURIVEX_VERSION) != 0) {
     hostLog(0, "%s", visit.activity.why().c_str());
   }
 

@@ -146,12 +146,14 @@ TEST(ExportFormat, ChosenByExtension) {
       {"wall.txt", ExportFormat::kText},
       {"/var/www/wall.html", ExportFormat::kHtml},
       {"wall.HTM", ExportFormat::kHtml},
+      {"/var/www/include/wall.inc", ExportFormat::kHtmlFragment},
       {"wall.json", ExportFormat::kJson},
       {"wall.dat", std::nullopt},
       {"wall", std::nullopt},
       {"dir.ans/wall", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(exportFormatOf(c.path), c.format) << c.path;
+  EXPECT_EQ(exportFormatNamed("html-fragment"), ExportFormat::kHtmlFragment);
 }
 
 }  // namespace

@@ -5,13 +5,19 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "exports/exports.h"
 #include "exports/tests/export_fixture.h"
 #include "exports/tests/png_image.h"
+#include "term/cp437.h"
 #include "testing/child_process.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
@@ -44,15 +50,17 @@ std::string findChromium() {
   return {};
 }
 
-// Runs Chromium headless on the page and returns the screenshot's bytes.
-std::string screenshot(const fs::path& page, const fs::path& work, int width, int height) {
+// Runs Chromium headless on the page at a window of width x height, with
+// the extra arguments; its standard output lands in work/chromium.out.
+bool runChromium(const fs::path& page, const fs::path& work, int width, int height,
+                 const std::vector<std::string>& extra) {
   std::string chromium = findChromium();
   if (chromium.empty()) {
     ADD_FAILURE()
         << "no chromium on PATH (scripts/setup installs it; MURIVEX_CHROMIUM names another)";
-    return {};
+    return false;
   }
-  fs::path shot = work / "shot.png";
+  fs::remove_all(work / "profile");
   std::vector<std::string> args = {
       chromium,
       "--headless",
@@ -65,8 +73,8 @@ std::string screenshot(const fs::path& page, const fs::path& work, int width, in
       "--hide-scrollbars",
       "--force-device-scale-factor=1",
       "--user-data-dir=" + (work / "profile").string(),
-      "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-      "--screenshot=" + shot.string()};
+      "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
+  args.insert(args.end(), extra.begin(), extra.end());
   if (::geteuid() == 0) args.push_back("--no-sandbox");  // Chromium's sandbox refuses root
   args.push_back("file://" + page.string());
   std::vector<char*> argv;
@@ -74,15 +82,16 @@ std::string screenshot(const fs::path& page, const fs::path& work, int width, in
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, (work / "chromium.log").c_str(), O_WRONLY | O_CREAT,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, (work / "chromium.out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (work / "chromium.log").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   int spawned = posix_spawn(&pid, chromium.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << chromium;
-    return {};
+    return false;
   }
   auto status = awaitEnd(pid, 60000, [](int ms) {
     ::usleep(static_cast<useconds_t>(ms) * 1000);
@@ -91,9 +100,16 @@ std::string screenshot(const fs::path& page, const fs::path& work, int width, in
   if (!status) {
     killAndReap(pid);
     ADD_FAILURE() << "chromium did not finish";
-    return {};
+    return false;
   }
   EXPECT_EQ(*status, 0) << readFile(work / "chromium.log");
+  return *status == 0;
+}
+
+// Runs Chromium headless on the page and returns the screenshot's bytes.
+std::string screenshot(const fs::path& page, const fs::path& work, int width, int height) {
+  fs::path shot = work / "shot.png";
+  if (!runChromium(page, work, width, height, {"--screenshot=" + shot.string()})) return {};
   return readFile(shot);
 }
 
@@ -118,8 +134,31 @@ TEST(HtmlPage, EscapedSelfContainedAndInTheWallsColours) {
   EXPECT_EQ(html.find("http"), std::string::npos);                         // nothing fetched
   // Blink (0x8D) is a CSS animation; backgrounds a class of their own.
   EXPECT_NE(html.find("<span class=\"fd k\">"), std::string::npos);
-  EXPECT_NE(html.find("@keyframes blink"), std::string::npos);
+  EXPECT_NE(html.find("@keyframes murivex-blink"), std::string::npos);
   EXPECT_NE(html.find("<span class=\"ff b1\">"), std::string::npos);
+}
+
+// A fragment is one element a board's page can hold: no document of its
+// own, and every rule of its style sheet reaches only inside it.
+TEST(HtmlPage, FragmentIsOneDivWhoseRulesReachOnlyInsideIt) {
+  std::string fragment = renderHtmlFragment(sampleWall());
+  EXPECT_EQ(fragment.rfind("<div class=\"murivex-wall\">\n<style>\n", 0), 0u);
+  EXPECT_EQ(fragment.substr(fragment.size() - 7), "</div>\n");
+  for (const char* document : {"<html", "<head", "<body", "<!DOCTYPE", "<script"})
+    EXPECT_EQ(fragment.find(document), std::string::npos) << document;
+  std::size_t from = fragment.find("<style>\n") + 8;
+  std::istringstream sheet(fragment.substr(from, fragment.find("</style>") - from));
+  int rules = 0;
+  for (std::string rule; std::getline(sheet, rule); ++rules) {
+    bool scoped =
+        rule.rfind(".murivex-wall", 0) == 0 || rule.rfind("@keyframes murivex-", 0) == 0 ||
+        (rule.rfind("@media ", 0) == 0 && rule.find("{.murivex-wall ") != std::string::npos);
+    EXPECT_TRUE(scoped) << rule;
+  }
+  EXPECT_GT(rules, 20);
+  // The page is the same wall in a document of its own.
+  EXPECT_NE(renderHtml(sampleWall()).find(fragment.substr(fragment.find("<div class=\"w\">"))),
+            std::string::npos);
 }
 
 TEST(HtmlPage, ScreenshotShowsTheTemplateColours) {
@@ -148,12 +187,13 @@ TEST(HtmlPage, ScreenshotShowsTheTemplateColours) {
     std::ofstream(std::getenv("MURIVEX_KEEP_SCREENSHOT")) << png;
 
   // The page's grid: 8 pixels of padding, rows of 20 pixels. The rule on row
-  // 2 is 77 box characters that join up: it gives the width of a column.
+  // 2 is 77 box characters that join up, in the page's readable light blue:
+  // it gives the width of a column.
   int left = -1, right = -1;
   for (int y = 8 + 20; y < 8 + 40; ++y) {
     int first = -1, last = -1;
     for (int x = 0; x < image.width; ++x) {
-      if (image.pixel(x, y) != kPalette[9]) continue;
+      if (image.pixel(x, y) != 0x6262ff) continue;
       if (first < 0) first = x;
       last = x;
     }
@@ -192,6 +232,194 @@ TEST(HtmlPage, ScreenshotShowsTheTemplateColours) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+// Read from the page laid out in the browser, by a script added for the
+// test (the export itself has none): the page's and the wall's scroll and
+// client widths, each row's height and text, any row text outside the window,
+// and each run's computed colour on the background that shows behind it.
+const char kProbe[] = R"(<script>
+(function () {
+  var out = [], d = document.documentElement;
+  var wall = document.querySelector('.murivex-wall, pre.wall');
+  out.push('W ' + d.scrollWidth + ' ' + d.clientWidth + ' ' + wall.scrollWidth + ' ' +
+           wall.clientWidth);
+  function rgb(c) { return c.match(/[\d.]+/g).slice(0, 3).join(' '); }
+  function behind(e) {
+    for (; e; e = e.parentElement) {
+      var m = getComputedStyle(e).backgroundColor.match(/[\d.]+/g);
+      if (m.length < 4 || +m[3] > 0) return m.slice(0, 3).join(' ');
+    }
+    return '255 255 255';
+  }
+  wall.querySelectorAll('.w > div').forEach(function (row, r) {
+    out.push('R ' + r + ' ' + row.offsetHeight + ' ' + encodeURIComponent(row.textContent));
+    var range = document.createRange();
+    range.selectNodeContents(row);
+    if (!row.classList.contains('x')) {
+      Array.prototype.forEach.call(range.getClientRects(), function (b) {
+        if (b.width > 0 && (b.left < -0.5 || b.right > d.clientWidth + 0.5))
+          out.push('O ' + r + ' ' + b.left + ' ' + b.right);
+      });
+    }
+    row.querySelectorAll('span:not(.i)').forEach(function (span) {
+      out.push('S ' + r + ' ' + rgb(getComputedStyle(span).color) + ' ' + behind(span));
+    });
+  });
+  var p = document.createElement('pre');
+  p.id = 'probe';
+  p.textContent = '\n' + out.join('\n') + '\n';
+  document.body.appendChild(p);
+})();
+</script>
+)";
+
+struct Layout {
+  int pageScroll = -1, pageClient = -1, wallScroll = -1, wallClient = -1;
+  std::vector<int> rowHeight;
+  std::vector<std::string> rowText;
+  std::vector<std::string> outside;
+  struct Run {
+    std::size_t row;
+    double colour[3];
+    double background[3];
+  };
+  std::vector<Run> runs;
+};
+
+std::string percentDecoded(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+Layout layoutAt(const std::string& html, const fs::path& work, int width) {
+  Layout layout;
+  fs::path page = work / "probe.html";
+  std::string probed = html;
+  probed.insert(probed.rfind("</body>"), kProbe);
+  std::ofstream(page, std::ios::binary) << probed;
+  if (!runChromium(page, work, width, 800, {"--dump-dom"})) return layout;
+  std::string dom = readFile(work / "chromium.out");
+  std::size_t from = dom.find("<pre id=\"probe\">");
+  std::size_t to = dom.find("</pre>", from);
+  if (from == std::string::npos || to == std::string::npos) {
+    ADD_FAILURE() << "the probe gave nothing: " << readFile(work / "chromium.log");
+    return layout;
+  }
+  std::istringstream lines(dom.substr(from, to - from));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string kind;
+    fields >> kind;
+    if (kind == "W") {
+      fields >> layout.pageScroll >> layout.pageClient >> layout.wallScroll >> layout.wallClient;
+    } else if (kind == "R") {
+      std::size_t row;
+      int height;
+      std::string text;
+      fields >> row >> height >> text;
+      layout.rowHeight.push_back(height);
+      layout.rowText.push_back(percentDecoded(text));
+    } else if (kind == "O") {
+      layout.outside.push_back(line);
+    } else if (kind == "S") {
+      Layout::Run run{};
+      fields >> run.row >> run.colour[0] >> run.colour[1] >> run.colour[2] >> run.background[0] >>
+          run.background[1] >> run.background[2];
+      layout.runs.push_back(run);
+    }
+  }
+  return layout;
+}
+
+// WCAG's contrast ratio of two sRGB colours given as 0-255.
+double contrast(const double a[3], const double b[3]) {
+  auto luminance = [](const double c[3]) {
+    double weights[3] = {0.2126, 0.7152, 0.0722}, sum = 0;
+    for (int i = 0; i < 3; ++i) {
+      double v = c[i] / 255.0;
+      v = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+      sum += weights[i] * v;
+    }
+    return sum;
+  };
+  double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+std::string trimmed(const std::string& text) {
+  std::size_t from = text.find_first_not_of(' ');
+  if (from == std::string::npos) return {};
+  return text.substr(from, text.find_last_not_of(' ') - from + 1);
+}
+
+// A row of the picture as its text reads, CP437 as Unicode.
+std::string textOfRow(const PictureRow& row) {
+  std::string text;
+  for (const PaintedCell& cell : row) term::appendUtf8(text, term::cp437ToUnicode(cell.character));
+  return trimmed(text);
+}
+
+// A board's own page, white and in its own font, with the fragment inside a
+// column narrower than the window.
+std::string boardPageWith(const std::string& fragment) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<title>The Rusty Modem BBS</title>\n"
+         "<style>body{margin:0;background:#fff;color:#333;font:18px serif}"
+         "main{margin:0 12px}span{color:#f0f}</style>\n</head>\n<body>\n"
+         "<h1>The Rusty Modem BBS</h1>\n<main>\n" +
+         fragment + "</main>\n</body>\n</html>\n";
+}
+
+TEST(HtmlPage, FitsEveryWidthAndTheWallsOwnRowsReadWell) {
+  WallView wall = sampleWall();
+  wall.entries.push_back(makeEntry(std::string(70, '\xDB'), std::string(35, 'W'), 1760000000, 2));
+  std::vector<RowRole> roles;
+  std::vector<PictureRow> rows = drawWallPicture(wall, &roles);
+  ScratchDir dir("html-layout");
+  struct Form {
+    const char* name;
+    std::string html;
+  };
+  for (const Form& form : {Form{"page", renderHtml(wall)},
+                           Form{"fragment", boardPageWith(renderHtmlFragment(wall))}}) {
+    for (int width : {320, 400, 1024}) {
+      std::string where = std::string(form.name) + " at " + std::to_string(width) + " px";
+      Layout layout = layoutAt(form.html, dir.path(), width);
+      EXPECT_LE(layout.pageScroll, layout.pageClient) << where;
+      EXPECT_LE(layout.wallScroll, layout.wallClient) << where;
+      EXPECT_GT(layout.pageClient, 0) << where;
+      EXPECT_EQ(layout.outside, std::vector<std::string>{}) << where;
+      ASSERT_EQ(layout.rowText.size(), rows.size()) << where;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(trimmed(layout.rowText[r]), textOfRow(rows[r])) << where << ", row " << r + 1;
+        // Where the page is wide enough, every row is one line of 20 px, as
+        // on the 80-column screen.
+        if (width == 1024) {
+          EXPECT_EQ(layout.rowHeight[r], 20) << where << ", row " << r + 1;
+        }
+      }
+      int wallsOwn = 0;
+      for (const Layout::Run& run : layout.runs) {
+        if (roles[run.row] == RowRole::kLine) continue;  // the caller's colours
+        EXPECT_GE(contrast(run.colour, run.background), 4.5)
+            << where << ", row " << run.row + 1 << ": " << run.colour[0] << " " << run.colour[1]
+            << " " << run.colour[2] << " on " << run.background[0] << " " << run.background[1]
+            << " " << run.background[2];
+        ++wallsOwn;
+      }
+      EXPECT_GE(wallsOwn, 3 + 6) << where;  // the title's runs, the rules, the author rows
+    }
+  }
 }
 
 }  // namespace

@@ -73,6 +73,10 @@ TEST(WallJson, FaultsAreNamed) {
       {"{}", "no \"murivex-wall\": 1"},
       {R"({"murivex-wall": 2, "entries": []})", "no \"murivex-wall\": 1"},
       {R"({"murivex-wall": 1, "entries": [], "x": 1})", "unknown key \"x\""},
+      // A key's control characters are named as JSON writes them, never sent.
+      {R"({"murivex-wall": 1, "entries": [], "\u001b[2J\u0085\"": 1})",
+       R"(unknown key "\u001b[2J\u0085\"")"},
+      {wallOf(R"({"\u0007": 1, "\u0007": 2})"), R"(the key "\u0007" twice)"},
       {wallOf(ten), "10 entries: a wall holds at most 9"},
       {wallOf(R"({"text": "h€", "author": "A", "time": 5, "templateIndex": 0})"),
        "entry 1: \"text\" holds U+20AC, which CP437 has not"},

@@ -79,6 +79,52 @@ TEST_F(PackageTest, DeclaresWhatThePackageToolsFoundAndHoldsEveryFile) {
   }
 }
 
+// Debian's own checker of packages finds no error in it.
+TEST_F(PackageTest, LintianFindsNoError) {
+  int status = 0;
+  std::string found = capture("lintian --fail-on error " + quoted(deb_) + " 2>&1", status);
+  EXPECT_EQ(status, 0) << "lintian (scripts/setup installs it):\n" << found;
+  EXPECT_EQ(found.find("\nE: "), std::string::npos) << found;
+}
+
+// The project's one version names the package and its file, heads each
+// manual page and the changelog, and is what every installed program says.
+TEST_F(PackageTest, OneVersionEverywhere) {
+  const std::string version = MURIVEX_VERSION;
+  int status = 0;
+  std::string control = capture("dpkg-deb -f " + quoted(deb_) + " Version", status);
+  EXPECT_EQ(control.rfind(version + "-", 0), 0u) << control;
+  std::string debianVersion = control.substr(0, control.find('\n'));
+  EXPECT_EQ(deb_.filename().string(), "murivex_" + debianVersion + "_amd64.deb");
+  fs::path doc = root_.path() / "usr/share/doc/murivex";
+  EXPECT_EQ(capture("gzip -dc " + quoted(doc / "changelog.Debian.gz") + " | head -1", status),
+            "murivex (" + debianVersion + ") unstable; urgency=medium\n");
+  EXPECT_EQ(
+      readFile(doc / "copyright")
+          .rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+      0u);
+  for (const char* page : {"wallmodule", "coloredit", "murivex"}) {
+    std::string head = capture(
+        "gzip -dc " + quoted(root_.path() / "usr/share/man/man1" / (std::string(page) + ".1.gz")) +
+            " | head -1",
+        status);
+    EXPECT_NE(head.find("\"Murivex " + version + "\""), std::string::npos) << head;
+  }
+  fs::path bin = root_.path() / "usr/bin";
+  struct Program {
+    const char* name;
+    std::string says;
+  };
+  for (const Program& program :
+       {Program{"wallmodule", "Murivex " + version + "\n"},
+        Program{"murivex", "murivex " + version + "\n"},
+        Program{"coloredit", "coloredit v" + version +
+                                 "  Made by the Murivex developers, 2026 May 09 1995\n"}}) {
+    EXPECT_EQ(capture(quoted(bin / program.name) + " --version", status), program.says);
+    EXPECT_EQ(status, 0) << program.name;
+  }
+}
+
 TEST_F(PackageTest, InstalledDoorAndToolOnAScratchBoard) {
   ScratchDir board("murivex-board");
   fs::path module = board.path() / "WALL";

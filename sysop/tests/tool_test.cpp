@@ -287,9 +287,9 @@ TEST_F(ToolTest, RestoreOfABadFileNamesTheFaultAndLeavesTheWall) {
       {std::string(good).replace(good.find("\"time\": "), 8, "\"time\": -"),
        "\"time\" is no whole number"},
       {"[]", "the JSON is no object"},
-      // The file's bytes are shown as the log shows them: no escape reaches
-      // the terminal to clear it.
-      {"{\"\\u001b[2J\\u009b6n\": 1}", "unknown key \"?[2J"},
+      // A key's control characters are shown escaped, as JSON writes them: no
+      // escape reaches the terminal to clear it.
+      {"{\"\\u001b[2J\\u009b6n\": 1}", "unknown key \"\\u001b[2J\\u009b6n\""},
   };
   for (const auto& c : cases) {
     ToolRun r = run({"restore", "-"}, c.input);
