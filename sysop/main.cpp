@@ -263,7 +263,8 @@ std::vector<ExportTarget> Tool::exportTargets() {
   SettingsRead settings = readSettingsFile(path);
   if (!settings.error.empty()) fail("warning: " + settings.error);
   ExportTargets targets = exportTargetsOf(settings.settings, files::directoryOf(path));
-  for (const auto& fault : targets.faults) fail("warning: " + path + ": " + fault);
+  for (const auto& fault : targets.faults)
+    fail("warning: " + path + ": " + describeFault(fault));
   return targets.targets;
 }
 
@@ -515,7 +516,8 @@ int Tool::poll() {
   SettingsRead settings = readSettingsFile(settingsPath);
   if (!settings.error.empty()) fail("warning: " + settings.error);
   ModerationRead moderation = moderationRulesOf(settings.settings);
-  for (const auto& fault : moderation.faults) fail("warning: " + settingsPath + ": " + fault);
+  for (const auto& fault : moderation.faults)
+    fail("warning: " + settingsPath + ": " + describeFault(fault));
   const ModerationRules& rules = moderation.rules;
 
   WallNetwork network(options_.module, net.settings,

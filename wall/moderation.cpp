@@ -103,32 +103,35 @@ Verdict limitReached(Refusal why, const char* key, int limit, int count, const s
 
 ModerationRead moderationRulesOf(const std::vector<Setting>& settings) {
   ModerationRead read;
+  // A line that is wrong changes nothing: a limit set by an earlier line
+  // stays, the message stays the usual one.
   auto fault = [&read](const Setting& s, const std::string& what) {
-    read.faults.push_back("line " + std::to_string(s.line) + ": " + s.key + " " + what);
+    read.faults.push_back({s.line, s.key + " " + what});
   };
   for (const auto& s : settings) {
     if (s.key == "lines-per-visit" || s.key == "lines-per-day") {
-      int value = 0;
-      bool ok = !s.value.empty() && s.value.size() <= 4;
-      for (char c : s.value) ok = ok && c >= '0' && c <= '9';
-      if (ok) value = std::stoi(s.value);
+      bool ok = !s.value.empty() && s.value.size() <= 4 &&
+                s.value.find_first_not_of("0123456789") == std::string::npos;
+      int value = ok ? std::stoi(s.value) : 0;
       if (!ok || value > kMaxLineLimit) {
         fault(s, "= " + s.value + ": no number from 0 to 1000; left off");
-        value = 0;
+        continue;
       }
       (s.key == "lines-per-visit" ? read.rules.linesPerVisit : read.rules.linesPerDay) = value;
     } else if (s.key == "read-only" || s.key == "refuse") {
-      std::string value = asCp437(trimmed(s.value));
+      // A name is compared without its outer blanks; a pattern is kept as
+      // written, so that a quoted one may begin or end with a blank.
+      std::string value = asCp437(s.key == "read-only" ? trimmed(s.value) : s.value);
       if (value.empty() || value.find_first_not_of('*') == std::string::npos) {
-        fault(s,
-              s.key == "refuse" ? "needs a word or pattern that is not only '*'" : "needs a name");
+        fault(s, s.key == "refuse" ? "needs a word or pattern that is not only '*'; left off"
+                                   : "needs a name; left off");
         continue;
       }
       (s.key == "read-only" ? read.rules.readOnly : read.rules.refuse).push_back(value);
     } else if (s.key == "refuse-message") {
       std::string value = asCp437(s.value);
       if (value.empty()) {
-        fault(s, "is empty; the usual message is kept");
+        fault(s, "is empty; left off");
         continue;
       }
       if (value.size() > kMaxModerationMessage) {

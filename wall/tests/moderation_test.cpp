@@ -119,8 +119,27 @@ TEST(Moderation, SettingsFileKeys) {
   EXPECT_EQ(read.rules.refuse, (std::vector<std::string>{"casino"}));
   EXPECT_EQ(read.rules.refuseMessage, "No ads, please.");
   ASSERT_EQ(read.faults.size(), 2u);
-  EXPECT_EQ(read.faults[0], "line 2: lines-per-day = lots: no number from 0 to 1000; left off");
-  EXPECT_EQ(read.faults[1], "line 6: refuse needs a word or pattern that is not only '*'");
+  EXPECT_EQ(describeFault(read.faults[0]),
+            "line 2: lines-per-day = lots: no number from 0 to 1000; left off");
+  EXPECT_EQ(describeFault(read.faults[1]),
+            "line 6: refuse needs a word or pattern that is not only '*'; left off");
+}
+
+TEST(Moderation, AWrongLineChangesNothingThatAnEarlierLineSet) {
+  ModerationRead read = moderationRulesOf(settingsOf({
+      {"lines-per-visit", "2"},
+      {"lines-per-day", "5"},
+      {"refuse-message", "No ads."},
+      {"lines-per-visit", "lots"},
+      {"lines-per-day", "1001"},
+      {"refuse-message", ""},
+      {"lines-per-day", "4"},  // a good line after them still counts
+  }));
+  EXPECT_EQ(read.rules.linesPerVisit, 2);
+  EXPECT_EQ(read.rules.linesPerDay, 4);
+  EXPECT_EQ(read.rules.refuseMessage, "No ads.");
+  ASSERT_EQ(read.faults.size(), 3u);
+  EXPECT_EQ(read.faults[0].line, 4);
 }
 
 TEST(Moderation, DayCountsKeepOnlyToday) {
