@@ -1,5 +1,6 @@
 #include "wall/moderation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 
@@ -43,29 +44,6 @@ std::string asCp437(const std::string& value) {
     out += static_cast<char>(*byte);
   }
   return out;
-}
-
-// Glob match of the whole of text, '*' and '?', ASCII case folded.
-bool globMatches(const std::string& pattern, const std::string& text) {
-  std::size_t p = 0, t = 0, starP = std::string::npos, starT = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starT = t;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || foldAscii(static_cast<uint8_t>(pattern[p])) ==
-                                         foldAscii(static_cast<uint8_t>(text[t])))) {
-      ++p;
-      ++t;
-    } else if (starP != std::string::npos) {
-      p = starP + 1;
-      t = ++starT;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
 }
 
 Verdict refused(Refusal why, std::string message, std::string logLine) {
@@ -180,18 +158,42 @@ Verdict checkIncomingLine(const ModerationRules& rules, const std::string& autho
   return checkLine(rules, author, line);
 }
 
+// The pattern runs as a set of positions in it, one step a byte of the line,
+// a match starting at every place a word may begin: at most (line + 1) x
+// (pattern + 1) steps, however many '*' and '?' the pattern holds.
 bool patternMatches(const std::string& pattern, const std::string& line) {
   if (pattern.empty()) return false;
-  bool wordStart = isWordByte(static_cast<uint8_t>(pattern.front()));
-  bool wordEnd = isWordByte(static_cast<uint8_t>(pattern.back()));
-  for (std::size_t i = 0; i <= line.size(); ++i) {
-    if (wordStart && i > 0 && isWordByte(static_cast<uint8_t>(line[i - 1]))) continue;
-    for (std::size_t j = line.size() + 1; j-- > i;) {
-      if (wordEnd && j < line.size() && isWordByte(static_cast<uint8_t>(line[j]))) continue;
-      if (globMatches(pattern, line.substr(i, j - i))) return true;
+  auto byteAt = [](const std::string& s, std::size_t i) { return static_cast<uint8_t>(s[i]); };
+  bool wordStart = isWordByte(byteAt(pattern, 0));
+  bool wordEnd = isWordByte(byteAt(pattern, pattern.size() - 1));
+  std::size_t m = pattern.size();
+  // at[p]: some part of the line that may start a match reads as pattern[0, p).
+  std::vector<char> at(m + 1, 0), next(m + 1, 0);
+  auto passStars = [&](std::vector<char>& states) {
+    for (std::size_t p = 0; p < m; ++p) {
+      if (states[p] && pattern[p] == '*') states[p + 1] = 1;
     }
+  };
+  for (std::size_t j = 0;; ++j) {
+    if (!wordStart || j == 0 || !isWordByte(byteAt(line, j - 1))) {
+      at[0] = 1;
+      passStars(at);
+    }
+    if (at[m] && (!wordEnd || j == line.size() || !isWordByte(byteAt(line, j)))) return true;
+    if (j == line.size()) return false;
+    uint8_t c = foldAscii(byteAt(line, j));
+    std::fill(next.begin(), next.end(), 0);
+    for (std::size_t p = 0; p < m; ++p) {
+      if (!at[p]) continue;
+      if (pattern[p] == '*') {
+        next[p] = 1;
+      } else if (pattern[p] == '?' || foldAscii(byteAt(pattern, p)) == c) {
+        next[p + 1] = 1;
+      }
+    }
+    passStars(next);
+    at.swap(next);
   }
-  return false;
 }
 
 std::string dayCountKey(const std::string& caller) {
