@@ -69,7 +69,9 @@ void checkTemplates(const std::string& modulePath, std::vector<ModuleProblem>& p
   std::string path = modulePath + ".DEF";
   TemplatesRead read = readTemplateFile(modulePath);
   if (!read.ok) {
-    problems.push_back({path, 0, read.error + " (the door does not start without it)"});
+    std::string why = read.error;
+    if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+    problems.push_back({path, 0, why + " (the door does not start without it)"});
     return;
   }
   checkRecords(path, sizeof(ColorTemplate), kMaxTemplates, "templates", problems);
