@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,11 +29,15 @@
 
 namespace {
 
-// The files live in a directory of their own, removed at the end of the run.
+// The files live in a directory of their own, removed at the end of the run;
+// in memory where the system has it (a disk's opens would bound the speed).
 const std::string& modulePath() {
   static const std::string path = [] {
-    static char dir[] = "/tmp/settings-fuzz-XXXXXX";
-    FUZZ_REQUIRE(::mkdtemp(dir) != nullptr, "a directory for the files");
+    static char dir[] = "/dev/shm/settings-fuzz-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) {
+      std::strcpy(dir, "/tmp/settings-fuzz-XXXXXX");
+      FUZZ_REQUIRE(::mkdtemp(dir) != nullptr, "a directory for the files");
+    }
     std::atexit([] { std::filesystem::remove_all(dir); });
     return std::string(dir) + "/WALL";
   }();
