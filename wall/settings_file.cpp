@@ -111,9 +111,7 @@ SettingsRead readSettingsFile(const std::string& path) {
     std::string line = text.substr(at, end - at);
     at = end + 1;
     ++number;
-    auto leftOff = [&](const std::string& why) {
-      read.faults.push_back({number, why});
-    };
+    auto leftOff = [&](const std::string& why) { read.faults.push_back({number, why}); };
     if (line.size() > kLineLimit) {
       leftOff("longer than 1024 bytes");
       continue;
