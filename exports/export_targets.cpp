@@ -8,14 +8,15 @@ ExportTargets exportTargetsOf(const std::vector<Setting>& settings,
   for (const auto& s : settings) {
     if (s.key != "export") continue;
     if (s.value.empty()) {
-      out.faults.push_back("line " + std::to_string(s.line) + ": export names no file");
+      out.faults.push_back({s.line, "export names no file; left off"});
       continue;
     }
     auto format = exportFormatOf(s.value);
     if (!format) {
       out.faults.push_back(
-          "line " + std::to_string(s.line) + ": export " + s.value +
-          ": the extension names no format (.ans, .asc, .txt, .htm, .html, .json)");
+          {s.line, "export " + s.value +
+                       ": the extension names no format (.ans, .asc, .txt, .htm, .html, .json); "
+                       "left off"});
       continue;
     }
     std::string path = s.value[0] == '/' ? s.value : settingsDirectory + "/" + s.value;

@@ -16,7 +16,7 @@ struct ExportTarget {
 
 struct ExportTargets {
   std::vector<ExportTarget> targets;
-  std::vector<std::string> faults;  // one line each: an export line that names no known format
+  std::vector<SettingFault> faults;  // an export line that names no file or no known format
 };
 
 // The "export" lines of the settings. A relative path is taken from the

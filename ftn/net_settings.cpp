@@ -1,5 +1,7 @@
 #include "ftn/net_settings.h"
 
+#include <algorithm>
+#include <climits>
 #include <set>
 
 #include "files/file_io.h"
@@ -15,6 +17,10 @@ bool isToken(const std::string& text) {
   }
   return true;
 }
+
+// For a key that is misspelt, the one that was meant.
+constexpr std::string_view kNetKeys[] = {"address", "board",  "password", "inbound",  "outbound",
+                                         "area",    "origin", "state",    "mainzone", "log"};
 
 bool isPrintable(const std::string& text) {
   for (char c : text) {
@@ -40,18 +46,33 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
     result.error = read.error;
     return result;
   }
+  // Every problem is named, each with its line; any one makes the file
+  // unusable, and the first in the file's order is the error.
+  auto fault = [&](int line, const std::string& why) { result.faults.push_back({line, why}); };
+  auto finish = [&]() {
+    std::stable_sort(result.faults.begin(), result.faults.end(),
+                     [](const SettingFault& a, const SettingFault& b) {
+                       return (a.line == 0 ? INT_MAX : a.line) < (b.line == 0 ? INT_MAX : b.line);
+                     });
+    if (!result.faults.empty()) {
+      const SettingFault& first = result.faults.front();
+      result.error = "'" + path + "'" +
+                     (first.line > 0 ? " line " + std::to_string(first.line) : "") + ": " +
+                     first.text;
+    }
+    return result;
+  };
+  for (const SettingFault& f : read.faults) fault(f.line, f.text);
   NetSettings& s = result.settings;
   s.state = modulePath + ".SQLITE";
   s.log = files::directoryOf(modulePath) + "/murivex.log";
   std::set<std::string> given;
   bool haveZone = false;
   for (const Setting& setting : read.settings) {
-    auto fail = [&](const std::string& why) {
-      result.error = "'" + path + "' line " + std::to_string(setting.line) + ": " + why;
-    };
+    auto fail = [&](const std::string& why) { fault(setting.line, why); };
     if (!given.insert(setting.key).second) {
       fail("'" + setting.key + "' given twice");
-      return result;
+      continue;
     }
     const std::string& key = setting.key;
     const std::string& value = setting.value;
@@ -59,19 +80,19 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
       auto address = parseFtnAddress(value);
       if (!address) {
         fail("'" + value + "' is no address (zone:net/node.point)");
-        return result;
+        continue;
       }
       (key == "address" ? s.address : s.board) = *address;
     } else if (key == "password") {
       if (value.size() > 8 || !isToken(value)) {
         fail("the password is 1 to 8 characters without blanks");
-        return result;
+        continue;
       }
       s.password = value;
     } else if (key == "inbound" || key == "outbound" || key == "state" || key == "log") {
       if (value.empty() || value[0] != '/') {
         fail("'" + key + "' must be an absolute path");
-        return result;
+        continue;
       }
       (key == "inbound"    ? s.inbound
        : key == "outbound" ? s.outbound
@@ -80,38 +101,34 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
     } else if (key == "area") {
       if (!isToken(value) || value.size() > 60) {
         fail("the area is one word of at most 60 characters");
-        return result;
+        continue;
       }
       s.area = value;
     } else if (key == "origin") {
       if (!isPrintable(value)) {
         fail("the origin holds control characters");
-        return result;
+        continue;
       }
       s.origin = value;
     } else if (key == "mainzone") {
       auto probe = parseFtnAddress(value + ":1/0");
       if (!probe) {
         fail("'" + value + "' is no zone");
-        return result;
+        continue;
       }
       s.mainZone = probe->zone;
       haveZone = true;
     } else {
-      fail("unknown key '" + key + "'");
-      return result;
+      fail(unknownKeyText(key, kNetKeys));
     }
   }
   for (const char* key : {"address", "board", "password", "inbound", "outbound"}) {
-    if (given.count(key) == 0) {
-      result.error = "'" + path + "': no '" + key + "' given";
-      return result;
-    }
+    if (given.count(key) == 0) fault(0, std::string("no '") + key + "' given");
   }
+  if (!result.faults.empty()) return finish();
   if (s.address.point == 0 || s.address.board() != s.board || s.board.point != 0) {
-    result.error = "'" + path + "': the address must be a point of the board (" +
-                   formatFtnAddress(s.board) + ".N)";
-    return result;
+    fault(0, "the address must be a point of the board (" + formatFtnAddress(s.board) + ".N)");
+    return finish();
   }
   if (!haveZone) s.mainZone = s.board.zone;
   return result;

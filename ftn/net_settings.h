@@ -15,8 +15,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ftn/address.h"
+#include "wall/settings_file.h"
 
 struct NetSettings {
   FtnAddress address;
@@ -34,13 +36,18 @@ struct NetSettings {
 struct NetSettingsRead {
   bool present = false;  // false: no settings file, the wall is local
   NetSettings settings;
-  std::string error;  // one line naming what is wrong; empty when usable
+  std::string error;  // one line naming the first thing wrong; empty when usable
+  // Everything that is wrong, by line (0: the file as a whole).
+  std::vector<SettingFault> faults;
 };
 
 // The settings file's name for a module path.
 std::string netSettingsPath(const std::string& modulePath);
 
-// Reads and checks modulePath + ".NET". Unknown keys, a key given twice, a
+// Reads and checks modulePath + ".NET", by the rules of every settings file
+// (wall/settings_file.h: comments after a value, quoted values, keys in any
+// case). A line that breaks them, unknown keys (named with the nearest known
+// one), a key given twice, a
 // missing required key (address, board, password, inbound, outbound), an
 // address that is not a point of the board or a password longer than 8
 // characters make it unusable, with the reason.

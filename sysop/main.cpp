@@ -27,6 +27,7 @@
 #include "files/file_io.h"
 #include "ftn/net_settings.h"
 #include "ftn/wall_network.h"
+#include "sysop/check.h"
 #include "sysop/init.h"
 #include "sysop/terminal_text.h"
 #include "sysop/wall_access.h"
@@ -59,6 +60,7 @@ const char kUsageText[] =
     "  export FILE          writes the wall to FILE (.ans .asc .txt .htm .html .inc .json)\n"
     "  restore FILE         replaces the wall with a JSON export, checked whole first\n"
     "  refresh              rewrites every file the settings file exports\n"
+    "  check                names every problem in PATH.CFG, .NET, .DEF and .DAT\n"
     "  templates            each template painted on the chooser's sample\n"
     "  poll                 exchanges the wall's lines with its board (PATH.NET)\n"
     "\n"
@@ -121,7 +123,15 @@ const std::map<std::string, CommandHelp> kCommands = {
       "standard input). The file is checked whole first: a fault is named on one\n"
       "line and the wall stays as it was. Logged; refreshes the exports.\n"}},
     {"refresh",
-     {"refresh", "Rewrites every file that the settings file's 'export =' lines name.\n"}},
+     {"refresh",
+      "Rewrites every file that the settings file's 'export =' lines name, then\n"
+      "checks the module's files as 'check' does, its problems on standard error.\n"
+      "Exit status 1 when an export could not be written or a problem was found.\n"}},
+    {"check",
+     {"check",
+      "Reads PATH.CFG, PATH.NET, PATH.DEF and PATH.DAT as the door does and names\n"
+      "every problem, one a line (FILE:LINE: what). Exit status 1 when there is one,\n"
+      "0 (and one line saying so) when there is none. Changes nothing.\n"}},
     {"templates",
      {"templates",
       "Paints the chooser's sample with each template of the template file, in\n"
@@ -314,7 +324,7 @@ std::vector<ExportTarget> Tool::exportTargets() {
   SettingsRead settings = readSettingsFile(path);
   if (!settings.error.empty()) fail("warning: " + settings.error);
   ExportTargets targets = exportTargetsOf(settings.settings, files::directoryOf(path));
-  for (const auto& fault : targets.faults) fail("warning: " + path + ": " + fault);
+  for (const auto& fault : targets.faults) fail("warning: " + path + ": " + describeFault(fault));
   return targets.targets;
 }
 
@@ -612,7 +622,10 @@ int Tool::restore(const std::string& file) {
 }
 
 int Tool::refresh() {
-  std::vector<ExportTarget> targets = exportTargets();
+  // Quiet here: the check below names what is wrong in the settings, once.
+  std::string path = options_.module + ".CFG";
+  std::vector<ExportTarget> targets =
+      exportTargetsOf(readSettingsFile(path).settings, files::directoryOf(path)).targets;
   WallRead wall;
   if (!readWall(wall)) return kFailed;
   WallView view{wall.entries, templatesForPainting()};
@@ -622,6 +635,10 @@ int Tool::refresh() {
     status = kFailed;
   }
   if (targets.empty()) write("The settings file names no export.\n");
+  for (const ModuleProblem& problem : checkModule(options_.module)) {
+    fail(describeProblem(problem));
+    status = kFailed;
+  }
   return status;
 }
 
@@ -648,7 +665,8 @@ int Tool::poll() {
   SettingsRead settings = readSettingsFile(settingsPath);
   if (!settings.error.empty()) fail("warning: " + settings.error);
   ModerationRead moderation = moderationRulesOf(settings.settings);
-  for (const auto& fault : moderation.faults) fail("warning: " + settingsPath + ": " + fault);
+  for (const auto& fault : moderation.faults)
+    fail("warning: " + settingsPath + ": " + describeFault(fault));
   const ModerationRules& rules = moderation.rules;
 
   WallNetwork network(options_.module, net.settings,
@@ -768,5 +786,6 @@ int main(int argc, char** argv) {
   if (command == "restore") return tool.restore(args[0]);
   if (command == "refresh") return tool.refresh();
   if (command == "poll") return tool.poll();
+  if (command == "check") return checkCommand(options.module);
   return tool.templates();
 }

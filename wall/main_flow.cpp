@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -76,20 +77,24 @@ struct Visit {
 };
 
 // The wall's settings file (<module>.CFG), if there is one: the moderation
-// rules and the exports. What is wrong in it is logged and left off; a
-// missing file sets nothing.
+// rules and the exports. What is wrong in it is logged at every visit, line
+// by line in the file's order, and left off; a missing file sets nothing.
 void readWallSettings(const std::string& modulePath, Visit& visit) {
   std::string path = modulePath + ".CFG";
   SettingsRead read = readSettingsFile(path);
   if (!read.error.empty()) hostLog(0, "Settings: %s", read.error.c_str());
   ModerationRead moderation = moderationRulesOf(read.settings);
-  for (const auto& fault : moderation.faults)
-    hostLog(0, "Settings '%s', %s", path.c_str(), fault.c_str());
+  ExportTargets exports = exportTargetsOf(read.settings, files::directoryOf(path));
+  std::vector<SettingFault> faults = read.faults;
+  for (const auto& more :
+       {unknownKeyFaults(read.settings, kWallSettingsKeys), moderation.faults, exports.faults})
+    faults.insert(faults.end(), more.begin(), more.end());
+  std::stable_sort(faults.begin(), faults.end(),
+                   [](const SettingFault& a, const SettingFault& b) { return a.line < b.line; });
+  for (const auto& fault : faults)
+    hostLog(0, "Settings '%s', %s", path.c_str(), describeFault(fault).c_str());
   visit.moderation.rules = moderation.rules;
   visit.moderation.dayCountPath = modulePath + ".DAY";
-  ExportTargets exports = exportTargetsOf(read.settings, files::directoryOf(path));
-  for (const auto& fault : exports.faults)
-    hostLog(0, "Settings '%s', %s", path.c_str(), fault.c_str());
   visit.exports = exports.targets;
 }
 

@@ -1,5 +1,6 @@
 #include "wall/moderation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 
@@ -45,29 +46,6 @@ std::string asCp437(const std::string& value) {
   return out;
 }
 
-// Glob match of the whole of text, '*' and '?', ASCII case folded.
-bool globMatches(const std::string& pattern, const std::string& text) {
-  std::size_t p = 0, t = 0, starP = std::string::npos, starT = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starT = t;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || foldAscii(static_cast<uint8_t>(pattern[p])) ==
-                                         foldAscii(static_cast<uint8_t>(text[t])))) {
-      ++p;
-      ++t;
-    } else if (starP != std::string::npos) {
-      p = starP + 1;
-      t = ++starT;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 Verdict refused(Refusal why, std::string message, std::string logLine) {
   Verdict v;
   v.refusal = why;
@@ -111,32 +89,35 @@ const std::string* refusedPatternIn(const ModerationRules& rules, const std::str
 
 ModerationRead moderationRulesOf(const std::vector<Setting>& settings) {
   ModerationRead read;
+  // A line that is wrong changes nothing: a limit set by an earlier line
+  // stays, the message stays the usual one.
   auto fault = [&read](const Setting& s, const std::string& what) {
-    read.faults.push_back("line " + std::to_string(s.line) + ": " + s.key + " " + what);
+    read.faults.push_back({s.line, s.key + " " + what});
   };
   for (const auto& s : settings) {
     if (s.key == "lines-per-visit" || s.key == "lines-per-day") {
-      int value = 0;
-      bool ok = !s.value.empty() && s.value.size() <= 4;
-      for (char c : s.value) ok = ok && c >= '0' && c <= '9';
-      if (ok) value = std::stoi(s.value);
+      bool ok = !s.value.empty() && s.value.size() <= 4 &&
+                s.value.find_first_not_of("0123456789") == std::string::npos;
+      int value = ok ? std::stoi(s.value) : 0;
       if (!ok || value > kMaxLineLimit) {
         fault(s, "= " + s.value + ": no number from 0 to 1000; left off");
-        value = 0;
+        continue;
       }
       (s.key == "lines-per-visit" ? read.rules.linesPerVisit : read.rules.linesPerDay) = value;
     } else if (s.key == "read-only" || s.key == "refuse") {
-      std::string value = asCp437(trimmed(s.value));
+      // A name is compared without its outer blanks; a pattern is kept as
+      // written, so that a quoted one may begin or end with a blank.
+      std::string value = asCp437(s.key == "read-only" ? trimmed(s.value) : s.value);
       if (value.empty() || value.find_first_not_of('*') == std::string::npos) {
-        fault(s,
-              s.key == "refuse" ? "needs a word or pattern that is not only '*'" : "needs a name");
+        fault(s, s.key == "refuse" ? "needs a word or pattern that is not only '*'; left off"
+                                   : "needs a name; left off");
         continue;
       }
       (s.key == "read-only" ? read.rules.readOnly : read.rules.refuse).push_back(value);
     } else if (s.key == "refuse-message") {
       std::string value = asCp437(s.value);
       if (value.empty()) {
-        fault(s, "is empty; the usual message is kept");
+        fault(s, "is empty; left off");
         continue;
       }
       if (value.size() > kMaxModerationMessage) {
@@ -205,18 +186,42 @@ Verdict checkIncomingLine(const ModerationRules& rules, const std::string& autho
   return {};
 }
 
+// The pattern runs as a set of positions in it, one step a byte of the line,
+// a match starting at every place a word may begin: at most (line + 1) x
+// (pattern + 1) steps, however many '*' and '?' the pattern holds.
 bool patternMatches(const std::string& pattern, const std::string& line) {
   if (pattern.empty()) return false;
-  bool wordStart = isWordByte(static_cast<uint8_t>(pattern.front()));
-  bool wordEnd = isWordByte(static_cast<uint8_t>(pattern.back()));
-  for (std::size_t i = 0; i <= line.size(); ++i) {
-    if (wordStart && i > 0 && isWordByte(static_cast<uint8_t>(line[i - 1]))) continue;
-    for (std::size_t j = line.size() + 1; j-- > i;) {
-      if (wordEnd && j < line.size() && isWordByte(static_cast<uint8_t>(line[j]))) continue;
-      if (globMatches(pattern, line.substr(i, j - i))) return true;
+  auto byteAt = [](const std::string& s, std::size_t i) { return static_cast<uint8_t>(s[i]); };
+  bool wordStart = isWordByte(byteAt(pattern, 0));
+  bool wordEnd = isWordByte(byteAt(pattern, pattern.size() - 1));
+  std::size_t m = pattern.size();
+  // at[p]: some part of the line that may start a match reads as pattern[0, p).
+  std::vector<char> at(m + 1, 0), next(m + 1, 0);
+  auto passStars = [&](std::vector<char>& states) {
+    for (std::size_t p = 0; p < m; ++p) {
+      if (states[p] && pattern[p] == '*') states[p + 1] = 1;
     }
+  };
+  for (std::size_t j = 0;; ++j) {
+    if (!wordStart || j == 0 || !isWordByte(byteAt(line, j - 1))) {
+      at[0] = 1;
+      passStars(at);
+    }
+    if (at[m] && (!wordEnd || j == line.size() || !isWordByte(byteAt(line, j)))) return true;
+    if (j == line.size()) return false;
+    uint8_t c = foldAscii(byteAt(line, j));
+    std::fill(next.begin(), next.end(), 0);
+    for (std::size_t p = 0; p < m; ++p) {
+      if (!at[p]) continue;
+      if (pattern[p] == '*') {
+        next[p] = 1;
+      } else if (pattern[p] == '?' || foldAscii(byteAt(pattern, p)) == c) {
+        next[p + 1] = 1;
+      }
+    }
+    passStars(next);
+    at.swap(next);
   }
-  return false;
 }
 
 std::string dayCountKey(const std::string& caller) {

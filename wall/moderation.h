@@ -34,12 +34,15 @@ inline constexpr std::size_t kMaxModerationMessage = 77;
 
 struct ModerationRead {
   ModerationRules rules;
-  // One line each for a setting that is wrong (it is then left off): a limit
-  // that is no number from 0 to 1000, an empty name, pattern or message.
-  std::vector<std::string> faults;
+  // One for each setting that is wrong, which is then left off and changes
+  // nothing (a limit that is no number from 0 to 1000, an empty name, pattern
+  // or message), or cut (a message too long for the prompt row).
+  std::vector<SettingFault> faults;
 };
 
-// The moderation keys of the settings; other keys are other readers'. Values
+// The moderation keys of the settings; other keys are other readers'. A key
+// that repeats adds to a list (read-only, refuse) or replaces what an earlier
+// line set (the limits, the message). Values
 // written in UTF-8 are taken as the CP437 characters they name; other bytes
 // as CP437 already.
 ModerationRead moderationRulesOf(const std::vector<Setting>& settings);

@@ -103,3 +103,28 @@ TEST_F(NetSettingsTest, RefusesWhatWouldMislead) {
   NetSettingsRead missing = readWith("address = 21:1/101.1\nboard = 21:1/101\n");
   EXPECT_NE(missing.error.find("no 'password'"), std::string::npos) << missing.error;
 }
+
+// Written as README shows it: comments after the values, keys in any case.
+TEST_F(NetSettingsTest, CommentsAfterValuesAndKeysInAnyCase) {
+  NetSettingsRead read = readWith(
+      "Address  = 21:1/101.1            # the wall's point address\n"
+      "board    = 21:1/101              # its board\n"
+      "PASSWORD = doorB1                ; 8 characters at most\n"
+      "inbound  = /bbs/in\n"
+      "outbound = /bbs/out\n"
+      "origin   = \"The #1 Board\"       # quoted: it holds a '#'\n");
+  ASSERT_EQ(read.error, "");
+  EXPECT_EQ(formatFtnAddress(read.settings.address), "21:1/101.1");
+  EXPECT_EQ(read.settings.password, "doorB1");
+  EXPECT_EQ(read.settings.origin, "The #1 Board");
+}
+
+TEST_F(NetSettingsTest, EveryFaultIsNamedWithItsLine) {
+  NetSettingsRead read =
+      readWith(std::string(kGoodSettings) + "adress = 21:1/101.1\nbroken\npassword = x\n");
+  ASSERT_EQ(read.faults.size(), 3u);
+  EXPECT_EQ(describeFault(read.faults[0]), "line 8: unknown key 'adress' (did you mean address?)");
+  EXPECT_EQ(describeFault(read.faults[1]), "line 9: no '=' in it");
+  EXPECT_EQ(describeFault(read.faults[2]), "line 10: 'password' given twice");
+  EXPECT_EQ(read.error, "'" + module_ + ".NET' line 8: " + read.faults[0].text);
+}

@@ -307,6 +307,88 @@ TEST_F(ToolTest, RestoreOfABadFileNamesTheFaultAndLeavesTheWall) {
   expectOneErrorLine(missing, "No such file or directory");
 }
 
+// Each fault alone in an otherwise sound module: named by file and line,
+// status 1, and nothing written.
+TEST_F(ToolTest, CheckNamesEachProblemWithItsFileAndLine) {
+  std::string good = readFile(module_ + ".DEF") + wall();
+  std::string record = wallRecord("x", "y", 1, 0);
+  struct Case {
+    std::string file, bytes;
+    std::vector<std::string> lines;  // after the module's path
+  } cases[] = {
+      {".CFG",
+       "lines-per-visit = 2\nreadonly = Guest\n",
+       {".CFG:2: unknown key 'readonly' (did you mean read-only?)"}},
+      {".CFG",
+       "lines-per-visit = 2 # two\nlines-per-visit = lots\n",
+       {".CFG:2: lines-per-visit = lots: no number from 0 to 1000; left off"}},
+      {".CFG",
+       "\x1b[2J = 1\nrefuse = \"open\n",
+       {".CFG:1: unknown key '\\x1B[2j'", ".CFG:2: refuse: the quote is not closed"}},
+      {".CFG",
+       "export = wall.doc\n",
+       {".CFG:1: export wall.doc: the extension names no format (.ans, .asc, .txt, .htm, "
+        ".html, .json); left off"}},
+      {".NET",
+       "address = 21:1/101.1\nboard = 21:1/101\npassword = ninechars\ninbound = /in\n"
+       "outbound = /out\n",
+       {".NET:3: the password is 1 to 8 characters without blanks"}},
+      {".DEF",
+       std::string(19 * 52 + 10, '\x01'),
+       {".DEF: 10 bytes past the last whole 52-byte record (torn; the door reads the whole "
+        "records only)",
+        ".DEF: holds 19 templates; the door reads the first 18"}},
+      {".DAT",
+       record + record + "tail",
+       {".DAT: 4 bytes past the last whole 112-byte record (torn; the door reads the whole "
+        "records only)"}},
+      {".DAT", std::string(10 * 112, '\0'), {".DAT: holds 10 lines; the door reads the first 9"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (const char* other : {".CFG", ".NET"}) fs::remove(module_ + other);
+    writeBytes(module_ + c.file, c.bytes);
+    std::vector<std::string> before = files();
+    ToolRun r = run({"check"});
+    std::string expected;
+    for (const std::string& line : c.lines) expected += module_ + line + "\n";
+    EXPECT_EQ(r.status, 1) << c.bytes;
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(readFile(module_ + c.file), c.bytes);
+  }
+
+  SetUp();
+  fs::remove(module_ + ".DEF");
+  ToolRun missing = run({"check"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out,
+            module_ + ".DEF: No such file or directory (the door does not start without it)\n");
+}
+
+TEST_F(ToolTest, CheckOfASoundModuleSaysSoAndAMissingWallIsNoProblem) {
+  writeBytes(module_ + ".CFG", "Refuse = \"#1\"  # quoted\nexport = wall.txt\n");
+  fs::remove(module_ + ".DAT");  // the first visit writes it
+  ToolRun r = run({"check"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, module_ + ": no problems (.CFG, .NET, .DEF, .DAT)\n");
+  EXPECT_FALSE(fs::exists(module_ + ".DAT"));
+}
+
+TEST_F(ToolTest, RefreshWritesTheExportsThenNamesTheProblemsOnce) {
+  writeBytes(module_ + ".CFG", "export = wall.txt\nexport = wall.doc\nreadonly = Guest\n");
+  ToolRun r = run({"refresh"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(readFile(dir_.path() / "wall.txt").find("The newest line"), std::string::npos);
+  EXPECT_EQ(r.err, "murivex: " + module_ +
+                       ".CFG:2: export wall.doc: the extension names no format (.ans, .asc, .txt, "
+                       ".htm, .html, .json); left off\nmurivex: " +
+                       module_ + ".CFG:3: unknown key 'readonly' (did you mean read-only?)\n");
+
+  writeBytes(module_ + ".CFG", "export = wall.txt\n");
+  EXPECT_EQ(run({"refresh"}).status, 0);
+}
+
 TEST_F(ToolTest, AChangeWaitsForTheWallsLockAsAVisitDoes) {
   // A visit in the middle of its change holds the nodes' lock.
   int fd = ::open((module_ + ".DAT.LCK").c_str(), O_RDWR | O_CREAT, 0644);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
+#include <string_view>
+
 namespace {
 
 std::vector<Setting> settingsOf(const std::vector<std::pair<std::string, std::string>>& pairs) {
@@ -75,6 +79,60 @@ TEST(Moderation, RefusedPatterns) {
   EXPECT_EQ(v.logLine, "refused a line of Bot (matches \"casino\"): \"cheap Casino chips\"");
 }
 
+// The rule above, by brute force: every part of the line that may begin and
+// end there, matched whole by trying every split at each '*'.
+bool globWhole(std::string_view p, std::string_view t) {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (p.empty()) return t.empty();
+  if (p[0] == '*') {
+    for (std::size_t k = 0; k <= t.size(); ++k) {
+      if (globWhole(p.substr(1), t.substr(k))) return true;
+    }
+    return false;
+  }
+  return !t.empty() && (p[0] == '?' || fold(p[0]) == fold(t[0])) &&
+         globWhole(p.substr(1), t.substr(1));
+}
+
+bool matchesByBruteForce(const std::string& pattern, const std::string& line) {
+  auto word = [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return std::isalnum(b) != 0 || b >= 0x80;
+  };
+  bool start = word(pattern.front()), end = word(pattern.back());
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (start && i > 0 && word(line[i - 1])) continue;
+    for (std::size_t j = i; j <= line.size(); ++j) {
+      if (end && j < line.size() && word(line[j])) continue;
+      if (globWhole(pattern, std::string_view(line).substr(i, j - i))) return true;
+    }
+  }
+  return false;
+}
+
+TEST(Moderation, PatternsMatchAsTheRuleSaysOnManyDrawnCases) {
+  std::mt19937 draw(20261224);
+  const std::string letters = "aAb ?*!\x82";
+  auto text = [&](std::size_t most, bool withWildcards) {
+    std::string out(draw() % (most + 1), ' ');
+    for (char& c : out) {
+      do c = letters[draw() % letters.size()];
+      while (!withWildcards && (c == '*' || c == '?'));
+    }
+    return out;
+  };
+  int matched = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string pattern = text(6, true), line = text(10, false);
+    if (pattern.empty()) continue;
+    bool expected = matchesByBruteForce(pattern, line);
+    matched += expected;
+    ASSERT_EQ(patternMatches(pattern, line), expected)
+        << '"' << pattern << "\" / \"" << line << '"';
+  }
+  EXPECT_GT(matched, 1000);  // the draw holds matches and misses both
+}
+
 TEST(Moderation, IncomingLinesMeetTheReadOnlyNamesAndPatternsButNoLimit) {
   ModerationRules rules;
   rules.readOnly = {"Bob", "eve@other bbs"};
@@ -124,8 +182,27 @@ TEST(Moderation, SettingsFileKeys) {
   EXPECT_EQ(read.rules.refuse, (std::vector<std::string>{"casino"}));
   EXPECT_EQ(read.rules.refuseMessage, "No ads, please.");
   ASSERT_EQ(read.faults.size(), 2u);
-  EXPECT_EQ(read.faults[0], "line 2: lines-per-day = lots: no number from 0 to 1000; left off");
-  EXPECT_EQ(read.faults[1], "line 6: refuse needs a word or pattern that is not only '*'");
+  EXPECT_EQ(describeFault(read.faults[0]),
+            "line 2: lines-per-day = lots: no number from 0 to 1000; left off");
+  EXPECT_EQ(describeFault(read.faults[1]),
+            "line 6: refuse needs a word or pattern that is not only '*'; left off");
+}
+
+TEST(Moderation, AWrongLineChangesNothingThatAnEarlierLineSet) {
+  ModerationRead read = moderationRulesOf(settingsOf({
+      {"lines-per-visit", "2"},
+      {"lines-per-day", "5"},
+      {"refuse-message", "No ads."},
+      {"lines-per-visit", "lots"},
+      {"lines-per-day", "1001"},
+      {"refuse-message", ""},
+      {"lines-per-day", "4"},  // a good line after them still counts
+  }));
+  EXPECT_EQ(read.rules.linesPerVisit, 2);
+  EXPECT_EQ(read.rules.linesPerDay, 4);
+  EXPECT_EQ(read.rules.refuseMessage, "No ads.");
+  ASSERT_EQ(read.faults.size(), 3u);
+  EXPECT_EQ(read.faults[0].line, 4);
 }
 
 TEST(Moderation, DayCountsKeepOnlyToday) {

@@ -52,23 +52,71 @@ TEST_F(SettingsFileTest, AMissingFileIsNoSettingsAndNoError) {
   EXPECT_TRUE(r.settings.empty());
 }
 
-TEST_F(SettingsFileTest, FaultsAreOneLineNamingThem) {
+TEST_F(SettingsFileTest, AWrongLineIsNamedAndLeftOffTheOthersCount) {
   struct Case {
-    const char* text;
+    std::string line;
     const char* fault;
   } cases[] = {
-      {"export = a\njust words\n", "line 2: no '=' in it"},
-      {"= value\n", "line 1: no key before '='"},
+      {"just words", "line 2: no '=' in it"},
+      {"= value", "line 2: no key before '='"},
+      {"key = " + std::string(2000, 'x'), "line 2: longer than 1024 bytes"},
+      {"refuse = \"open", "line 2: refuse: the quote is not closed"},
+      {"refuse = \"a\" b", "line 2: refuse: text after the closing quote"},
   };
   for (const Case& c : cases) {
-    SettingsRead r = write(c.text);
+    SettingsRead r = write("export = a\n" + c.line + "\nexport = b\n");
     EXPECT_TRUE(r.present);
-    EXPECT_NE(r.error.find(c.fault), std::string::npos) << r.error;
+    EXPECT_EQ(r.error, "");
+    ASSERT_EQ(r.faults.size(), 1u) << c.line;
+    EXPECT_EQ(describeFault(r.faults[0]), c.fault);
+    ASSERT_EQ(r.settings.size(), 2u) << c.line;
+    EXPECT_EQ(r.settings[1].value, "b");
   }
-  SettingsRead longLine = write("key = " + std::string(2000, 'x') + "\n");
-  EXPECT_NE(longLine.error.find("longer than 1024 bytes"), std::string::npos) << longLine.error;
   SettingsRead huge = write(std::string(70 * 1024, '#'));
   EXPECT_NE(huge.error.find("longer than 64 KiB"), std::string::npos) << huge.error;
+}
+
+TEST_F(SettingsFileTest, KeysInAnyCaseCommentsAfterAValueAndQuotedValues) {
+  struct Case {
+    const char* line;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Lines-Per-Visit = 1   # two is too many", "lines-per-visit", "1"},
+      {"refuse = casino\t; spam", "refuse", "casino"},
+      {"refuse = C#1;x ;", "refuse", "C#1;x"},  // no blank before the first "#"
+      {"refuse = # only a comment", "refuse", ""},
+      {"refuse = \"#1 board\"  # quoted", "refuse", "#1 board"},
+      {"refuse = \" say \\\"hi\\\" \\\\ \"", "refuse", " say \"hi\" \\ "},
+      {"refuse-message = Say \"hi\" \\ go", "refuse-message", "Say \"hi\" \\ go"},
+      {"refuse = \"\"", "refuse", ""},
+  };
+  for (const Case& c : cases) {
+    SettingsRead r = write(std::string(c.line) + "\n");
+    EXPECT_TRUE(r.faults.empty()) << c.line;
+    ASSERT_EQ(r.settings.size(), 1u) << c.line;
+    EXPECT_EQ(r.settings[0].key, c.key) << c.line;
+    EXPECT_EQ(r.settings[0].value, c.value) << c.line;
+  }
+}
+
+TEST(SettingsKeys, AnUnknownKeyIsNamedWithTheOneMeantWhenItIsClose) {
+  struct Case {
+    const char* key;
+    const char* text;
+  } cases[] = {
+      {"readonly", "unknown key 'readonly' (did you mean read-only?)"},
+      {"line-per-day", "unknown key 'line-per-day' (did you mean lines-per-day?)"},
+      {"exprot", "unknown key 'exprot' (did you mean export?)"},
+      {"refuse-msg", "unknown key 'refuse-msg'"},  // too far from refuse-message
+      {"colour", "unknown key 'colour'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<SettingFault> faults = unknownKeyFaults({{c.key, "x", 7}}, kWallSettingsKeys);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(describeFault(faults[0]), std::string("line 7: ") + c.text);
+  }
+  EXPECT_TRUE(unknownKeyFaults({{"refuse", "x", 1}}, kWallSettingsKeys).empty());
 }
 
 TEST_F(SettingsFileTest, ALinkOrAFifoIsRefusedWithoutBlocking) {

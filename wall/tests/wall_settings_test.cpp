@@ -159,4 +159,27 @@ TEST_F(WallSettingsTest, DayCountsThatAreNoRegularFileRefuseTheLine) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere"));
 }
 
+// The mistakes a sysop makes by hand: a wrong value after a good one, a key in
+// another case, a comment after a value, a misspelt key. What is wrong is
+// logged by line and changes nothing; the rest holds.
+TEST_F(WallSettingsTest, MistakesInTheFileLeaveTheGoodLinesInForce) {
+  settings(
+      "lines-per-visit = 2\n"
+      "lines-per-visit = lots\n"
+      "Refuse = casino   # spam\n"
+      "readonly = Somebody\n");
+  host.type("A");
+  host.typeLine("win at the casino");
+  typeAdd("one");
+  typeAdd("two");
+  host.type("A");
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallOnDisk().size(), 3u);
+  EXPECT_TRUE(logged("refused a line of Test Caller (matches \"casino\")"));
+  EXPECT_TRUE(logged("refused Test Caller a line: 2 this visit (lines-per-visit = 2)"));
+  EXPECT_TRUE(logged("line 2: lines-per-visit = lots: no number from 0 to 1000; left off"));
+  EXPECT_TRUE(logged("line 4: unknown key 'readonly' (did you mean read-only?)"));
+}
+
 }  // namespace

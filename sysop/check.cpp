@@ -1,0 +1,131 @@
+#include "sysop/check.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "exports/export_targets.h"
+#include "files/file_io.h"
+#include "ftn/net_settings.h"
+#include "sysop/wall_access.h"
+#include "term/cp437.h"
+#include "wall/moderation.h"
+#include "wall/settings_file.h"
+
+namespace {
+
+void add(std::vector<ModuleProblem>& problems, const std::string& file,
+         const std::vector<SettingFault>& faults) {
+  for (const SettingFault& f : faults) problems.push_back({file, f.line, f.text});
+}
+
+void checkSettings(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
+  std::string path = modulePath + ".CFG";
+  SettingsRead read = readSettingsFile(path);
+  if (!read.present) return;
+  if (!read.error.empty()) {
+    problems.push_back({path, 0, read.error});
+    return;
+  }
+  std::vector<ModuleProblem> found;
+  add(found, path, read.faults);
+  add(found, path, unknownKeyFaults(read.settings, kWallSettingsKeys));
+  add(found, path, moderationRulesOf(read.settings).faults);
+  add(found, path, exportTargetsOf(read.settings, files::directoryOf(path)).faults);
+  std::stable_sort(found.begin(), found.end(),
+                   [](const ModuleProblem& a, const ModuleProblem& b) { return a.line < b.line; });
+  problems.insert(problems.end(), found.begin(), found.end());
+}
+
+void checkNetwork(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
+  NetSettingsRead read = readNetSettings(modulePath);
+  if (!read.present) return;
+  std::string path = netSettingsPath(modulePath);
+  if (read.faults.empty() && !read.error.empty()) problems.push_back({path, 0, read.error});
+  add(problems, path, read.faults);
+}
+
+// Bytes past the last whole record, and records past the most the door reads.
+void checkRecords(const std::string& path, std::size_t recordSize, std::size_t most,
+                  const char* records, std::vector<ModuleProblem>& problems) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  auto size = static_cast<std::size_t>(st.st_size);
+  if (size % recordSize != 0) {
+    problems.push_back({path, 0,
+                        std::to_string(size % recordSize) + " bytes past the last whole " +
+                            std::to_string(recordSize) + "-byte record (torn; the door reads " +
+                            "the whole records only)"});
+  }
+  if (size / recordSize > most) {
+    problems.push_back({path, 0,
+                        "holds " + std::to_string(size / recordSize) + " " + records +
+                            "; the door reads the first " + std::to_string(most)});
+  }
+}
+
+void checkTemplates(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
+  std::string path = modulePath + ".DEF";
+  TemplatesRead read = readTemplateFile(modulePath);
+  if (!read.ok) {
+    std::string why = read.error;
+    if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+    problems.push_back({path, 0, why + " (the door does not start without it)"});
+    return;
+  }
+  checkRecords(path, sizeof(ColorTemplate), kMaxTemplates, "templates", problems);
+}
+
+void checkWall(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
+  std::string path = modulePath + ".DAT";
+  WallRead read = readWallFile(modulePath);
+  if (!read.ok) {
+    problems.push_back({path, 0, read.error});
+    return;
+  }
+  // The door keeps the first lines and drops the rest at its next save.
+  if (read.exists) checkRecords(path, sizeof(WallEntry), kMaxWallEntries, "lines", problems);
+}
+
+}  // namespace
+
+std::vector<ModuleProblem> checkModule(const std::string& modulePath) {
+  std::vector<ModuleProblem> problems;
+  checkSettings(modulePath, problems);
+  checkNetwork(modulePath, problems);
+  checkTemplates(modulePath, problems);
+  checkWall(modulePath, problems);
+  return problems;
+}
+
+std::string describeProblem(const ModuleProblem& problem) {
+  std::string raw = problem.file + ":";
+  if (problem.line > 0) raw += std::to_string(problem.line) + ":";
+  raw += " " + problem.text;
+  std::string out;
+  for (std::size_t at = 0; at < raw.size();) {
+    std::size_t from = at;
+    char32_t ch = 0;
+    if (term::readUtf8(raw, at, ch) == term::Utf8Read::kChar && ch >= 0x20 && ch != 0x7F &&
+        (ch < 0x80 || ch >= 0xA0)) {
+      out.append(raw, from, at - from);
+      continue;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(raw[from]));
+    out += hex;
+    at = from + 1;
+  }
+  return out;
+}
+
+int checkCommand(const std::string& modulePath) {
+  std::vector<ModuleProblem> problems = checkModule(modulePath);
+  for (const ModuleProblem& problem : problems)
+    std::printf("%s\n", describeProblem(problem).c_str());
+  if (!problems.empty()) return 1;
+  std::printf("%s\n",
+              describeProblem({modulePath, 0, "no problems (.CFG, .NET, .DEF, .DAT)"}).c_str());
+  return 0;
+}
