@@ -68,7 +68,8 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
         return result;
       }
       s.password = value;
-    } else if (key == "inbound" || key == "outbound" || key == "state" || key == "log") {
+    } else if (key == "inbound" || key == "outbound" || key == "state" || key == "log" ||
+               key == "packets") {
       if (value.empty() || value[0] != '/') {
         fail("'" + key + "' must be an absolute path");
         return result;
@@ -76,6 +77,7 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
       (key == "inbound"    ? s.inbound
        : key == "outbound" ? s.outbound
        : key == "state"    ? s.state
+       : key == "packets"  ? s.packets
                            : s.log) = value;
     } else if (key == "area") {
       if (!isToken(value) || value.size() > 60) {

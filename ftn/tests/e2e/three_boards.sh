@@ -139,6 +139,7 @@ board = 21:1/${node[$b]}
 password = wall$b
 inbound = $r/in
 outbound = $r/out
+packets = $r/pkt
 origin = ${name[$b]}
 NETCFG
 done
