@@ -345,6 +345,7 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
   std::vector<std::string> dirs;
   for (const std::string& one : packetDirs) {
     std::string real = realDirectory(one);
+    if (real.empty()) log("the packet directory '" + one + "' is no directory: none taken from it");
     if (!real.empty()) dirs.push_back(real);
   }
   std::string ownDir = realDirectory(dir);

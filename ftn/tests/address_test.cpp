@@ -58,6 +58,7 @@ const char kGoodSettings[] =
     "password = doorB1\n"
     "inbound = /bbs/in\n"
     "outbound = /bbs/out\n"
+    "packets = /bbs/pkt\n"
     "origin = The Board\n";
 
 TEST_F(NetSettingsTest, NoFileIsALocalWall) {
@@ -76,6 +77,7 @@ TEST_F(NetSettingsTest, ReadsTheSettingsWithTheirDefaults) {
   EXPECT_EQ(read.settings.state, module_ + ".SQLITE");
   EXPECT_EQ(read.settings.mainZone, 21);
   EXPECT_EQ(read.settings.origin, "The Board");
+  EXPECT_EQ(read.settings.packets, "/bbs/pkt");
 }
 
 TEST_F(NetSettingsTest, RefusesWhatWouldMislead) {
@@ -84,8 +86,9 @@ TEST_F(NetSettingsTest, RefusesWhatWouldMislead) {
       "address = 21:1/102.1\n",   // not a point of the board
       "address = 21:1/101\n",     // the board itself
       "inbound = relative/in\n",  // not absolute
-      "areas = X\n",              // unknown key
-      "board = 21:1/101\n",       // given twice
+      "packets = pkt\n",
+      "areas = X\n",         // unknown key
+      "board = 21:1/101\n",  // given twice
       "area = TWO WORDS\n",
   };
   for (const char* fault : faults) {
