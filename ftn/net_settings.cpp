@@ -19,8 +19,9 @@ bool isToken(const std::string& text) {
 }
 
 // For a key that is misspelt, the one that was meant.
-constexpr std::string_view kNetKeys[] = {"address", "board",  "password", "inbound",  "outbound",
-                                         "area",    "origin", "state",    "mainzone", "log"};
+constexpr std::string_view kNetKeys[] = {"address",  "board", "password", "inbound",
+                                         "outbound", "area",  "origin",   "state",
+                                         "mainzone", "log",   "packets"};
 
 bool isPrintable(const std::string& text) {
   for (char c : text) {
@@ -89,7 +90,8 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
         continue;
       }
       s.password = value;
-    } else if (key == "inbound" || key == "outbound" || key == "state" || key == "log") {
+    } else if (key == "inbound" || key == "outbound" || key == "state" || key == "log" ||
+               key == "packets") {
       if (value.empty() || value[0] != '/') {
         fail("'" + key + "' must be an absolute path");
         continue;
@@ -97,6 +99,7 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
       (key == "inbound"    ? s.inbound
        : key == "outbound" ? s.outbound
        : key == "state"    ? s.state
+       : key == "packets"  ? s.packets
                            : s.log) = value;
     } else if (key == "area") {
       if (!isToken(value) || value.size() > 60) {

@@ -6,6 +6,9 @@
 //   password = doorB1            the packet password (8 characters at most)
 //   inbound  = /bbs/ftn/in       the tosser's inbound, where the wall's packets go
 //   outbound = /bbs/ftn/out      the board's Binkley-style outbound root
+//   packets  = /bbs/ftn/pkt      the tosser's packet directory: the flow file's
+//                                packets are taken from there and from the
+//                                point's own outbound directory only
 //   area     = MURIVEX.WALL      the echo (this is the default)
 //   origin   = The Board         the board's name for the Origin line
 //   state    = /bbs/.../WALL.SQLITE   the network database (default: module + ".SQLITE")
@@ -26,6 +29,7 @@ struct NetSettings {
   std::string password;
   std::string inbound;
   std::string outbound;
+  std::string packets;  // empty: packets only from the point's outbound directory
   std::string area = "MURIVEX.WALL";
   std::string origin;
   std::string state;

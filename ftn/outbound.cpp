@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "files/file_io.h"
@@ -43,70 +45,168 @@ std::string readSmall(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The busy file of one reader: its content names the process and a token
-// no other holder writes.
+// The busy file of one reader. The lock is the name: whoever's file is at
+// <base>.bsy holds the point's outbound. Ours is written whole under a
+// temporary name and linked into place, so it is never seen empty; its
+// content names the process and a token no other holder writes, and its
+// device and inode tell it from a file another put there under the same name
+// (a tosser's .bsy is not exclusive: it may truncate and rewrite ours, which
+// keeps the inode, so both must still match).
+//
+// A busy file is taken away only by renaming it to a name of our own first:
+// what was renamed is then looked at where nobody else touches it, and
+// deleted only when it is ours (or stale, or a dead reader's); anything else
+// is linked back under the busy name. A check by name and then an unlink
+// would delete whatever another holder put there in between.
 class BusyFile {
  public:
   explicit BusyFile(std::string path) : path_(std::move(path)) {
     std::random_device seed;
     char text[64];
-    std::snprintf(text, sizeof text, "%ld murivex %08x%08x\n", static_cast<long>(::getpid()),
-                  seed(), seed());
+    std::snprintf(token_, sizeof token_, "%08x%08x", seed(), seed());
+    std::snprintf(text, sizeof text, "%ld murivex %s\n", static_cast<long>(::getpid()), token_);
     content_ = text;
   }
   ~BusyFile() { release(); }
   BusyFile(const BusyFile&) = delete;
   BusyFile& operator=(const BusyFile&) = delete;
 
+  enum class Taken { kTaken, kBusy, kFailed };
+
   // Takes the busy file, waiting up to waitMilliseconds for its holder; one
-  // whose holder's process is gone is removed.
-  bool take(int waitMilliseconds) {
+  // whose holder's process is gone, or older than kStaleBusySeconds, is
+  // cleared. kFailed with why set when it cannot be made or a stale one
+  // cannot be cleared.
+  Taken take(int waitMilliseconds, std::string& why) {
     for (int waited = 0;; waited += kStepMilliseconds) {
-      int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        bool ok =
-            ::write(fd, content_.data(), content_.size()) == static_cast<ssize_t>(content_.size());
-        ::close(fd);
-        if (ok) {
-          held_ = true;
-          return true;
-        }
-        ::unlink(path_.c_str());
-        return false;
-      }
-      if (errno != EEXIST) return false;
-      clearIfDead();
-      if (waited >= waitMilliseconds) return false;
+      int made = create(why);
+      if (made > 0) return Taken::kTaken;
+      if (made < 0) return Taken::kFailed;
+      if (clearIfStaleOrDead(why)) continue;
+      if (!why.empty()) return Taken::kFailed;
+      if (waited >= waitMilliseconds) return Taken::kBusy;
       pause(kStepMilliseconds);
     }
   }
 
-  // True while the file still holds this reader's content.
-  bool stillOurs() const { return readSmall(path_) == content_; }
+  // True while the busy name still holds this reader's own file and content.
+  bool stillOurs() const {
+    struct stat st {};
+    return ::lstat(path_.c_str(), &st) == 0 && isOurs(st) && readSmall(path_) == content_;
+  }
 
   void release() {
-    if (held_ && stillOurs()) ::unlink(path_.c_str());
+    if (!held_) return;
     held_ = false;
+    removeIf([this](const struct stat& st, const std::string& text) {
+      return isOurs(st) && text == content_;
+    });
   }
   void forget() { held_ = false; }
   const std::string& path() const { return path_; }
 
  private:
-  void clearIfDead() {
-    std::string text = readSmall(path_);
+  // 1 taken, 0 another holds it, -1 failed (why set).
+  int create(std::string& why) {
+    std::string temporary = path_ + ".murivex-XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+      why = "'" + path_ + "' cannot be made: " + std::strerror(errno);
+      return -1;
+    }
+    ::fchmod(fd, 0644);
+    struct stat st {};
+    bool written = files::writeAll(fd, content_.data(), content_.size()) && ::fstat(fd, &st) == 0;
+    int saved = errno;
+    ::close(fd);
+    if (!written) {
+      ::unlink(temporary.c_str());
+      why = "'" + temporary + "' cannot be written: " + std::strerror(saved);
+      return -1;
+    }
+    int linked = ::link(temporary.c_str(), path_.c_str());
+    saved = errno;
+    ::unlink(temporary.c_str());
+    if (linked == 0) {
+      device_ = st.st_dev;
+      inode_ = st.st_ino;
+      held_ = true;
+      return 1;
+    }
+    if (saved == EEXIST) return 0;
+    why = "'" + path_ + "' cannot be made: " + std::strerror(saved);
+    return -1;
+  }
+
+  bool isOurs(const struct stat& st) const { return st.st_dev == device_ && st.st_ino == inode_; }
+
+  static bool isStale(const struct stat& st) {
+    std::time_t now = std::time(nullptr);
+    return st.st_mtime < now - kStaleBusySeconds || st.st_mtime > now + kStaleBusySeconds;
+  }
+
+  // A reader's busy file whose process is gone. Another program's file (a
+  // tosser's, a mailer's) is left to the age rule: its number may be anything.
+  static bool isDeadReaders(const std::string& text) {
     long pid = 0;
-    if (std::sscanf(text.c_str(), "%ld", &pid) != 1 || pid <= 1) return;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return;
-    // Removed only if it still holds what was read: never another's new one.
-    if (readSmall(path_) == text) ::unlink(path_.c_str());
+    char word[16] = {};
+    if (std::sscanf(text.c_str(), "%ld %15s", &pid, word) != 2 || pid <= 1) return false;
+    if (std::strcmp(word, "murivex") != 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  }
+
+  // Clears a busy file that is stale or a dead reader's: true when the name
+  // is free again. False with why set when a stale one cannot be cleared.
+  bool clearIfStaleOrDead(std::string& why) {
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) != 0) return errno == ENOENT;
+    if (!isStale(st) && !isDeadReaders(readSmall(path_))) return false;
+    int removed = removeIf([](const struct stat& now, const std::string& text) {
+      return isStale(now) || isDeadReaders(text);
+    });
+    if (removed < 0) {
+      why = "the stale busy file '" + path_ + "' cannot be cleared: " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  // Renames whatever is at the busy name to a name of this reader's own,
+  // deletes it when remove says so and links it back otherwise. 1 deleted,
+  // 0 nothing there or linked back, -1 failed (errno set). When another
+  // holder took the free name before the link back, the renamed file is
+  // dropped: a busy file locks only by its name, and that is another's now.
+  template <typename Remove>
+  int removeIf(const Remove& remove) {
+    std::string aside = path_ + ".murivex-" + token_ + ".old";
+    if (::rename(path_.c_str(), aside.c_str()) != 0) return errno == ENOENT ? 0 : -1;
+    struct stat st {};
+    bool gone = ::lstat(aside.c_str(), &st) == 0 && remove(st, readSmall(aside));
+    if (!gone && ::link(aside.c_str(), path_.c_str()) != 0 && errno != EEXIST) {
+      int saved = errno;
+      ::rename(aside.c_str(), path_.c_str());
+      errno = saved;
+      return -1;
+    }
+    if (::unlink(aside.c_str()) != 0) {
+      int saved = errno;
+      ::rename(aside.c_str(), path_.c_str());  // a directory in its place stays as it was
+      errno = saved;
+      return -1;
+    }
+    return gone ? 1 : 0;
   }
 
   std::string path_;
+  char token_[20] = {};
   std::string content_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   bool held_ = false;
 };
 
 struct FlowEntry {
+  std::string line;  // as the flow file has it, for listing it again
   std::string path;
   bool remove = false;  // '^' and '#' lines: the file is the receiver's to remove
 };
@@ -126,6 +226,7 @@ std::vector<FlowEntry> readFlowFile(const std::string& path, std::string& error)
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '~') continue;  // '~': already sent
     FlowEntry entry;
+    entry.line = line;
     if (line[0] == '^' || line[0] == '#') {
       entry.remove = true;
       line.erase(0, 1);
@@ -136,11 +237,87 @@ std::vector<FlowEntry> readFlowFile(const std::string& path, std::string& error)
   return entries;
 }
 
-bool isPacketPath(const std::string& path) {
+bool isPacketName(const std::string& path) {
   if (path.empty() || path[0] != '/' || path.size() < 5) return false;
   std::string tail = path.substr(path.size() - 4);
   for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return tail == ".pkt";
+}
+
+// The directory's real path (no link, no "..", no "."), or empty.
+std::string realDirectory(const std::string& dir) {
+  char* real = ::realpath(dir.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string result = real;
+  std::free(real);
+  struct stat st {};
+  if (::stat(result.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return result;
+}
+
+// Where a flow file's packet path really is, when it may be taken: directly
+// inside one of dirs (real paths) once its directory is resolved, its own
+// name a regular file and no link. Empty with why set when it may not; empty
+// with why empty when nothing is there (a packet taken on an earlier pass).
+std::string placeOf(const std::string& path, const std::vector<std::string>& dirs,
+                    std::string& why) {
+  why.clear();
+  std::size_t slash = path.find_last_of('/');
+  std::string name = path.substr(slash + 1);
+  std::string dir = realDirectory(slash == 0 ? "/" : path.substr(0, slash));
+  if (dir.empty()) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    why = "its directory cannot be resolved";
+    return {};
+  }
+  bool inside = false;
+  for (const std::string& allowed : dirs) inside = inside || allowed == dir;
+  if (!inside) {
+    why = "it is outside the point's outbound and the packet directories";
+    return {};
+  }
+  std::string real = dir + "/" + name;
+  struct stat st {};
+  if (::lstat(real.c_str(), &st) != 0) return {};
+  if (!S_ISREG(st.st_mode)) {
+    why = S_ISLNK(st.st_mode) ? "it is a link" : "it is not a regular file";
+    return {};
+  }
+  return real;
+}
+
+// Whether every entry of the flow file is one of lines.
+bool onlyListed(const std::string& flow, const std::set<std::string>& lines) {
+  std::string error;
+  std::vector<FlowEntry> entries = readFlowFile(flow, error);
+  for (const FlowEntry& entry : entries) {
+    if (lines.count(entry.line) == 0) return false;
+  }
+  return error.empty() && !entries.empty();
+}
+
+// Appends the entries not taken to the live flow file, flushed: the next run
+// finds them there as the tosser's own.
+bool listAgain(const std::string& flow, const std::vector<std::string>& lines, std::string& error) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  int fd = ::open(flow.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  0666);
+  struct stat st {};
+  bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            files::writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+  int saved = errno;
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    error = "'" + flow + "' cannot be written: " +
+            (fd >= 0 && !S_ISREG(st.st_mode) ? "not a regular file" : std::strerror(saved)) +
+            "; its entries stay in '" + flow + ".murivex' for the next run";
+  }
+  return ok;
 }
 
 }  // namespace
@@ -157,7 +334,7 @@ std::string pointFlowBase(const std::string& outbound, uint16_t mainZone, const 
   return root + text;
 }
 
-OutboundRead readOutbound(const std::string& base,
+OutboundRead readOutbound(const std::string& base, const std::vector<std::string>& packetDirs,
                           const std::function<PacketTaken(const std::string& path)>& take,
                           const std::function<void(const std::string&)>& log,
                           int busyWaitMilliseconds) {
@@ -165,34 +342,76 @@ OutboundRead readOutbound(const std::string& base,
   std::string dir = files::directoryOf(base);
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) return result;  // nothing was ever left for the point
+  std::vector<std::string> dirs;
+  for (const std::string& one : packetDirs) {
+    std::string real = realDirectory(one);
+    if (real.empty()) log("the packet directory '" + one + "' is no directory: none taken from it");
+    if (!real.empty()) dirs.push_back(real);
+  }
+  std::string ownDir = realDirectory(dir);
+  if (!ownDir.empty()) dirs.push_back(ownDir);
+
   BusyFile busy(base + ".bsy");
-  if (!busy.take(busyWaitMilliseconds)) {
-    result.busy = true;
-    return result;
+  std::string why;
+  switch (busy.take(busyWaitMilliseconds, why)) {
+    case BusyFile::Taken::kTaken:
+      break;
+    case BusyFile::Taken::kBusy:
+      result.busy = true;
+      return result;
+    case BusyFile::Taken::kFailed:
+      result.busy = true;
+      result.error = why;
+      return result;
   }
 
+  // Entries handled once this run and not taken: listed again without being
+  // handed over again (a packet left for the next run is not retried on
+  // every round).
+  std::set<std::string> notTaken;
+  std::vector<std::string> keep;
+
   // Hands every packet the flow file lists to take; packets already gone
-  // (taken on an earlier pass) are passed over.
+  // (taken on an earlier pass) are passed over. keep gets the lines of
+  // whatever stays.
   auto readList = [&](const std::string& flow) {
+    keep.clear();
     std::string error;
     std::vector<FlowEntry> entries = readFlowFile(flow, error);
     if (!error.empty()) log("flow file '" + flow + "' cannot be read: " + error);
     for (const FlowEntry& entry : entries) {
-      if (!isPacketPath(entry.path)) {
-        if (!entry.path.empty())
-          log("'" + entry.path + "' in the flow file is no packet: left alone");
+      if (notTaken.count(entry.line) != 0) {
+        keep.push_back(entry.line);
         continue;
       }
-      if (!exists(entry.path)) continue;
+      if (!isPacketName(entry.path)) {
+        // A file to send on (an attach): not the wall's to take.
+        log("'" + entry.path + "' in the flow file is no packet: left alone");
+        notTaken.insert(entry.line);
+        keep.push_back(entry.line);
+        continue;
+      }
+      std::string refusal;
+      std::string path = placeOf(entry.path, dirs, refusal);
+      if (path.empty()) {
+        if (refusal.empty()) continue;  // gone: taken already
+        log("'" + entry.path + "' in the flow file is not read: " + refusal + "; left alone");
+        notTaken.insert(entry.line);
+        keep.push_back(entry.line);
+        continue;
+      }
       ++result.packets;
-      PacketTaken taken = take(entry.path);
+      PacketTaken taken = take(path);
       if (taken == PacketTaken::kStored) {
         if (afterPacketStored != nullptr) afterPacketStored();
-        if (entry.remove) ::unlink(entry.path.c_str());
+        if (entry.remove) ::unlink(path.c_str());
       } else if (taken == PacketTaken::kSetAside) {
-        std::string why;
-        std::string aside = setAside(entry.path, why);
-        if (aside.empty()) log("'" + entry.path + "' cannot be set aside: " + why);
+        std::string failure;
+        std::string aside = setAside(path, failure);
+        if (aside.empty()) log("'" + path + "' cannot be set aside: " + failure);
+      } else {
+        notTaken.insert(entry.line);
+        keep.push_back(entry.line);
       }
     }
   };
@@ -204,13 +423,14 @@ OutboundRead readOutbound(const std::string& base,
       // One name aside per flavour: a reader that died leaves it, and the
       // next reader (holding the busy file) takes it first.
       std::string aside = flow + ".murivex";
-      if (!exists(aside) && exists(flow)) {
+      if (!exists(aside)) {
+        // A flow file that lists only what this run left is done with.
+        if (!exists(flow) || onlyListed(flow, notTaken)) continue;
         if (::rename(flow.c_str(), aside.c_str()) != 0) {
           result.error = "'" + flow + "' cannot be renamed: " + std::strerror(errno);
           return result;
         }
       }
-      if (!exists(aside)) continue;
       any = true;
       readList(aside);
       // The tosser took the busy file meanwhile: it may have appended to the
@@ -224,11 +444,19 @@ OutboundRead readOutbound(const std::string& base,
           pause(kStepMilliseconds);
           waited += kStepMilliseconds;
         }
-        if (!busy.take(busyWaitMilliseconds)) {
+        if (busy.take(busyWaitMilliseconds, why) != BusyFile::Taken::kTaken) {
           result.busy = true;
+          result.error = why;
           return result;  // the renamed flow file stays for the next run
         }
         readList(aside);
+      }
+      if (!keep.empty()) {
+        std::string error;
+        if (!listAgain(flow, keep, error)) {
+          result.error = error;
+          return result;
+        }
       }
       ::unlink(aside.c_str());
     }

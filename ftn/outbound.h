@@ -4,17 +4,26 @@
 // The tosser lists each packet for the point in the point's flow file
 // (<outbound>/NNNNFFFF.pnt/PPPPPPPP.?lo; <outbound>.zzz for another zone than
 // the outbound's own) and honours a busy file beside it. The reader takes
-// the busy file (O_EXCL; one left by a reader that died is cleared by its
-// PID), renames each flow file aside, hands every packet it lists to the
-// caller, which stores what it holds before the packet is deleted, and
-// deletes the renamed flow file only once the busy file still holds its own
-// content: a tosser that took the busy file meanwhile (its own is not
-// exclusive) may have appended to it, so then it waits for the tosser to
-// finish and reads the rest again.
+// the busy file (written whole under a temporary name, then linked into
+// place; one left by a reader that died, or older than kStaleBusySeconds
+// whatever it holds, is cleared), renames each flow file aside, hands every
+// packet it lists to the caller, which stores what it holds before the
+// packet is deleted, and deletes the renamed flow file only once the busy
+// file is still its own: a tosser that took the busy file meanwhile (its own
+// is not exclusive) may have appended to it, so then it waits for the tosser
+// to finish and reads the rest again. Whatever a flow file lists that was
+// not taken (left for the next run, not for this point, outside the
+// directories packets may come from) is listed again for the next run.
+//
+// A flow file is written by whoever can write the outbound, so the paths it
+// names are not trusted: only a packet directly inside the point's own
+// outbound directory or one of the packet directories the caller names is
+// taken, its directory resolved first and its own name no link.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ftn/address.h"
 
@@ -28,6 +37,10 @@ enum class PacketTaken {
   kLeave,     // not for this point, or not to be taken now: left as it is
 };
 
+// A busy file this old (or this far in the future) is a dead holder's,
+// whatever it holds: binkd's kill-old-bsy does the same with its own.
+inline constexpr int kStaleBusySeconds = 300;
+
 struct OutboundRead {
   bool busy = false;  // another reader held the outbound for the whole wait
   int packets = 0;    // packets handed over
@@ -38,9 +51,12 @@ struct OutboundRead {
 extern void (*afterPacketStored)();
 
 // Reads the point's flow files under base as described above; take gets each
-// packet's path. log gets a line for each packet set aside or left alone and
-// for each wait on the tosser.
-OutboundRead readOutbound(const std::string& base,
+// packet's path (resolved). packetDirs are the directories besides base's
+// own that packets may be taken from (the tosser's packet directory). log
+// gets a line for each packet set aside or left alone and for each wait on
+// the tosser. A busy file that stays past kStaleBusySeconds and cannot be
+// cleared is an error.
+OutboundRead readOutbound(const std::string& base, const std::vector<std::string>& packetDirs,
                           const std::function<PacketTaken(const std::string& path)>& take,
                           const std::function<void(const std::string&)>& log,
                           int busyWaitMilliseconds = 5000);

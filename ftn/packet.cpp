@@ -138,10 +138,8 @@ std::string originName(std::string_view origin) {
   return std::string(rest);
 }
 
-// One message's body: AREA line, kludges, exactly one text line, more
-// kludges, tear line, Origin line, then only SEEN-BY and kludge lines.
-// Empty when it is a wall line; else why not.
-std::string readBody(std::string_view body, const std::string& area, NetLine& line) {
+// A message body's lines, split at CR (an LF after a CR is dropped).
+std::vector<std::string_view> bodyLines(std::string_view body) {
   std::vector<std::string_view> lines;
   while (!body.empty()) {
     auto end = body.find('\r');
@@ -151,10 +149,28 @@ std::string readBody(std::string_view body, const std::string& area, NetLine& li
     if (end == std::string_view::npos) break;
     body.remove_prefix(end + 1);
   }
-  std::size_t at = 0;
-  if (lines.empty() || lines[0].substr(0, 5) != "AREA:") return "no AREA line (netmail?)";
+  return lines;
+}
+
+// Why a message is no wall line at all, so that it is passed over and the
+// packet is sound: netmail, another echo, or a message without the wall's
+// kludge (a person's post in the echo, from a mail reader). Empty when the
+// message is in the area and says it is a wall line; it is then held to
+// every rule of one, and one that breaks them is damaged or forged.
+std::string notAWallLine(const std::vector<std::string_view>& lines, const std::string& area) {
+  if (lines.empty() || lines[0].substr(0, 5) != "AREA:") return "netmail (no AREA line)";
   if (!equalsIgnoringCase(lines[0].substr(5), area)) return "another area";
-  ++at;
+  for (std::string_view one : lines) {
+    if (one.substr(0, 1 + std::strlen(kOwnKludge)) == std::string("\x01") + kOwnKludge) return {};
+  }
+  return "no MURIVEX kludge (a person's post?)";
+}
+
+// One wall line's body: AREA line, kludges, exactly one text line, more
+// kludges, tear line, Origin line, then only SEEN-BY and kludge lines.
+// Empty when it is a wall line; else why not.
+std::string readBody(const std::vector<std::string_view>& lines, NetLine& line) {
+  std::size_t at = 1;  // after the AREA line
   bool haveMsgid = false, haveOwn = false;
   bool sawText = false, sawOrigin = false;
   for (; at < lines.size(); ++at) {
@@ -294,6 +310,7 @@ PacketRead readPacket(const uint8_t* data, std::size_t size, const PacketEnds& e
     read.error = std::move(why);
     read.lines.clear();
     read.refused.clear();
+    read.skipped.clear();
     return read;
   };
   if (size > kPacketLimit) return broken(PacketFault::kBroken, "larger than 1 MiB");
@@ -342,6 +359,13 @@ PacketRead readPacket(const uint8_t* data, std::size_t size, const PacketEnds& e
     auto refuse = [&](const std::string& why) {
       read.refused.push_back("message " + std::to_string(number) + ": " + why);
     };
+    std::vector<std::string_view> lines = bodyLines(body);
+    if (std::string why = notAWallLine(lines, area); !why.empty()) {
+      std::string by = isWallText(fromName, 35) ? " by " + fromName : std::string();
+      read.skipped.push_back("message " + std::to_string(number) + by + " is no wall line (" + why +
+                             "): skipped");
+      continue;
+    }
     if (!isPrintableField(dateTime) || !isPrintableField(toName) || !isPrintableField(subject)) {
       refuse("control bytes in its header");
       continue;
@@ -352,7 +376,7 @@ PacketRead readPacket(const uint8_t* data, std::size_t size, const PacketEnds& e
       continue;
     }
     line.author = fromName;
-    std::string why = readBody(body, area, line);
+    std::string why = readBody(lines, line);
     if (!why.empty()) {
       refuse(why);
       continue;

@@ -56,9 +56,15 @@ enum class PacketFault {
 
 struct PacketRead {
   PacketFault fault = PacketFault::kNone;
-  std::string error;                 // why the packet was refused
-  std::vector<NetLine> lines;        // the wall lines it holds
-  std::vector<std::string> refused;  // one reason for each message that is no wall line
+  std::string error;           // why the packet was refused
+  std::vector<NetLine> lines;  // the wall lines it holds
+  // One reason for each message that says it is a wall line (it carries the
+  // wall's kludge) and breaks a rule of one: control bytes, a text past its
+  // size, a bad MSGID. Damaged or forged: the packet is set aside for the sysop.
+  std::vector<std::string> refused;
+  // One note for each message that is no wall line at all: netmail, another
+  // echo, a person's post in the echo. Skipped; the packet is sound.
+  std::vector<std::string> skipped;
 };
 
 // Reads a packet that should come from expect.from (the board) to expect.to

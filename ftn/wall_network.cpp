@@ -150,7 +150,8 @@ PollSummary WallNetwork::poll() {
     std::string name = path.substr(path.find_last_of('/') + 1);
     if (!readBoundedFile(path, kPacketLimit, bytes, tooLarge, error)) {
       if (!tooLarge) {
-        log_("net: packet " + name + " cannot be read: " + error + "; left as it is");
+        summary.ok = false;
+        log_("net: packet " + name + " cannot be read: " + error + "; left for the next run");
         return PacketTaken::kLeave;
       }
       ++summary.setAside;
@@ -187,6 +188,8 @@ PollSummary WallNetwork::poll() {
     summary.duplicates += duplicates;
     summary.refused += static_cast<int>(read.refused.size());
     if (!putWaitingOnWall(summary)) summary.ok = false;
+    for (const std::string& why : read.skipped) log_("net: packet " + name + ", " + why);
+    summary.skipped += static_cast<int>(read.skipped.size());
     if (!read.refused.empty()) {
       for (const std::string& why : read.refused) log_("net: packet " + name + ", " + why);
       ++summary.setAside;
@@ -195,8 +198,10 @@ PollSummary WallNetwork::poll() {
     }
     return PacketTaken::kStored;
   };
+  std::vector<std::string> packetDirs;
+  if (!settings_.packets.empty()) packetDirs.push_back(settings_.packets);
   OutboundRead outbound = readOutbound(
-      pointFlowBase(settings_.outbound, settings_.mainZone, settings_.address), take,
+      pointFlowBase(settings_.outbound, settings_.mainZone, settings_.address), packetDirs, take,
       [this](const std::string& line) { log_("net: " + line); }, busyWaitMilliseconds);
   if (outbound.busy) {
     summary.busy = true;

@@ -17,7 +17,8 @@ struct PollSummary {
   int packets = 0;           // packets read
   int received = 0;          // new lines stored
   int duplicates = 0;        // lines already seen (resent, looped back, our own)
-  int refused = 0;           // messages that were no wall line
+  int refused = 0;           // messages that said they were wall lines and broke a rule
+  int skipped = 0;           // messages that were no wall line (a person's post, netmail)
   int shown = 0;             // lines merged into the wall
   int withheld = 0;          // lines the sysop's rules keep off the wall
   bool wallChanged = false;  // the wall file was rewritten: its exports are out of date

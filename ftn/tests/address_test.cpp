@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ftn/net_settings.h"
@@ -58,6 +59,7 @@ const char kGoodSettings[] =
     "password = doorB1\n"
     "inbound = /bbs/in\n"
     "outbound = /bbs/out\n"
+    "packets = /bbs/pkt\n"
     "origin = The Board\n";
 
 TEST_F(NetSettingsTest, NoFileIsALocalWall) {
@@ -76,6 +78,7 @@ TEST_F(NetSettingsTest, ReadsTheSettingsWithTheirDefaults) {
   EXPECT_EQ(read.settings.state, module_ + ".SQLITE");
   EXPECT_EQ(read.settings.mainZone, 21);
   EXPECT_EQ(read.settings.origin, "The Board");
+  EXPECT_EQ(read.settings.packets, "/bbs/pkt");
 }
 
 TEST_F(NetSettingsTest, RefusesWhatWouldMislead) {
@@ -84,8 +87,9 @@ TEST_F(NetSettingsTest, RefusesWhatWouldMislead) {
       "address = 21:1/102.1\n",   // not a point of the board
       "address = 21:1/101\n",     // the board itself
       "inbound = relative/in\n",  // not absolute
-      "areas = X\n",              // unknown key
-      "board = 21:1/101\n",       // given twice
+      "packets = pkt\n",
+      "areas = X\n",         // unknown key
+      "board = 21:1/101\n",  // given twice
       "area = TWO WORDS\n",
   };
   for (const char* fault : faults) {
@@ -120,11 +124,14 @@ TEST_F(NetSettingsTest, CommentsAfterValuesAndKeysInAnyCase) {
 }
 
 TEST_F(NetSettingsTest, EveryFaultIsNamedWithItsLine) {
-  NetSettingsRead read =
-      readWith(std::string(kGoodSettings) + "adress = 21:1/101.1\nbroken\npassword = x\n");
+  std::string good = kGoodSettings;
+  int first = static_cast<int>(std::count(good.begin(), good.end(), '\n')) + 1;
+  auto line = [&](int k) { return "line " + std::to_string(first + k) + ": "; };
+  NetSettingsRead read = readWith(good + "adress = 21:1/101.1\nbroken\npassword = x\n");
   ASSERT_EQ(read.faults.size(), 3u);
-  EXPECT_EQ(describeFault(read.faults[0]), "line 8: unknown key 'adress' (did you mean address?)");
-  EXPECT_EQ(describeFault(read.faults[1]), "line 9: no '=' in it");
-  EXPECT_EQ(describeFault(read.faults[2]), "line 10: 'password' given twice");
-  EXPECT_EQ(read.error, "'" + module_ + ".NET' line 8: " + read.faults[0].text);
+  EXPECT_EQ(describeFault(read.faults[0]),
+            line(0) + "unknown key 'adress' (did you mean address?)");
+  EXPECT_EQ(describeFault(read.faults[1]), line(1) + "no '=' in it");
+  EXPECT_EQ(describeFault(read.faults[2]), line(2) + "'password' given twice");
+  EXPECT_EQ(read.error, "'" + module_ + ".NET' " + line(0) + read.faults[0].text);
 }

@@ -2,7 +2,9 @@
 // read into the wall; the wall's own lines put into the inbound.
 #include "ftn/outbound.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "ftn/packet.h"
@@ -34,6 +37,7 @@ class PointTest : public ::testing::Test {
     settings_.password = "doorB1";
     settings_.inbound = (dir_.path() / "in").string();
     settings_.outbound = (dir_.path() / "out").string();
+    settings_.packets = (dir_.path() / "pkt").string();
     settings_.origin = "Board A";
     settings_.state = module_ + ".SQLITE";
     settings_.mainZone = 21;
@@ -226,4 +230,228 @@ TEST_F(PointTest, APostThatCannotReachTheInboundIsQueuedAndSentByTheNextRun) {
   EXPECT_EQ(read.lines[0].text, "kept");
   EXPECT_EQ(read.lines[0].time, 1234u);
   EXPECT_EQ(net.poll().sent, 0);  // never twice
+}
+
+namespace {
+
+// Every table of the network database dropped through a connection of its
+// own: the next statement of the wall's fails at once, as on a database that
+// is damaged or was replaced.
+void breakDatabase(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  std::vector<std::string> tables;
+  sqlite3_exec(
+      db, "SELECT name FROM sqlite_master WHERE type = 'table'",
+      [](void* out, int, char** values, char**) {
+        static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
+        return 0;
+      },
+      &tables, nullptr);
+  for (const std::string& table : tables) {
+    ASSERT_EQ(sqlite3_exec(db, ("DROP TABLE " + table).c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  sqlite3_close(db);
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void makeOld(const std::string& path, int seconds) {
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - seconds;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+}  // namespace
+
+TEST_F(PointTest, APacketThatCannotBeStoredStaysListedAndTheNextRunTakesIt) {
+  std::string packet = leave({"kept for later"}, "00000001.pkt");
+  {
+    WallNetwork net = network();
+    ASSERT_TRUE(net.open());
+    breakDatabase(settings_.state);
+    PollSummary summary = net.poll();
+    EXPECT_FALSE(summary.ok);
+    EXPECT_NE(log_.find("left for the next run"), std::string::npos) << log_;
+  }
+  EXPECT_TRUE(fs::exists(packet));
+  EXPECT_NE(fileText(flowBase() + ".hlo").find(packet), std::string::npos)
+      << "the packet is listed in no flow file";
+  EXPECT_EQ(log_.find("left for the next run"), log_.rfind("left for the next run"))
+      << "tried more than once in one run: " << log_;
+
+  WallNetwork net = network();
+  ASSERT_TRUE(net.open());
+  EXPECT_TRUE(net.poll().ok);
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"kept for later"}));
+  EXPECT_FALSE(fs::exists(packet));
+  EXPECT_FALSE(fs::exists(flowBase() + ".hlo"));
+}
+
+TEST_F(PointTest, APersonsPostInTheEchoIsSkippedAndThePacketCountsAsRead) {
+  std::string packet = leave({"a wall line", "another"}, "00000001.pkt");
+  // The second message becomes what a mail reader posts: several lines, its
+  // own kludges, no wall kludge.
+  std::string bytes = fileText(packet);
+  std::size_t second = bytes.find("\x01MSGID: 21:1/102.1 00000002");
+  std::size_t from = bytes.find("\x01PID:", second);
+  std::size_t to = bytes.find("--- ", from);
+  ASSERT_NE(to, std::string::npos);
+  bytes.replace(from, to - from,
+                "\x01PID: GoldED+ 1.1.5\r\x01"
+                "CHRS: LATIN-1 2\rHi all,\r\rwhat is this echo for?\r\rBob\r\r");
+  std::ofstream(packet, std::ios::binary | std::ios::trunc) << bytes;
+  WallNetwork net = network();
+  ASSERT_TRUE(net.open());
+  PollSummary summary = net.poll();
+  EXPECT_TRUE(summary.ok);
+  EXPECT_EQ(summary.setAside, 0);
+  EXPECT_EQ(summary.skipped, 1);
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a wall line"}));
+  EXPECT_FALSE(fs::exists(packet));
+  EXPECT_FALSE(fs::exists(packet + ".bad"));
+  EXPECT_NE(log_.find("packet 00000001.pkt, message 2 by Bob is no wall line (no MURIVEX kludge"),
+            std::string::npos)
+      << log_;
+}
+
+TEST_F(PointTest, AFlowFileTakesPacketsOnlyFromThePointsOutboundAndThePacketDirectory) {
+  fs::create_directories(dir_.path() / "elsewhere");
+  fs::create_directories(fs::path(flowBase()).parent_path());
+  std::string elsewhere = (dir_.path() / "elsewhere").string();
+  // A sound packet for the point in another directory, and a file that is no packet.
+  std::string stray = leave({"from elsewhere"}, "00000009.pkt");
+  fs::rename(stray, elsewhere + "/00000009.pkt");
+  std::string victim = elsewhere + "/victim.pkt";
+  std::ofstream(victim) << "not a packet";
+  fs::create_symlink(elsewhere + "/00000009.pkt", dir_.path() / "pkt" / "00000008.pkt");
+  fs::create_directory_symlink(elsewhere, dir_.path() / "pkt" / "sub");
+  fs::remove(flowBase() + ".hlo");
+  const std::string pkt = (dir_.path() / "pkt").string();
+  const std::vector<std::string> planted = {
+      pkt + "/../elsewhere/00000009.pkt",  // out of the directory by ".."
+      victim,                              // another directory
+      pkt + "/00000008.pkt",               // a link in the packet directory
+      pkt + "/sub/00000009.pkt",           // through a linked directory
+  };
+  for (const std::string& path : planted)
+    std::ofstream(flowBase() + ".hlo", std::ios::app) << "^" << path << "\n";
+  std::string good = leave({"from the tosser"}, "00000001.pkt");
+  // The point's own outbound directory is a place packets may be, too.
+  std::string own = leave({"from the outbound"}, "00000002.pkt");
+  fs::rename(own, fs::path(flowBase()).parent_path() / "00000002.pkt");
+  std::ofstream(flowBase() + ".hlo", std::ios::app)
+      << "^" << (fs::path(flowBase()).parent_path() / "00000002.pkt").string() << "\n";
+
+  WallNetwork net = network();
+  ASSERT_TRUE(net.open());
+  net.poll();
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"from the tosser", "from the outbound"}));
+  EXPECT_FALSE(fs::exists(good));
+  EXPECT_TRUE(fs::exists(elsewhere + "/00000009.pkt"));
+  EXPECT_EQ(fileText(victim), "not a packet");
+  EXPECT_FALSE(fs::exists(victim + ".bad"));
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "pkt" / "00000008.pkt"));
+  std::string listed = fileText(flowBase() + ".hlo");
+  for (const std::string& path : planted) {
+    EXPECT_NE(log_.find("'" + path + "' in the flow file is not read: "), std::string::npos)
+        << path << "\n"
+        << log_;
+    EXPECT_NE(listed.find("^" + path + "\n"), std::string::npos) << path;
+  }
+}
+
+// A busy file no reader of ours holds: stale ones are cleared whatever they
+// hold, a fresh one is waited on and the packets are left to the next run.
+TEST_F(PointTest, AStaleBusyFileIsClearedWhateverItHoldsAndAFreshOneIsWaitedOn) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& bsy)> make;
+    int age;  // seconds; negative: in the future
+    bool read;
+  } cases[] = {
+      {"empty, stale", [](const std::string& bsy) { std::ofstream{bsy}; }, 400, true},
+      {"junk, stale", [](const std::string& bsy) { std::ofstream(bsy) << "\x01junk"; }, 400, true},
+      {"a live process of another, stale",
+       [](const std::string& bsy) { std::ofstream(bsy) << "1 murivex 0123456789abcdef\n"; }, 400,
+       true},
+      {"a link, stale",
+       [this](const std::string& bsy) { fs::create_symlink(dir_.path() / "target", bsy); }, 400,
+       true},
+      {"dated an hour ahead", [](const std::string& bsy) { std::ofstream(bsy) << "x"; }, -3600,
+       true},
+      {"junk, fresh", [](const std::string& bsy) { std::ofstream(bsy) << "junk"; }, 10, false},
+  };
+  std::ofstream(dir_.path() / "target") << "the link's target";
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    std::string text = "line " + std::to_string(++serial);
+    std::string packet = leave({text}, "0000000" + std::to_string(serial) + ".pkt");
+    std::string bsy = flowBase() + ".bsy";
+    c.make(bsy);
+    makeOld(bsy, c.age);
+    WallNetwork net = network();
+    net.busyWaitMilliseconds = 100;
+    ASSERT_TRUE(net.open());
+    PollSummary summary = net.poll();
+    EXPECT_TRUE(summary.ok) << log_;
+    EXPECT_EQ(!fs::exists(packet), c.read) << log_;
+    EXPECT_EQ(summary.busy, !c.read);
+    EXPECT_EQ(fs::exists(fs::symlink_status(bsy)), !c.read);
+    if (!c.read) fs::remove(bsy);
+  }
+  EXPECT_EQ(fileText((dir_.path() / "target").string()), "the link's target");
+  EXPECT_EQ(wallTexts().size(), 5u);
+}
+
+TEST_F(PointTest, AStaleBusyFileThatCannotBeClearedFailsThePoll) {
+  std::string packet = leave({"waits"}, "00000001.pkt");
+  std::string bsy = flowBase() + ".bsy";
+  fs::create_directories(fs::path(bsy) / "inside");
+  makeOld(bsy, 400);
+  WallNetwork net = network();
+  ASSERT_TRUE(net.open());
+  PollSummary summary = net.poll();
+  EXPECT_FALSE(summary.ok);
+  EXPECT_TRUE(summary.busy);
+  EXPECT_TRUE(fs::exists(packet));
+  EXPECT_TRUE(fs::is_directory(fs::path(bsy) / "inside"));
+  EXPECT_NE(log_.find("cannot be cleared"), std::string::npos) << log_;
+}
+
+// Another holder's busy file at our name, even one with our bytes, is not
+// ours to delete: the reader waits until its holder is done with it.
+TEST_F(PointTest, ABusyFileThatIsNotTheOneTheReaderMadeIsNeverDeletedByIt) {
+  leave({"first"}, "00000001.pkt");
+  static PointTest* self;
+  static std::thread holder;
+  static bool releasedByItsHolder;
+  self = this;
+  releasedByItsHolder = false;
+  afterPacketStored = [] {
+    afterPacketStored = nullptr;
+    std::string bsy = self->flowBase() + ".bsy";
+    std::string copy = bsy + ".copy";
+    std::ofstream(copy) << fileText(bsy);
+    fs::rename(copy, bsy);
+    holder = std::thread([bsy] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      releasedByItsHolder = ::rename(bsy.c_str(), (bsy + ".done").c_str()) == 0;
+    });
+  };
+  WallNetwork net = network();
+  ASSERT_TRUE(net.open());
+  net.poll();
+  holder.join();
+  afterPacketStored = nullptr;
+  EXPECT_TRUE(releasedByItsHolder) << "the reader deleted a busy file it did not make";
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"first"}));
+  EXPECT_FALSE(fs::exists(flowBase() + ".bsy"));
 }

@@ -121,10 +121,14 @@ TEST(Packet, RefusesAPacketThatIsNotWholeOrNotForThePoint) {
   }
 }
 
-TEST(Packet, AMessageThatIsNoWallLineIsRefusedAndTheOthersArrive) {
+// A message that says it is a wall line (it carries the wall's kludge) and
+// breaks a rule is refused (the packet is then set aside); one that is no
+// wall line at all is skipped. Either way the others arrive.
+TEST(Packet, AMessageThatIsNoWallLineIsRefusedOrSkippedAndTheOthersArrive) {
   struct Case {
     const char* what;
     std::string from, to;
+    bool skipped = false;
   } cases[] = {
       {"escape in the text", "\rbad\r", "\rb\x1b[2Jd\r"},
       {"text of 71", "\rbad\r", "\r" + std::string(71, 'x') + "\r"},
@@ -139,8 +143,15 @@ TEST(Packet, AMessageThatIsNoWallLineIsRefusedAndTheOthersArrive) {
       {"a short serial", "0000002a\r", "002a\r"},
       {"time with a sign", "\x01MURIVEX: 10 ", "\x01MURIVEX: +10 "},
       {"template past int8", "\x01MURIVEX: 10 0", "\x01MURIVEX: 10 128"},
-      {"no time kludge", "\x01MURIVEX: 10 0\r", ""},
-      {"another area", "AREA:MURIVEX.WALL", "AREA:OTHER.ECHO"},
+      {"no time kludge", "\x01MURIVEX: 10 0\r", "", true},
+      {"another area", "AREA:MURIVEX.WALL", "AREA:OTHER.ECHO", true},
+      {"netmail", "AREA:MURIVEX.WALL\r", "", true},
+      {"a person's post in the echo",
+       "\x01PID: Murivex 1.0\r\x01"
+       "CHRS: CP437 2\r\x01MURIVEX: 10 0\rbad\r",
+       "\x01"
+       "CHRS: LATIN-1 2\rHello all,\r\ris this where the wall lives?\r\x1b[1mBob\x1b[0m\r\r",
+       true},
       {"another charset", "CP437 2", "UTF-8 4"},
       {"text after the Origin", "(21:1/101)\r", "(21:1/101)\rsneaky\r"},
   };
@@ -165,7 +176,8 @@ TEST(Packet, AMessageThatIsNoWallLineIsRefusedAndTheOthersArrive) {
     ASSERT_EQ(read.lines.size(), 2u) << c.what;
     EXPECT_EQ(read.lines[0].text, "good");
     EXPECT_EQ(read.lines[1].text, "also good");
-    EXPECT_EQ(read.refused.size(), 1u) << c.what;
+    EXPECT_EQ(read.refused.size(), c.skipped ? 0u : 1u) << c.what;
+    EXPECT_EQ(read.skipped.size(), c.skipped ? 1u : 0u) << c.what;
   }
 }
 

@@ -652,7 +652,7 @@ class PollTest : public ToolTest {
                "address = 21:1/101.1\nboard = 21:1/101\npassword = doorB1\n"
                "inbound = " +
                    inboundDir + "\noutbound = " + (dir_.path() / "out").string() +
-                   "\norigin = Board A\n");
+                   "\npackets = " + (dir_.path() / "pkt").string() + "\norigin = Board A\n");
   }
   // A packet from the board for the point, listed in the point's flow file.
   void leavePacket(const std::vector<std::pair<std::string, std::string>>& authorsAndTexts) {

@@ -35,7 +35,8 @@ class NetworkFeedTest : public WallTest {
     writeFile(modulePath() + ".NET",
               "address = 21:1/101.1\nboard = 21:1/101\npassword = doorB1\n"
               "inbound = " +
-                  inboundDir + "\noutbound = " + dir + "/out\norigin = Board A\n");
+                  inboundDir + "\noutbound = " + dir + "/out\npackets = " + dir +
+                  "/pkt\norigin = Board A\n");
   }
 
   // A packet from the board to the point, one message a line, listed in the
