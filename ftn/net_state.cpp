@@ -1,6 +1,10 @@
 #include "ftn/net_state.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -100,6 +104,15 @@ std::string serialHex(uint32_t serial) {
   return text;
 }
 
+// 32 bits from the kernel's random source; false when it gives none.
+bool randomSerial(uint32_t& serial) {
+  for (;;) {
+    ssize_t got = ::getrandom(&serial, sizeof serial, 0);
+    if (got == static_cast<ssize_t>(sizeof serial)) return true;
+    if (got < 0 && errno != EINTR) return false;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& error) {
@@ -134,21 +147,48 @@ bool NetState::exec(const char* sql, std::string& error) {
   return false;
 }
 
+// A MSGID serial is 32 random bits, never one this address has given while
+// this database kept it (the seen set holds every MSGID the wall gave).
+// Random, not counted from the clock: serials that follow the clock can be
+// guessed, and a peer who sends a line under a guessed MSGID first makes
+// every tosser and wall drop the real line as its duplicate. And a counter
+// kept here starts again when the database is lost or an old backup comes
+// back: a counter that runs ahead of the clock in a burst then gives the
+// same serials again, and a clock alone gives one serial a second. A random
+// serial repeats one given before the database was lost only by chance, one
+// in 2^32 divided by the lines given (about one in 400,000 for a wall that
+// sent 10,000), and needs nothing that could be lost with the database.
+bool NetState::freshMsgid(const FtnAddress& own, std::string& msgid, std::string& error) {
+  std::string prefix = formatFtnAddress(own) + " ";
+  Statement given(db_, "SELECT 1 FROM seen WHERE msgid = ?1");
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    uint32_t serial = 0;
+    if (!randomSerial(serial)) {
+      error = std::string("no random serial for the MSGID: ") + std::strerror(errno);
+      return false;
+    }
+    msgid = prefix + serialHex(serial);
+    int status = given.text(1, msgid).step();
+    given.reset();
+    if (status == SQLITE_DONE) return true;
+    if (status != SQLITE_ROW) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  error = "no unused MSGID serial found";
+  return false;
+}
+
 bool NetState::queueLine(NetLine& line, const FtnAddress& own, std::string& error) {
   Transaction transaction(db_);
   if (!transaction.begun()) {
     error = sqlite3_errmsg(db_);
     return false;
   }
-  // The serial: one past the last given, and never behind the clock, so that
-  // a database made anew does not give the serials of the old one again.
-  Statement last(db_, "SELECT value FROM meta WHERE key = 'serial'");
-  int64_t previous = last.step() == SQLITE_ROW ? last.column(0) : 0;
-  auto now = static_cast<int64_t>(static_cast<uint32_t>(std::time(nullptr)));
-  int64_t serial = std::max<int64_t>(previous + 1, now) & 0xFFFFFFFF;
-  Statement store(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('serial', ?1)");
+  auto now = static_cast<int64_t>(std::time(nullptr));
   line.from = own;
-  line.msgid = formatFtnAddress(own) + " " + serialHex(static_cast<uint32_t>(serial));
+  if (!freshMsgid(own, line.msgid, error)) return false;
   Statement seen(db_, "INSERT INTO seen(msgid, first_seen) VALUES(?1, ?2)");
   Statement queue(db_,
                   "INSERT INTO queue(msgid, text, author, time, template, queued_at)"
@@ -156,8 +196,7 @@ bool NetState::queueLine(NetLine& line, const FtnAddress& own, std::string& erro
   Statement history(db_,
                     "INSERT INTO history(msgid, direction, text, author, board, origin, time,"
                     " template, at, on_wall) VALUES(?1, 'sent', ?2, ?3, '', ?4, ?5, ?6, ?7, 1)");
-  bool ok = store.integer(1, serial).step() == SQLITE_DONE &&
-            seen.text(1, line.msgid).integer(2, now).step() == SQLITE_DONE &&
+  bool ok = seen.text(1, line.msgid).integer(2, now).step() == SQLITE_DONE &&
             queue.text(1, line.msgid)
                     .blob(2, line.text)
                     .blob(3, line.author)

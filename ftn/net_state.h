@@ -1,7 +1,7 @@
 // The network's memory, in one SQLite database beside the wall (WAL mode, so
 // that every node of the board reads and writes it at once): the MSGIDs seen
 // (a message resent or looped back never shows twice, across restarts), the
-// MSGID serial, the lines waiting to be sent, and the history of every line
+// lines waiting to be sent, and the history of every line
 // sent or received, with whether a received line is on the wall yet.
 //
 // Every statement has its values bound; none is built from text.
@@ -51,6 +51,8 @@ class NetState {
  private:
   explicit NetState(sqlite3* db) : db_(db) {}
   bool exec(const char* sql, std::string& error);
+  // A MSGID of own that this database has not seen, with a random serial.
+  bool freshMsgid(const FtnAddress& own, std::string& msgid, std::string& error);
   // history.on_wall: 0 waiting, 1 on the wall, 2 withheld.
   bool markFate(const std::vector<NetLine>& lines, int onWall, std::string& error);
   sqlite3* db_;
