@@ -265,8 +265,26 @@ int NetState::queuedCount() {
   return count.step() == SQLITE_ROW ? static_cast<int>(count.column(0)) : 0;
 }
 
+std::optional<std::string> NetState::differenceFromStored(const NetLine& line) {
+  Statement stored(db_,
+                   "SELECT text, author, time, template, board, direction FROM history"
+                   " WHERE msgid = ?1");
+  int status = stored.text(1, line.msgid).step();
+  if (status == SQLITE_DONE) return std::nullopt;
+  if (status != SQLITE_ROW) return std::string();  // unreadable: the duplicate it seems
+  if (stored.columnBytes(0) != line.text) return "another text";
+  if (stored.columnBytes(1) != line.author) return "another author";
+  if (stored.column(2) != line.time) return "another time";
+  if (stored.column(3) != line.templateIndex) return "another template number";
+  // A sent line's board is this wall's own name, which the sysop may change.
+  if (stored.columnBytes(5) == "received" && stored.columnBytes(4) != line.boardName) {
+    return "another board name";
+  }
+  return std::string();
+}
+
 bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int& duplicates,
-                             std::string& error) {
+                             std::string& error, std::vector<std::string>* altered) {
   fresh = 0;
   duplicates = 0;
   Transaction transaction(db_);
@@ -288,6 +306,10 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
     seen.reset();
     if (sqlite3_changes(db_) == 0) {
       ++duplicates;
+      if (altered != nullptr) {
+        auto difference = differenceFromStored(line);
+        if (difference && !difference->empty()) altered->push_back(line.msgid + ": " + *difference);
+      }
       continue;
     }
     if (history.text(1, line.msgid)

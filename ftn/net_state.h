@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,16 @@ class NetState {
   int queuedCount();
 
   // Records lines received: each whose MSGID was not seen before becomes
-  // seen and waits for the wall; fresh and duplicates count them.
+  // seen and waits for the wall; fresh and duplicates count them. A
+  // duplicate whose content is not the line first stored under its MSGID
+  // (a peer's forgery, or the real line after a forgery came first) is
+  // named in altered, "<msgid>: <what differs>"; the first line stays.
   bool storeReceived(const std::vector<NetLine>& lines, int& fresh, int& duplicates,
-                     std::string& error);
+                     std::string& error, std::vector<std::string>* altered = nullptr);
+
+  // Empty when the history holds line under its MSGID as it is; else what
+  // differs ("another text", ...); none when it holds no line of that MSGID.
+  std::optional<std::string> differenceFromStored(const NetLine& line);
 
   // Received lines not yet on the wall, oldest stored first, and marking them put there.
   std::vector<NetLine> waitingForWall();

@@ -136,6 +136,31 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
   return true;
 }
 
+std::vector<NetLine> WallNetwork::takeOwnLinesBack(std::vector<NetLine>& lines,
+                                                   const std::string& packet,
+                                                   PollSummary& summary) {
+  // This wall's own lines come back from the board; they are in the history
+  // already. A line under this wall's address that is not one of them, as it
+  // was sent, is another's forgery: it never shows here.
+  std::vector<NetLine> others;
+  for (NetLine& line : lines) {
+    if (line.from != settings_.address) {
+      others.push_back(std::move(line));
+      continue;
+    }
+    ++summary.duplicates;
+    auto difference = state_->differenceFromStored(line);
+    if (!difference) {
+      log_("net: packet " + packet + ", MSGID " + line.msgid +
+           " is this wall's address, but not a line it sent (or still holds); dropped");
+    } else if (!difference->empty()) {
+      log_("net: packet " + packet + ", MSGID " + line.msgid +
+           " is one of this wall's lines, with " + *difference + " than it was sent with; dropped");
+    }
+  }
+  return others;
+}
+
 PollSummary WallNetwork::poll() {
   PollSummary summary;
   if (!sendQueued(summary)) summary.ok = false;
@@ -167,20 +192,17 @@ PollSummary WallNetwork::poll() {
       log_("net: packet " + name + " set aside (.bad): " + read.error);
       return PacketTaken::kSetAside;
     }
-    // Our own lines back from the board are seen already; so is a resent one.
-    std::vector<NetLine> lines;
-    for (NetLine& line : read.lines) {
-      if (line.from == settings_.address) {
-        ++summary.duplicates;
-        continue;
-      }
-      lines.push_back(std::move(line));
-    }
+    std::vector<NetLine> lines = takeOwnLinesBack(read.lines, name, summary);
     int fresh = 0, duplicates = 0;
-    if (!state_->storeReceived(lines, fresh, duplicates, error)) {
+    std::vector<std::string> altered;
+    if (!state_->storeReceived(lines, fresh, duplicates, error, &altered)) {
       summary.ok = false;
       log_("net: packet " + name + " could not be stored: " + error + "; left for the next run");
       return PacketTaken::kLeave;
+    }
+    for (const std::string& which : altered) {
+      log_("net: packet " + name + ", MSGID " + which +
+           " than the line first seen under it; dropped, the first one stays");
     }
     ++summary.packets;
     summary.received += fresh;

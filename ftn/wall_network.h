@@ -58,6 +58,10 @@ class WallNetwork {
  private:
   bool sendQueued(PollSummary& summary);
   bool putWaitingOnWall(PollSummary& summary);
+  // The lines of a packet that are not this wall's own, which come back
+  // from the board and count as duplicates (a forged one is logged).
+  std::vector<NetLine> takeOwnLinesBack(std::vector<NetLine>& lines, const std::string& packet,
+                                        PollSummary& summary);
 
   std::string modulePath_;
   NetSettings settings_;

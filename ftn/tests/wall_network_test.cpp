@@ -1,0 +1,162 @@
+// What a wall takes from its board's network and what it refuses: lines
+// under MSGIDs that were seen before with other content, lines that claim
+// this wall's address, board names, and lines dated ahead of this board's
+// clock. Real packets in a scratch outbound, a real wall file and database.
+#include "ftn/wall_network.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "ftn/outbound.h"
+#include "ftn/packet.h"
+#include "testing/scratch_dir.h"
+#include "wall/wall_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const FtnAddress kPoint{21, 1, 101, 1};
+const FtnAddress kBoard{21, 1, 101, 0};
+const FtnAddress kOther{21, 1, 102, 1};
+
+class WallNetworkTest : public ::testing::Test {
+ public:
+  WallNetworkTest() {
+    fs::create_directories(dir_.path() / "in");
+    fs::create_directories(dir_.path() / "pkt");
+    settings_.address = kPoint;
+    settings_.board = kBoard;
+    settings_.password = "doorB1";
+    settings_.inbound = (dir_.path() / "in").string();
+    settings_.outbound = (dir_.path() / "out").string();
+    settings_.origin = "The Rusty Modem BBS";
+    settings_.state = module_ + ".SQLITE";
+    settings_.mainZone = 21;
+  }
+
+  PollSummary poll() {
+    WallNetwork net(module_, settings_, [this](const std::string& line) { log_ += line + "\n"; });
+    EXPECT_TRUE(net.open());
+    return net.poll();
+  }
+
+  static NetLine line(const std::string& text, uint32_t time, const std::string& serial,
+                      FtnAddress from = kOther, const std::string& board = "Board B") {
+    NetLine l;
+    l.text = text;
+    l.author = "Bob";
+    l.time = time;
+    l.from = from;
+    l.msgid = formatFtnAddress(from) + " " + serial;
+    l.boardName = board;
+    return l;
+  }
+
+  // A packet from the board to the point, listed in the point's flow file.
+  // Each line is signed with its own MSGID's address and its board's name.
+  void leave(const std::vector<NetLine>& lines) {
+    std::vector<uint8_t> bytes;
+    for (const NetLine& l : lines) {
+      auto one = writePacket(PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL", l.boardName, {l},
+                             1700000000);
+      if (bytes.empty()) {
+        bytes.assign(one.begin(), one.end() - 2);
+      } else {
+        bytes.insert(bytes.end(), one.begin() + kPacketHeaderSize, one.end() - 2);
+      }
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    std::string path = (dir_.path() / "pkt" / (std::to_string(++packets_) + ".pkt")).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    std::string base = pointFlowBase(settings_.outbound, 21, kPoint);
+    fs::create_directories(fs::path(base).parent_path());
+    std::ofstream(base + ".hlo", std::ios::app) << "^" << path << "\n";
+  }
+
+  std::vector<WallEntry> wall() {
+    std::vector<WallEntry> entries;
+    std::ifstream file(module_ + ".DAT", std::ios::binary);
+    WallEntry entry;
+    while (file.read(reinterpret_cast<char*>(&entry), sizeof entry)) entries.push_back(entry);
+    return entries;
+  }
+  std::vector<std::string> wallTexts() {
+    std::vector<std::string> texts;
+    for (const WallEntry& e : wall()) texts.push_back(textOf(e));
+    return texts;
+  }
+  bool logHas(const std::string& text) const { return log_.find(text) != std::string::npos; }
+
+  ScratchDir dir_{"ftn-wall-network"};
+  std::string module_ = (dir_.path() / "WALL").string();
+  NetSettings settings_;
+  std::string log_;
+  int packets_ = 0;
+};
+
+}  // namespace
+
+// A peer that sends a line first under another wall's MSGID censors the real
+// one: every wall drops it as a duplicate. The log says so.
+TEST_F(WallNetworkTest, AMsgidArrivingAgainWithOtherContentIsLoggedAndTheFirstLineStays) {
+  leave({line("the first seen", 1000, "0000002a")});
+  poll();
+  NetLine altered = line("the real line", 1000, "0000002a");
+  NetLine resent = line("the first seen", 1000, "0000002a");
+  leave({altered, resent});
+  PollSummary summary = poll();
+  EXPECT_EQ(summary.duplicates, 2);
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"the first seen"}));
+  EXPECT_TRUE(logHas("MSGID 21:1/102.1 0000002a: another text than the line first seen under it"))
+      << log_;
+  // The plain resend is a duplicate and nothing more.
+  std::size_t named = 0;
+  for (std::size_t at = 0; (at = log_.find("0000002a:", at)) != std::string::npos; ++at) ++named;
+  EXPECT_EQ(named, 1u) << log_;
+}
+
+TEST_F(WallNetworkTest, ALineUnderThisWallsAddressThatItDidNotSendIsDropped) {
+  WallEntry own;
+  std::memset(&own, 0, sizeof own);
+  std::strcpy(own.text, "posted here");
+  std::strcpy(own.author, "Alice");
+  setEntryTime(own, 1000);
+  {
+    WallNetwork net(module_, settings_, [this](const std::string& l) { log_ += l + "\n"; });
+    ASSERT_TRUE(net.open());
+    ASSERT_TRUE(net.post(own));
+  }
+  // The line as it went out, and back from the board as the tosser sends it.
+  auto sent = fs::directory_iterator(settings_.inbound)->path();
+  std::ifstream file(sent, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  PacketRead read =
+      readPacket(bytes.data(), bytes.size(), PacketEnds{kPoint, kBoard, "doorB1"}, "MURIVEX.WALL");
+  ASSERT_EQ(read.lines.size(), 1u) << read.error;
+  NetLine back = read.lines[0];
+  NetLine forgedText = back;
+  forgedText.text = "words put in Alice's mouth";
+  NetLine forgedSerial = back;
+  char& first = forgedSerial.msgid[formatFtnAddress(kPoint).size() + 1];
+  first = first == '0' ? '1' : '0';
+  leave({back, forgedText, forgedSerial});
+  PollSummary summary = poll();
+  EXPECT_EQ(summary.received, 0);
+  EXPECT_EQ(summary.duplicates, 3);
+  EXPECT_TRUE(wallTexts().empty());
+  EXPECT_TRUE(logHas("MSGID " + back.msgid +
+                     " is one of this wall's lines, with another text than it was sent with"))
+      << log_;
+  EXPECT_TRUE(logHas("MSGID " + forgedSerial.msgid +
+                     " is this wall's address, but not a line it sent (or still holds)"))
+      << log_;
+  EXPECT_EQ(log_.find("MSGID " + back.msgid + " is one"), log_.rfind("MSGID " + back.msgid))
+      << "the real line back is only a duplicate\n"
+      << log_;
+}
