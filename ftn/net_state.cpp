@@ -20,7 +20,8 @@ const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS history(id INTEGER PRIMARY KEY, msgid TEXT NOT NULL UNIQUE,"
     " direction TEXT NOT NULL, text BLOB NOT NULL, author BLOB NOT NULL, board BLOB NOT NULL,"
     " origin TEXT NOT NULL, time INTEGER NOT NULL, template INTEGER NOT NULL,"
-    " at INTEGER NOT NULL, on_wall INTEGER NOT NULL);";
+    " at INTEGER NOT NULL, on_wall INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS board_names(name TEXT PRIMARY KEY, board TEXT NOT NULL);";
 
 // One prepared statement, finalized when it goes.
 class Statement {
@@ -366,6 +367,32 @@ bool NetState::markFate(const std::vector<NetLine>& lines, int onWall, std::stri
   Statement mark(db_, "UPDATE history SET on_wall = ?2 WHERE msgid = ?1");
   mark.integer(2, onWall);
   if (!stepForEachMsgid(mark, lines) || !transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+bool NetState::boardNameHolders(const std::vector<BoardName>& names, const BoardName& own,
+                                std::vector<FtnAddress>& holders, std::string& error) {
+  holders.clear();
+  Transaction transaction(db_);
+  Statement ownClaim(db_, "INSERT OR REPLACE INTO board_names(name, board) VALUES(?1, ?2)");
+  Statement claim(db_, "INSERT OR IGNORE INTO board_names(name, board) VALUES(?1, ?2)");
+  Statement holder(db_, "SELECT board FROM board_names WHERE name = ?1");
+  bool ok = transaction.begun() &&
+            ownClaim.blob(1, own.name).text(2, formatFtnAddress(own.board)).step() == SQLITE_DONE;
+  for (std::size_t i = 0; ok && i < names.size(); ++i) {
+    ok = claim.blob(1, names[i].name).text(2, formatFtnAddress(names[i].board)).step() ==
+             SQLITE_DONE &&
+         holder.blob(1, names[i].name).step() == SQLITE_ROW;
+    if (!ok) break;
+    auto address = parseFtnAddress(holder.columnBytes(0));
+    holders.push_back(address ? *address : FtnAddress{});
+    claim.reset();
+    holder.reset();
+  }
+  if (!ok || !transaction.commit()) {
     error = sqlite3_errmsg(db_);
     return false;
   }

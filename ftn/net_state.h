@@ -49,6 +49,17 @@ class NetState {
   // differs ("another text", ...); none when it holds no line of that MSGID.
   std::optional<std::string> differenceFromStored(const NetLine& line);
 
+  // Which board a board's name belongs to: the first board whose line used
+  // it, except this board's own name, which is always its own. For each of
+  // names (as folded by the caller) its holder, in order; own is claimed
+  // first. False (error set) when the database cannot say.
+  struct BoardName {
+    std::string name;
+    FtnAddress board;
+  };
+  bool boardNameHolders(const std::vector<BoardName>& names, const BoardName& own,
+                        std::vector<FtnAddress>& holders, std::string& error);
+
   // Received lines not yet on the wall, oldest stored first, and marking them put there.
   std::vector<NetLine> waitingForWall();
   bool markOnWall(const std::vector<NetLine>& lines, std::string& error);

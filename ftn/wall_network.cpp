@@ -14,6 +14,21 @@ std::string field(const char* text, std::size_t size) {
   return std::string(text, strnlen(text, size));
 }
 
+// A board's name as it is compared with the names other boards used: ASCII
+// letters in one case, runs of blanks as one, and only the first 16
+// characters, the least of a name a wall shows, so that a name cut to fit
+// beside a long author never passes for another board's.
+std::string boardNameKey(std::string_view name) {
+  std::string key;
+  for (char c : name) {
+    if (key.size() == 16) break;
+    if (c == ' ' && (key.empty() || key.back() == ' ')) continue;
+    key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  while (!key.empty() && key.back() == ' ') key.pop_back();
+  return key;
+}
+
 std::string count(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -78,9 +93,39 @@ bool WallNetwork::sendQueued(PollSummary& summary) {
   return true;
 }
 
+void WallNetwork::showUntrustedNamesAsAddresses(std::vector<NetLine>& lines) {
+  std::vector<NetState::BoardName> names;
+  std::vector<NetLine*> named;
+  for (NetLine& line : lines) {
+    if (line.boardName.empty()) continue;
+    names.push_back({boardNameKey(line.boardName), line.from.board()});
+    named.push_back(&line);
+  }
+  if (names.empty()) return;
+  // The name this board's own lines carry in their Origin line.
+  std::string own = settings_.origin.empty() ? std::string("Murivex wall") : settings_.origin;
+  std::vector<FtnAddress> holders;
+  std::string error;
+  if (!state_->boardNameHolders(names, {boardNameKey(own), settings_.board}, holders, error)) {
+    log_("net: the boards' names cannot be checked (" + error + "); lines show their addresses");
+    holders.assign(names.size(), FtnAddress{});
+  }
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    NetLine& line = *named[i];
+    if (holders[i] == line.from.board()) continue;
+    log_("net: from " + formatFtnAddress(line.from) + ", the board's name \"" + line.boardName +
+         "\" is " +
+         (holders[i] == FtnAddress{} ? std::string("not checked")
+                                     : formatFtnAddress(holders[i]) + "'s") +
+         "; shown as " + formatFtnAddress(line.from.board()));
+    line.boardName.clear();
+  }
+}
+
 bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
   std::vector<NetLine> waiting = state_->waitingForWall();
   if (waiting.empty()) return true;
+  showUntrustedNamesAsAddresses(waiting);
   std::vector<NetLine> shown, withheld;
   std::vector<WallEntry> entries;
   std::vector<std::string> reasons;

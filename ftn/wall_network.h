@@ -58,6 +58,10 @@ class WallNetwork {
  private:
   bool sendQueued(PollSummary& summary);
   bool putWaitingOnWall(PollSummary& summary);
+  // A line's board shows by its name only when the name is that board's:
+  // the first board that used it, and never this board's own name from
+  // another board. Any other line shows its board's address instead.
+  void showUntrustedNamesAsAddresses(std::vector<NetLine>& lines);
   // The lines of a packet that are not this wall's own, which come back
   // from the board and count as duplicates (a forged one is logged).
   std::vector<NetLine> takeOwnLinesBack(std::vector<NetLine>& lines, const std::string& packet,

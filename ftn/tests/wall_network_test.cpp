@@ -160,3 +160,35 @@ TEST_F(WallNetworkTest, ALineUnderThisWallsAddressThatItDidNotSendIsDropped) {
       << "the real line back is only a duplicate\n"
       << log_;
 }
+
+// The board's name comes from the sender's Origin line, which anyone writes.
+TEST_F(WallNetworkTest, ABoardsNameShowsOnlyForTheBoardItBelongsTo) {
+  const FtnAddress third{21, 1, 103, 1};
+  const FtnAddress neighbour{21, 1, 101, 2};  // another point of this board
+  struct Case {
+    NetLine line;
+    std::string shown;
+  } cases[] = {
+      {line("b1", 1001, "00000001", kOther, "Board B"), "Bob@Board B"},
+      {line("c1", 1002, "00000001", third, "The Rusty Modem BBS"), "Bob@21:1/103"},
+      {line("c2", 1003, "00000002", third, "the rusty  MODEM bbs"), "Bob@21:1/103"},
+      {line("c3", 1004, "00000003", third, "The Rusty Modem Xyz"), "Bob@21:1/103"},
+      {line("c4", 1005, "00000004", third, "Board B"), "Bob@21:1/103"},
+      {line("c5", 1006, "00000005", third, "Board C"), "Bob@Board C"},
+      {line("b2", 1007, "00000002", kOther, "Board B"), "Bob@Board B"},
+      {line("n1", 1008, "00000001", neighbour, "The Rusty Modem BBS"), "Bob@The Rusty Modem BBS"},
+  };
+  std::vector<NetLine> lines;
+  for (const Case& c : cases) lines.push_back(c.line);
+  leave(lines);
+  poll();
+  std::vector<WallEntry> entries = wall();
+  ASSERT_EQ(entries.size(), std::size(cases));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(authorOf(entries[i]), cases[i].shown) << textOf(entries[i]);
+  }
+  EXPECT_TRUE(
+      logHas("net: from 21:1/103.1, the board's name \"The Rusty Modem BBS\" is "
+             "21:1/101's; shown as 21:1/103"))
+      << log_;
+}
