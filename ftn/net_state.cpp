@@ -99,6 +99,21 @@ bool stepForEachMsgid(Statement& statement, const std::vector<NetLine>& lines) {
   return true;
 }
 
+// A history row's line, from the columns msgid, text, author, board,
+// origin, time, template, placed (in that order, from the first).
+NetLine historyLine(Statement& row) {
+  NetLine line;
+  line.msgid = row.columnBytes(0);
+  line.text = row.columnBytes(1);
+  line.author = row.columnBytes(2);
+  line.boardName = row.columnBytes(3);
+  if (auto from = parseFtnAddress(row.columnBytes(4))) line.from = *from;
+  line.time = static_cast<uint32_t>(row.column(5));
+  line.templateIndex = static_cast<int8_t>(row.column(6));
+  line.placed = static_cast<uint32_t>(row.column(7));
+  return line;
+}
+
 std::string serialHex(uint32_t serial) {
   char text[9];
   std::snprintf(text, sizeof text, "%08x", serial);
@@ -129,7 +144,8 @@ std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& e
   sqlite3_busy_timeout(db, kBusyMilliseconds);
   std::unique_ptr<NetState> state(new NetState(db));
   if (!state->exec("PRAGMA journal_mode=WAL", error) ||
-      !state->exec("PRAGMA synchronous=FULL", error) || !state->exec(kSchema, error)) {
+      !state->exec("PRAGMA synchronous=FULL", error) || !state->exec(kSchema, error) ||
+      !state->addColumn("placed INTEGER", error) || !state->addColumn("entry BLOB", error)) {
     error = "the network database '" + path + "': " + error;
     return nullptr;
   }
@@ -138,6 +154,16 @@ std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& e
 
 NetState::~NetState() {
   sqlite3_close(db_);
+}
+
+// Columns the history gained after its first release, added to a database
+// made before them: placed (the time a line dated ahead shows at) and entry
+// (the wall entry a received line was merged as).
+bool NetState::addColumn(const std::string& column, std::string& error) {
+  std::string name = column.substr(0, column.find(' '));
+  Statement probe(db_, ("SELECT " + name + " FROM history LIMIT 0").c_str());
+  if (probe.ok()) return true;
+  return exec(("ALTER TABLE history ADD COLUMN " + column).c_str(), error);
 }
 
 bool NetState::exec(const char* sql, std::string& error) {
@@ -298,7 +324,8 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
   Statement history(
       db_,
       "INSERT INTO history(msgid, direction, text, author, board, origin, time,"
-      " template, at, on_wall) VALUES(?1, 'received', ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0)");
+      " template, at, on_wall, placed) VALUES(?1, 'received', ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0,"
+      " nullif(?9, 0))");
   for (const NetLine& line : lines) {
     if (seen.text(1, line.msgid).integer(2, now).step() != SQLITE_DONE) {
       error = sqlite3_errmsg(db_);
@@ -321,6 +348,7 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
             .integer(6, line.time)
             .integer(7, line.templateIndex)
             .integer(8, now)
+            .integer(9, line.placed)
             .step() != SQLITE_DONE) {
       error = sqlite3_errmsg(db_);
       return false;
@@ -337,25 +365,61 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
 
 std::vector<NetLine> NetState::waitingForWall() {
   Statement select(db_,
-                   "SELECT msgid, text, author, board, origin, time, template FROM history"
+                   "SELECT msgid, text, author, board, origin, time, template, placed FROM history"
                    " WHERE direction = 'received' AND on_wall = 0 ORDER BY id");
   std::vector<NetLine> lines;
+  while (select.step() == SQLITE_ROW) lines.push_back(historyLine(select));
+  return lines;
+}
+
+std::vector<NetState::ShownLine> NetState::linesOnWall() {
+  Statement select(db_,
+                   "SELECT msgid, text, author, board, origin, time, template, placed, id,"
+                   " direction, entry FROM history WHERE on_wall = 1");
+  std::vector<ShownLine> lines;
   while (select.step() == SQLITE_ROW) {
-    NetLine line;
-    line.msgid = select.columnBytes(0);
-    line.text = select.columnBytes(1);
-    line.author = select.columnBytes(2);
-    line.boardName = select.columnBytes(3);
-    if (auto from = parseFtnAddress(select.columnBytes(4))) line.from = *from;
-    line.time = static_cast<uint32_t>(select.column(5));
-    line.templateIndex = static_cast<int8_t>(select.column(6));
-    lines.push_back(std::move(line));
+    lines.push_back(ShownLine{select.column(8), select.columnBytes(9) == "sent",
+                              historyLine(select), select.columnBytes(10)});
   }
   return lines;
 }
 
+bool NetState::markPushedOff(const std::vector<int64_t>& ids, std::string& error) {
+  if (ids.empty()) return true;
+  Transaction transaction(db_);
+  Statement mark(db_, "UPDATE history SET on_wall = 3 WHERE id = ?1");
+  bool ok = transaction.begun();
+  for (std::size_t i = 0; ok && i < ids.size(); ++i) {
+    ok = mark.integer(1, ids[i]).step() == SQLITE_DONE;
+    mark.reset();
+  }
+  if (!ok || !transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
 bool NetState::markOnWall(const std::vector<NetLine>& lines, std::string& error) {
   return markFate(lines, 1, error);
+}
+
+bool NetState::markMerged(const std::vector<NetLine>& lines,
+                          const std::vector<std::string>& entries, const std::vector<bool>& kept,
+                          std::string& error) {
+  Transaction transaction(db_);
+  Statement mark(db_, "UPDATE history SET on_wall = ?2, entry = ?3 WHERE msgid = ?1");
+  bool ok = transaction.begun();
+  for (std::size_t i = 0; ok && i < lines.size(); ++i) {
+    ok = mark.text(1, lines[i].msgid).integer(2, kept[i] ? 1 : 3).blob(3, entries[i]).step() ==
+         SQLITE_DONE;
+    mark.reset();
+  }
+  if (!ok || !transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
 }
 
 bool NetState::markWithheld(const std::vector<NetLine>& lines, std::string& error) {

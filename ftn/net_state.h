@@ -63,6 +63,23 @@ class NetState {
   // Received lines not yet on the wall, oldest stored first, and marking them put there.
   std::vector<NetLine> waitingForWall();
   bool markOnWall(const std::vector<NetLine>& lines, std::string& error);
+  // Received lines merged into the wall, with the wall entry each was merged
+  // as (its bytes): on the wall where kept says so, else pushed off already
+  // (older than the nine the wall keeps).
+  bool markMerged(const std::vector<NetLine>& lines, const std::vector<std::string>& entries,
+                  const std::vector<bool>& kept, std::string& error);
+  // The lines the history holds as on the wall, sent and received, so that
+  // the caller can mark those no longer there (pushed off by newer lines,
+  // deleted) with markPushedOff. entry is the merged entry's bytes, empty
+  // for a sent line and for a line merged before the entries were kept.
+  struct ShownLine {
+    int64_t id;
+    bool sent;
+    NetLine line;
+    std::string entry;
+  };
+  std::vector<ShownLine> linesOnWall();
+  bool markPushedOff(const std::vector<int64_t>& ids, std::string& error);
   // Received lines the sysop's rules keep off this wall: they stop waiting,
   // and the history keeps them as withheld.
   bool markWithheld(const std::vector<NetLine>& lines, std::string& error);
@@ -72,7 +89,9 @@ class NetState {
   bool exec(const char* sql, std::string& error);
   // A MSGID of own that this database has not seen, with a random serial.
   bool freshMsgid(const FtnAddress& own, std::string& msgid, std::string& error);
-  // history.on_wall: 0 waiting, 1 on the wall, 2 withheld.
+  bool addColumn(const std::string& column, std::string& error);
+  // history.on_wall: 0 waiting, 1 on the wall, 2 withheld, 3 no longer on
+  // the wall (pushed off by newer lines, or deleted there).
   bool markFate(const std::vector<NetLine>& lines, int onWall, std::string& error);
   sqlite3* db_;
 };

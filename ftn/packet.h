@@ -23,6 +23,8 @@ struct NetLine {
   std::string msgid;         // "<address> <8 hex>", lower-case hex: the dedupe key
   FtnAddress from;           // the point that posted it (the MSGID's address)
   std::string boardName;     // the Origin line's name, printable, possibly empty
+  uint32_t placed = 0;       // on the receiving wall, the time it shows at when it came
+                             // dated ahead of that board's clock (its arrival); else 0
 };
 
 // The rule for every byte that may reach a wall: CP437 from 0x20 on except

@@ -46,6 +46,7 @@ bool WallNetwork::open() {
 }
 
 bool WallNetwork::post(const WallEntry& entry) {
+  keep_.push_back(entry);
   NetLine line;
   line.text = field(entry.text, kWallTextLimit);
   line.author = field(entry.author, kWallAuthorLimit);
@@ -122,6 +123,67 @@ void WallNetwork::showUntrustedNamesAsAddresses(std::vector<NetLine>& lines) {
   }
 }
 
+namespace {
+
+// One wall line as a caller sees it: text, author, time and template.
+bool showsAs(const WallEntry& a, const WallEntry& b) {
+  return textOf(a) == textOf(b) && authorOf(a) == authorOf(b) && entryTime(a) == entryTime(b) &&
+         a.templateIndex == b.templateIndex;
+}
+
+bool onWall(const Wall& wall, const WallEntry& entry) {
+  for (int16_t i = 0; i < wall.wallCount && i < kMaxWallEntries; ++i) {
+    if (showsAs(wall.wallEntries[i], entry)) return true;
+  }
+  return false;
+}
+
+WallEntry sentEntry(const NetLine& line) {
+  WallEntry entry;
+  std::memset(&entry, 0, sizeof entry);
+  std::memcpy(entry.text, line.text.data(),
+              std::min<std::size_t>(line.text.size(), kWallTextLimit));
+  std::memcpy(entry.author, line.author.data(),
+              std::min<std::size_t>(line.author.size(), kWallAuthorLimit));
+  setEntryTime(entry, static_cast<std::time_t>(line.time));
+  entry.templateIndex = line.templateIndex;
+  return entry;
+}
+
+}  // namespace
+
+bool WallNetwork::markWhatTheWallShows(const Wall& wall, const std::vector<NetLine>& merged,
+                                       const std::vector<WallEntry>& entries) {
+  std::string error;
+  std::vector<std::string> bytes;
+  std::vector<bool> kept;
+  for (const WallEntry& entry : entries) {
+    bytes.emplace_back(reinterpret_cast<const char*>(&entry), sizeof entry);
+    kept.push_back(onWall(wall, entry));
+  }
+  if (!state_->markMerged(merged, bytes, kept, error)) {
+    log_("net: the lines put on the wall could not be marked: " + error);
+    return false;
+  }
+  // Lines the history holds as shown that the wall no longer has: pushed
+  // off by newer ones (a caller's add as well as a merge) or deleted.
+  std::vector<int64_t> gone;
+  for (const NetState::ShownLine& shown : state_->linesOnWall()) {
+    WallEntry entry;
+    if (shown.entry.size() == sizeof entry) {
+      std::memcpy(&entry, shown.entry.data(), sizeof entry);
+    } else {
+      entry = shown.sent ? sentEntry(shown.line) : networkEntry(shown.line);
+    }
+    if (!onWall(wall, entry)) gone.push_back(shown.id);
+  }
+  if (!state_->markPushedOff(gone, error)) {
+    log_("net: the lines no longer on the wall could not be marked: " + error);
+    return false;
+  }
+  return true;
+}
+
 bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
   std::vector<NetLine> waiting = state_->waitingForWall();
   if (waiting.empty()) return true;
@@ -154,11 +216,11 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
   if (shown.empty()) return true;
   OpenedWall opened = WallFile::open(modulePath_);
   WallStatus status = opened.status;
+  Wall wall;
   if (opened.wallFile) {
-    Wall wall;
     status = opened.wallFile->change(wall, [&](Wall& now) {
       Wall before = now;
-      now.wallCount = mergeLines(now.wallEntries, now.wallCount, entries);
+      now.wallCount = mergeLines(now.wallEntries, now.wallCount, entries, keep_);
       return now.wallCount != before.wallCount ||
              std::memcmp(now.wallEntries, before.wallEntries, sizeof now.wallEntries) != 0;
     });
@@ -169,16 +231,36 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
     return false;
   }
   summary.wallChanged = summary.wallChanged || status.changed;
-  if (!state_->markOnWall(shown, error)) {
-    log_("net: the lines put on the wall could not be marked: " + error);
-    return false;
-  }
+  if (!markWhatTheWallShows(wall, shown, entries)) return false;
   summary.shown += static_cast<int>(shown.size());
   for (const NetLine& line : shown) {
     log_("net: on the wall from " + formatFtnAddress(line.from) + ": " + line.author + ": " +
          line.text);
   }
   return true;
+}
+
+void WallNetwork::placeLinesDatedAhead(std::vector<NetLine>& lines, const std::string& packet) {
+  // Another board's clock is not this one's: a line dated ahead of it would
+  // sit above every line of this wall, local ones too, until the clock
+  // caught up (a packet dated 2106 for 80 years). A few minutes' difference
+  // is the boards' clocks and stays as it is; more, and the line is placed
+  // as if it came now. The wall entry's own time is what the wall sorts and
+  // shows, so that is the time it gets; the history keeps the time it was
+  // sent with.
+  constexpr uint32_t kClockMargin = 5 * 60;
+  auto now = static_cast<uint32_t>(std::time(nullptr));
+  for (NetLine& line : lines) {
+    if (line.time <= now || line.time - now <= kClockMargin) continue;
+    line.placed = now;
+    std::time_t sent = line.time;
+    std::tm utc{};
+    ::gmtime_r(&sent, &utc);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &utc);
+    log_("net: packet " + packet + ", MSGID " + line.msgid + " is dated " + date + " UTC, " +
+         std::to_string(line.time - now) + " s ahead of this board's clock; placed as arrived now");
+  }
 }
 
 std::vector<NetLine> WallNetwork::takeOwnLinesBack(std::vector<NetLine>& lines,
@@ -238,6 +320,7 @@ PollSummary WallNetwork::poll() {
       return PacketTaken::kSetAside;
     }
     std::vector<NetLine> lines = takeOwnLinesBack(read.lines, name, summary);
+    placeLinesDatedAhead(lines, name);
     int fresh = 0, duplicates = 0;
     std::vector<std::string> altered;
     if (!state_->storeReceived(lines, fresh, duplicates, error, &altered)) {

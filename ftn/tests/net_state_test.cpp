@@ -1,6 +1,7 @@
 #include "ftn/net_state.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <set>
@@ -155,4 +156,38 @@ TEST(NetState, ABlobWithQuotesAndNulsIsStoredAsIs) {
   auto waiting = state->waitingForWall();
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_EQ(waiting[0].text, l.text);
+}
+
+// A database of the release before the history kept where a line was
+// placed and how it was merged: opened, its lines still wait and new ones
+// are stored.
+TEST(NetState, ADatabaseMadeBeforeTheHistoryGainedColumnsIsTakenAsItIs) {
+  ScratchDir dir("net-state");
+  std::string path = (dir.path() / "WALL.SQLITE").string();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE history(id INTEGER PRIMARY KEY, msgid TEXT NOT NULL UNIQUE,"
+                         " direction TEXT NOT NULL, text BLOB NOT NULL, author BLOB NOT NULL,"
+                         " board BLOB NOT NULL, origin TEXT NOT NULL, time INTEGER NOT NULL,"
+                         " template INTEGER NOT NULL, at INTEGER NOT NULL, on_wall INTEGER NOT "
+                         "NULL);"
+                         "INSERT INTO history VALUES(1, '21:1/102.1 00000001', 'received', 'old',"
+                         " 'Bob', 'Board B', '21:1/102.1', 500, 0, 500, 0);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  std::string error;
+  auto state = NetState::open(path, error);
+  ASSERT_TRUE(state) << error;
+  NetLine ahead = line("placed");
+  ahead.msgid = "21:1/102.1 00000002";
+  ahead.placed = 900;
+  int fresh = 0, duplicates = 0;
+  ASSERT_TRUE(state->storeReceived({ahead}, fresh, duplicates, error)) << error;
+  auto waiting = state->waitingForWall();
+  ASSERT_EQ(waiting.size(), 2u);
+  EXPECT_EQ(waiting[0].text, "old");
+  EXPECT_EQ(waiting[0].placed, 0u);
+  EXPECT_EQ(waiting[1].placed, 900u);
 }

@@ -5,10 +5,13 @@
 #include "ftn/wall_network.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "ftn/outbound.h"
 #include "ftn/packet.h"
@@ -191,4 +194,67 @@ TEST_F(WallNetworkTest, ABoardsNameShowsOnlyForTheBoardItBelongsTo) {
       logHas("net: from 21:1/103.1, the board's name \"The Rusty Modem BBS\" is "
              "21:1/101's; shown as 21:1/103"))
       << log_;
+}
+
+// A board whose clock runs fast must not hold the top of every wall.
+TEST_F(WallNetworkTest, ALineDatedAheadOfThisClockIsPlacedAsItArrives) {
+  auto now = static_cast<uint32_t>(std::time(nullptr));
+  leave({line("an hour fast", now + 3600, "00000001"), line("dated 2106", 0xFFFFFFFFu, "00000002"),
+         line("a minute fast", now + 60, "00000003")});
+  poll();
+  auto after = static_cast<uint32_t>(std::time(nullptr));
+  std::vector<WallEntry> entries = wall();
+  ASSERT_EQ(entries.size(), 3u);
+  for (const WallEntry& e : entries) {
+    auto when = static_cast<uint32_t>(entryTime(e));
+    if (textOf(e) == "a minute fast") {
+      EXPECT_EQ(when, now + 60);  // within the boards' clock margin: as sent
+    } else {
+      EXPECT_GE(when, now) << textOf(e);
+      EXPECT_LE(when, after) << textOf(e);
+    }
+  }
+  EXPECT_TRUE(logHas("MSGID 21:1/102.1 00000002 is dated 2106-02-07 06:28:15 UTC, ")) << log_;
+  EXPECT_TRUE(logHas("s ahead of this board's clock; placed as arrived now")) << log_;
+
+  // A line added here now sorts above them; the resent lines change nothing.
+  leave({line("an hour fast", now + 3600, "00000001"), line("dated 2106", 0xFFFFFFFFu, "00000002"),
+         line("newer here", after + 120, "00000004")});
+  log_.clear();
+  PollSummary summary = poll();
+  EXPECT_EQ(summary.duplicates, 2);
+  EXPECT_FALSE(logHas("another time")) << log_;
+  EXPECT_EQ(textOf(wall().back()), "newer here");
+}
+
+TEST_F(WallNetworkTest, TheHistoryHoldsAsShownOnlyTheLinesOnTheWall) {
+  std::vector<NetLine> first, newer;
+  for (int i = 0; i < 6; ++i)
+    first.push_back(line("a" + std::to_string(i), 1000 + i, "0000010" + std::to_string(i)));
+  leave(first);
+  poll();
+  for (int i = 0; i < 6; ++i)
+    newer.push_back(line("b" + std::to_string(i), 2000 + i, "0000020" + std::to_string(i)));
+  newer.push_back(line("older than the wall", 10, "00000300"));
+  leave(newer);
+  poll();
+  // What the history holds as on the wall, read as any script would.
+  std::set<std::string> shown;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(settings_.state.c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* select = nullptr;
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "SELECT text FROM history WHERE on_wall = 1", -1, &select, nullptr),
+      SQLITE_OK);
+  while (sqlite3_step(select) == SQLITE_ROW) {
+    shown.insert(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  std::vector<std::string> texts = wallTexts();
+  EXPECT_EQ(shown, std::set<std::string>(texts.begin(), texts.end()));
+  EXPECT_EQ(shown.size(), std::size_t{kMaxWallEntries});
+  EXPECT_FALSE(shown.count("a0"));
+  EXPECT_FALSE(shown.count("older than the wall"));
 }
