@@ -10,6 +10,9 @@
 
 namespace {
 
+// How far ahead of this board's clock a line may be dated and keep its time.
+constexpr uint32_t kClockMargin = 5 * 60;
+
 std::string field(const char* text, std::size_t size) {
   return std::string(text, strnlen(text, size));
 }
@@ -234,32 +237,34 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
   if (!markWhatTheWallShows(wall, shown, entries)) return false;
   summary.shown += static_cast<int>(shown.size());
   for (const NetLine& line : shown) {
+    if (line.placed != 0) {
+      std::time_t sent = line.time;
+      std::tm utc{};
+      ::gmtime_r(&sent, &utc);
+      char date[32];
+      std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &utc);
+      log_("net: from " + formatFtnAddress(line.from) + ", MSGID " + line.msgid + " is dated " +
+           date + " UTC, " + std::to_string(line.time - line.placed) +
+           " s ahead of this board's clock when it came; placed as arrived then");
+    }
     log_("net: on the wall from " + formatFtnAddress(line.from) + ": " + line.author + ": " +
          line.text);
   }
   return true;
 }
 
-void WallNetwork::placeLinesDatedAhead(std::vector<NetLine>& lines, const std::string& packet) {
+void WallNetwork::placeLinesDatedAhead(std::vector<NetLine>& lines) {
   // Another board's clock is not this one's: a line dated ahead of it would
   // sit above every line of this wall, local ones too, until the clock
   // caught up (a packet dated 2106 for 80 years). A few minutes' difference
   // is the boards' clocks and stays as it is; more, and the line is placed
   // as if it came now. The wall entry's own time is what the wall sorts and
   // shows, so that is the time it gets; the history keeps the time it was
-  // sent with.
-  constexpr uint32_t kClockMargin = 5 * 60;
+  // sent with. Decided once, as it arrives: a merge done again after a
+  // crash gives the same entry, which the wall then holds once.
   auto now = static_cast<uint32_t>(std::time(nullptr));
   for (NetLine& line : lines) {
-    if (line.time <= now || line.time - now <= kClockMargin) continue;
-    line.placed = now;
-    std::time_t sent = line.time;
-    std::tm utc{};
-    ::gmtime_r(&sent, &utc);
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &utc);
-    log_("net: packet " + packet + ", MSGID " + line.msgid + " is dated " + date + " UTC, " +
-         std::to_string(line.time - now) + " s ahead of this board's clock; placed as arrived now");
+    if (line.time > now && line.time - now > kClockMargin) line.placed = now;
   }
 }
 
@@ -320,7 +325,7 @@ PollSummary WallNetwork::poll() {
       return PacketTaken::kSetAside;
     }
     std::vector<NetLine> lines = takeOwnLinesBack(read.lines, name, summary);
-    placeLinesDatedAhead(lines, name);
+    placeLinesDatedAhead(lines);
     int fresh = 0, duplicates = 0;
     std::vector<std::string> altered;
     if (!state_->storeReceived(lines, fresh, duplicates, error, &altered)) {

@@ -64,8 +64,8 @@ class WallNetwork {
   // another board. Any other line shows its board's address instead.
   void showUntrustedNamesAsAddresses(std::vector<NetLine>& lines);
   // Lines dated ahead of this board's clock by more than a few minutes are
-  // placed at their arrival (logged).
-  void placeLinesDatedAhead(std::vector<NetLine>& lines, const std::string& packet);
+  // placed at their arrival (logged when they join the wall).
+  void placeLinesDatedAhead(std::vector<NetLine>& lines);
   // The history brought in line with wall, the wall file as a merge left it:
   // merged (with entries, the entry each was merged as) on the wall or
   // pushed off already, and lines it held as shown that are gone now.

@@ -214,8 +214,11 @@ TEST_F(WallNetworkTest, ALineDatedAheadOfThisClockIsPlacedAsItArrives) {
       EXPECT_LE(when, after) << textOf(e);
     }
   }
-  EXPECT_TRUE(logHas("MSGID 21:1/102.1 00000002 is dated 2106-02-07 06:28:15 UTC, ")) << log_;
-  EXPECT_TRUE(logHas("s ahead of this board's clock; placed as arrived now")) << log_;
+  EXPECT_TRUE(
+      logHas("net: from 21:1/102.1, MSGID 21:1/102.1 00000002 is dated 2106-02-07 "
+             "06:28:15 UTC, "))
+      << log_;
+  EXPECT_TRUE(logHas("s ahead of this board's clock when it came; placed as arrived then")) << log_;
 
   // A line added here now sorts above them; the resent lines change nothing.
   leave({line("an hour fast", now + 3600, "00000001"), line("dated 2106", 0xFFFFFFFFu, "00000002"),
@@ -224,6 +227,7 @@ TEST_F(WallNetworkTest, ALineDatedAheadOfThisClockIsPlacedAsItArrives) {
   PollSummary summary = poll();
   EXPECT_EQ(summary.duplicates, 2);
   EXPECT_FALSE(logHas("another time")) << log_;
+  EXPECT_FALSE(logHas("dated")) << log_;  // said once, as they joined the wall
   EXPECT_EQ(textOf(wall().back()), "newer here");
 }
 
