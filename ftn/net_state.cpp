@@ -1,9 +1,12 @@
 #include "ftn/net_state.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "files/file_io.h"
@@ -21,7 +24,8 @@ const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS history(id INTEGER PRIMARY KEY, msgid TEXT NOT NULL UNIQUE,"
     " direction TEXT NOT NULL, text BLOB NOT NULL, author BLOB NOT NULL, board BLOB NOT NULL,"
     " origin TEXT NOT NULL, time INTEGER NOT NULL, template INTEGER NOT NULL,"
-    " at INTEGER NOT NULL, on_wall INTEGER NOT NULL);";
+    " at INTEGER NOT NULL, on_wall INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS board_names(name TEXT PRIMARY KEY, board TEXT NOT NULL);";
 
 // One prepared statement, finalized when it goes.
 class Statement {
@@ -99,10 +103,34 @@ bool stepForEachMsgid(Statement& statement, const std::vector<NetLine>& lines) {
   return true;
 }
 
+// A history row's line, from the columns msgid, text, author, board,
+// origin, time, template, placed (in that order, from the first).
+NetLine historyLine(Statement& row) {
+  NetLine line;
+  line.msgid = row.columnBytes(0);
+  line.text = row.columnBytes(1);
+  line.author = row.columnBytes(2);
+  line.boardName = row.columnBytes(3);
+  if (auto from = parseFtnAddress(row.columnBytes(4))) line.from = *from;
+  line.time = static_cast<uint32_t>(row.column(5));
+  line.templateIndex = static_cast<int8_t>(row.column(6));
+  line.placed = static_cast<uint32_t>(row.column(7));
+  return line;
+}
+
 std::string serialHex(uint32_t serial) {
   char text[9];
   std::snprintf(text, sizeof text, "%08x", serial);
   return text;
+}
+
+// 32 bits from the kernel's random source; false when it gives none.
+bool randomSerial(uint32_t& serial) {
+  for (;;) {
+    ssize_t got = ::getrandom(&serial, sizeof serial, 0);
+    if (got == static_cast<ssize_t>(sizeof serial)) return true;
+    if (got < 0 && errno != EINTR) return false;
+  }
 }
 
 }  // namespace
@@ -123,7 +151,8 @@ std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& e
   sqlite3_busy_timeout(db, kBusyMilliseconds);
   std::unique_ptr<NetState> state(new NetState(db));
   if (!state->exec("PRAGMA journal_mode=WAL", error) ||
-      !state->exec("PRAGMA synchronous=FULL", error) || !state->exec(kSchema, error)) {
+      !state->exec("PRAGMA synchronous=FULL", error) || !state->exec(kSchema, error) ||
+      !state->addColumn("placed INTEGER", error) || !state->addColumn("entry BLOB", error)) {
     error = "the network database '" + path + "': " + error;
     return nullptr;
   }
@@ -134,11 +163,54 @@ NetState::~NetState() {
   sqlite3_close(db_);
 }
 
+// Columns the history gained after its first release, added to a database
+// made before them: placed (the time a line dated ahead shows at) and entry
+// (the wall entry a received line was merged as).
+bool NetState::addColumn(const std::string& column, std::string& error) {
+  std::string name = column.substr(0, column.find(' '));
+  Statement probe(db_, ("SELECT " + name + " FROM history LIMIT 0").c_str());
+  if (probe.ok()) return true;
+  return exec(("ALTER TABLE history ADD COLUMN " + column).c_str(), error);
+}
+
 bool NetState::exec(const char* sql, std::string& error) {
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
   error = message != nullptr ? message : sqlite3_errmsg(db_);
   sqlite3_free(message);
+  return false;
+}
+
+// A MSGID serial is 32 random bits, never one this address has given while
+// this database kept it (the seen set holds every MSGID the wall gave).
+// Random, not counted from the clock: serials that follow the clock can be
+// guessed, and a peer who sends a line under a guessed MSGID first makes
+// every tosser and wall drop the real line as its duplicate. And a counter
+// kept here starts again when the database is lost or an old backup comes
+// back: a counter that runs ahead of the clock in a burst then gives the
+// same serials again, and a clock alone gives one serial a second. A random
+// serial repeats one given before the database was lost only by chance, one
+// in 2^32 divided by the lines given (about one in 400,000 for a wall that
+// sent 10,000), and needs nothing that could be lost with the database.
+bool NetState::freshMsgid(const FtnAddress& own, std::string& msgid, std::string& error) {
+  std::string prefix = formatFtnAddress(own) + " ";
+  Statement given(db_, "SELECT 1 FROM seen WHERE msgid = ?1");
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    uint32_t serial = 0;
+    if (!randomSerial(serial)) {
+      error = std::string("no random serial for the MSGID: ") + std::strerror(errno);
+      return false;
+    }
+    msgid = prefix + serialHex(serial);
+    int status = given.text(1, msgid).step();
+    given.reset();
+    if (status == SQLITE_DONE) return true;
+    if (status != SQLITE_ROW) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  error = "no unused MSGID serial found";
   return false;
 }
 
@@ -148,15 +220,9 @@ bool NetState::queueLine(NetLine& line, const FtnAddress& own, std::string& erro
     error = sqlite3_errmsg(db_);
     return false;
   }
-  // The serial: one past the last given, and never behind the clock, so that
-  // a database made anew does not give the serials of the old one again.
-  Statement last(db_, "SELECT value FROM meta WHERE key = 'serial'");
-  int64_t previous = last.step() == SQLITE_ROW ? last.column(0) : 0;
-  auto now = static_cast<int64_t>(static_cast<uint32_t>(std::time(nullptr)));
-  int64_t serial = std::max<int64_t>(previous + 1, now) & 0xFFFFFFFF;
-  Statement store(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('serial', ?1)");
+  auto now = static_cast<int64_t>(std::time(nullptr));
   line.from = own;
-  line.msgid = formatFtnAddress(own) + " " + serialHex(static_cast<uint32_t>(serial));
+  if (!freshMsgid(own, line.msgid, error)) return false;
   Statement seen(db_, "INSERT INTO seen(msgid, first_seen) VALUES(?1, ?2)");
   Statement queue(db_,
                   "INSERT INTO queue(msgid, text, author, time, template, queued_at)"
@@ -164,8 +230,7 @@ bool NetState::queueLine(NetLine& line, const FtnAddress& own, std::string& erro
   Statement history(db_,
                     "INSERT INTO history(msgid, direction, text, author, board, origin, time,"
                     " template, at, on_wall) VALUES(?1, 'sent', ?2, ?3, '', ?4, ?5, ?6, ?7, 1)");
-  bool ok = store.integer(1, serial).step() == SQLITE_DONE &&
-            seen.text(1, line.msgid).integer(2, now).step() == SQLITE_DONE &&
+  bool ok = seen.text(1, line.msgid).integer(2, now).step() == SQLITE_DONE &&
             queue.text(1, line.msgid)
                     .blob(2, line.text)
                     .blob(3, line.author)
@@ -234,8 +299,26 @@ int NetState::queuedCount() {
   return count.step() == SQLITE_ROW ? static_cast<int>(count.column(0)) : 0;
 }
 
+std::optional<std::string> NetState::differenceFromStored(const NetLine& line) {
+  Statement stored(db_,
+                   "SELECT text, author, time, template, board, direction FROM history"
+                   " WHERE msgid = ?1");
+  int status = stored.text(1, line.msgid).step();
+  if (status == SQLITE_DONE) return std::nullopt;
+  if (status != SQLITE_ROW) return std::string();  // unreadable: the duplicate it seems
+  if (stored.columnBytes(0) != line.text) return "another text";
+  if (stored.columnBytes(1) != line.author) return "another author";
+  if (stored.column(2) != line.time) return "another time";
+  if (stored.column(3) != line.templateIndex) return "another template number";
+  // A sent line's board is this wall's own name, which the sysop may change.
+  if (stored.columnBytes(5) == "received" && stored.columnBytes(4) != line.boardName) {
+    return "another board name";
+  }
+  return std::string();
+}
+
 bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int& duplicates,
-                             std::string& error) {
+                             std::string& error, std::vector<std::string>* altered) {
   fresh = 0;
   duplicates = 0;
   Transaction transaction(db_);
@@ -248,7 +331,8 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
   Statement history(
       db_,
       "INSERT INTO history(msgid, direction, text, author, board, origin, time,"
-      " template, at, on_wall) VALUES(?1, 'received', ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0)");
+      " template, at, on_wall, placed) VALUES(?1, 'received', ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0,"
+      " nullif(?9, 0))");
   for (const NetLine& line : lines) {
     if (seen.text(1, line.msgid).integer(2, now).step() != SQLITE_DONE) {
       error = sqlite3_errmsg(db_);
@@ -257,6 +341,10 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
     seen.reset();
     if (sqlite3_changes(db_) == 0) {
       ++duplicates;
+      if (altered != nullptr) {
+        auto difference = differenceFromStored(line);
+        if (difference && !difference->empty()) altered->push_back(line.msgid + ": " + *difference);
+      }
       continue;
     }
     if (history.text(1, line.msgid)
@@ -267,6 +355,7 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
             .integer(6, line.time)
             .integer(7, line.templateIndex)
             .integer(8, now)
+            .integer(9, line.placed)
             .step() != SQLITE_DONE) {
       error = sqlite3_errmsg(db_);
       return false;
@@ -283,25 +372,61 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
 
 std::vector<NetLine> NetState::waitingForWall() {
   Statement select(db_,
-                   "SELECT msgid, text, author, board, origin, time, template FROM history"
+                   "SELECT msgid, text, author, board, origin, time, template, placed FROM history"
                    " WHERE direction = 'received' AND on_wall = 0 ORDER BY id");
   std::vector<NetLine> lines;
+  while (select.step() == SQLITE_ROW) lines.push_back(historyLine(select));
+  return lines;
+}
+
+std::vector<NetState::ShownLine> NetState::linesOnWall() {
+  Statement select(db_,
+                   "SELECT msgid, text, author, board, origin, time, template, placed, id,"
+                   " direction, entry FROM history WHERE on_wall = 1");
+  std::vector<ShownLine> lines;
   while (select.step() == SQLITE_ROW) {
-    NetLine line;
-    line.msgid = select.columnBytes(0);
-    line.text = select.columnBytes(1);
-    line.author = select.columnBytes(2);
-    line.boardName = select.columnBytes(3);
-    if (auto from = parseFtnAddress(select.columnBytes(4))) line.from = *from;
-    line.time = static_cast<uint32_t>(select.column(5));
-    line.templateIndex = static_cast<int8_t>(select.column(6));
-    lines.push_back(std::move(line));
+    lines.push_back(ShownLine{select.column(8), select.columnBytes(9) == "sent",
+                              historyLine(select), select.columnBytes(10)});
   }
   return lines;
 }
 
+bool NetState::markPushedOff(const std::vector<int64_t>& ids, std::string& error) {
+  if (ids.empty()) return true;
+  Transaction transaction(db_);
+  Statement mark(db_, "UPDATE history SET on_wall = 3 WHERE id = ?1");
+  bool ok = transaction.begun();
+  for (std::size_t i = 0; ok && i < ids.size(); ++i) {
+    ok = mark.integer(1, ids[i]).step() == SQLITE_DONE;
+    mark.reset();
+  }
+  if (!ok || !transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
 bool NetState::markOnWall(const std::vector<NetLine>& lines, std::string& error) {
   return markFate(lines, 1, error);
+}
+
+bool NetState::markMerged(const std::vector<NetLine>& lines,
+                          const std::vector<std::string>& entries, const std::vector<bool>& kept,
+                          std::string& error) {
+  Transaction transaction(db_);
+  Statement mark(db_, "UPDATE history SET on_wall = ?2, entry = ?3 WHERE msgid = ?1");
+  bool ok = transaction.begun();
+  for (std::size_t i = 0; ok && i < lines.size(); ++i) {
+    ok = mark.text(1, lines[i].msgid).integer(2, kept[i] ? 1 : 3).blob(3, entries[i]).step() ==
+         SQLITE_DONE;
+    mark.reset();
+  }
+  if (!ok || !transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
 }
 
 bool NetState::markWithheld(const std::vector<NetLine>& lines, std::string& error) {
@@ -313,6 +438,32 @@ bool NetState::markFate(const std::vector<NetLine>& lines, int onWall, std::stri
   Statement mark(db_, "UPDATE history SET on_wall = ?2 WHERE msgid = ?1");
   mark.integer(2, onWall);
   if (!stepForEachMsgid(mark, lines) || !transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+bool NetState::boardNameHolders(const std::vector<BoardName>& names, const BoardName& own,
+                                std::vector<FtnAddress>& holders, std::string& error) {
+  holders.clear();
+  Transaction transaction(db_);
+  Statement ownClaim(db_, "INSERT OR REPLACE INTO board_names(name, board) VALUES(?1, ?2)");
+  Statement claim(db_, "INSERT OR IGNORE INTO board_names(name, board) VALUES(?1, ?2)");
+  Statement holder(db_, "SELECT board FROM board_names WHERE name = ?1");
+  bool ok = transaction.begun() &&
+            ownClaim.blob(1, own.name).text(2, formatFtnAddress(own.board)).step() == SQLITE_DONE;
+  for (std::size_t i = 0; ok && i < names.size(); ++i) {
+    ok = claim.blob(1, names[i].name).text(2, formatFtnAddress(names[i].board)).step() ==
+             SQLITE_DONE &&
+         holder.blob(1, names[i].name).step() == SQLITE_ROW;
+    if (!ok) break;
+    auto address = parseFtnAddress(holder.columnBytes(0));
+    holders.push_back(address ? *address : FtnAddress{});
+    claim.reset();
+    holder.reset();
+  }
+  if (!ok || !transaction.commit()) {
     error = sqlite3_errmsg(db_);
     return false;
   }

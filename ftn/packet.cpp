@@ -71,6 +71,16 @@ std::string dateTimeField(uint32_t when) {
   return text;
 }
 
+// " * Origin: NAME (ADDRESS)", at most 79 characters, the name cut to fit.
+// The address is the one that gave the line's MSGID: a reader takes a line
+// only when the two agree.
+std::string originLine(std::string name, const std::string& address) {
+  std::string tail = " (" + address + ")";
+  std::size_t room = kOriginLineLimit - std::strlen(" * Origin: ") - tail.size();
+  if (name.size() > room) name.resize(room);
+  return " * Origin: " + name + tail;
+}
+
 // Reads a NUL-terminated field of at most limit bytes with its NUL; false
 // when no NUL comes in time (the packet's framing is lost then).
 bool takeField(const uint8_t* data, std::size_t size, std::size_t& at, std::size_t limit,
@@ -126,6 +136,16 @@ bool parseOwnKludge(std::string_view value, NetLine& line) {
   return true;
 }
 
+// The Origin line's address: " * Origin: NAME (ADDRESS)", a domain after
+// the address ("@fidonet") left out.
+std::optional<FtnAddress> originAddress(std::string_view origin) {
+  if (origin.empty() || origin.back() != ')') return std::nullopt;
+  auto open = origin.rfind(" (");
+  if (open == std::string_view::npos) return std::nullopt;
+  std::string_view address = origin.substr(open + 2, origin.size() - open - 3);
+  return parseFtnAddress(address.substr(0, address.find('@')));
+}
+
 // The Origin line's board name: " * Origin: NAME (ADDRESS)".
 std::string originName(std::string_view origin) {
   std::string_view rest = origin.substr(std::strlen(" * Origin: "));
@@ -173,6 +193,7 @@ std::string readBody(const std::vector<std::string_view>& lines, NetLine& line) 
   std::size_t at = 1;  // after the AREA line
   bool haveMsgid = false, haveOwn = false;
   bool sawText = false, sawOrigin = false;
+  std::optional<FtnAddress> origin;
   for (; at < lines.size(); ++at) {
     std::string_view one = lines[at];
     if (one.empty()) continue;
@@ -210,6 +231,7 @@ std::string readBody(const std::vector<std::string_view>& lines, NetLine& line) 
     if (one.substr(0, 11) == " * Origin: ") {
       std::string name = originName(one);
       if (isPrintableField(name) && name.size() <= kOriginLineLimit) line.boardName = name;
+      origin = originAddress(one);
       sawOrigin = true;
       continue;
     }
@@ -218,6 +240,13 @@ std::string readBody(const std::vector<std::string_view>& lines, NetLine& line) 
   if (!sawText) return "no text";
   if (!haveMsgid) return "no MSGID";
   if (!haveOwn) return "no MURIVEX kludge (time and template)";
+  // A wall signs its lines with its own address twice, in the MSGID and the
+  // Origin line; a line whose two disagree claims another wall's MSGID.
+  if (!origin) return "no address in its Origin line";
+  if (*origin != line.from) {
+    return "its MSGID's address " + formatFtnAddress(line.from) + " is not its Origin line's (" +
+           formatFtnAddress(*origin) + ")";
+  }
   return {};
 }
 
@@ -267,12 +296,7 @@ std::vector<uint8_t> writePacket(const PacketEnds& ends, const std::string& area
   put16(out, 50, ends.from.point);
   put16(out, 52, ends.to.point);
 
-  std::string address = formatFtnAddress(ends.from);
-  // The Origin line: at most 79 characters, the board's name cut to fit.
-  std::string tail = " (" + address + ")";
   std::string name = origin.empty() ? std::string("Murivex wall") : origin;
-  std::size_t room = kOriginLineLimit - std::strlen(" * Origin: ") - tail.size();
-  if (name.size() > room) name.resize(room);
   for (const NetLine& line : lines) {
     append16(out, 2);
     append16(out, ends.from.node);
@@ -295,7 +319,7 @@ std::vector<uint8_t> writePacket(const PacketEnds& ends, const std::string& area
             std::to_string(static_cast<int>(line.templateIndex)) + "\r";
     body += line.text + "\r";
     body += std::string(kTearLine) + "\r";
-    body += " * Origin: " + name + tail + "\r";
+    body += originLine(name, line.msgid.substr(0, line.msgid.find(' '))) + "\r";
     appendString(out, body);
   }
   append16(out, 0);

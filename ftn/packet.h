@@ -23,6 +23,8 @@ struct NetLine {
   std::string msgid;         // "<address> <8 hex>", lower-case hex: the dedupe key
   FtnAddress from;           // the point that posted it (the MSGID's address)
   std::string boardName;     // the Origin line's name, printable, possibly empty
+  uint32_t placed = 0;       // on the receiving wall, the time it shows at when it came
+                             // dated ahead of that board's clock (its arrival); else 0
 };
 
 // The rule for every byte that may reach a wall: CP437 from 0x20 on except
@@ -41,8 +43,9 @@ struct PacketEnds {
   std::string password;  // at most 8 characters
 };
 
-// One packet holding a message for each line, in the area given, with the
-// Origin line naming originName. now dates the packet header.
+// One packet holding a message for each line, in the area given, each with
+// an Origin line naming originName and the address of the line's MSGID. now
+// dates the packet header.
 std::vector<uint8_t> writePacket(const PacketEnds& ends, const std::string& area,
                                  const std::string& originName, const std::vector<NetLine>& lines,
                                  std::time_t now);
@@ -68,6 +71,7 @@ struct PacketRead {
 };
 
 // Reads a packet that should come from expect.from (the board) to expect.to
-// (the point) with expect.password, carrying messages of area.
+// (the point) with expect.password, carrying messages of area. A message is
+// a wall line only when its MSGID and its Origin line name one address.
 PacketRead readPacket(const uint8_t* data, std::size_t size, const PacketEnds& expect,
                       const std::string& area);

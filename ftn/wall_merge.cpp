@@ -38,13 +38,13 @@ WallEntry networkEntry(const NetLine& line) {
   }
   std::string shown = author + "@" + board;
   std::memcpy(entry.author, shown.data(), std::min<std::size_t>(shown.size(), kWallAuthorLimit));
-  setEntryTime(entry, static_cast<std::time_t>(line.time));
+  setEntryTime(entry, static_cast<std::time_t>(line.placed != 0 ? line.placed : line.time));
   entry.templateIndex = line.templateIndex;
   return entry;
 }
 
 int16_t mergeLines(WallEntry entries[kMaxWallEntries], int16_t count,
-                   const std::vector<WallEntry>& lines) {
+                   const std::vector<WallEntry>& lines, const std::vector<WallEntry>& keep) {
   std::vector<WallEntry> all(entries, entries + std::clamp<int16_t>(count, 0, kMaxWallEntries));
   for (const WallEntry& line : lines) {
     bool known =
@@ -52,8 +52,23 @@ int16_t mergeLines(WallEntry entries[kMaxWallEntries], int16_t count,
     if (!known) all.push_back(line);
   }
   std::stable_sort(all.begin(), all.end(), earlier);
-  std::size_t first = all.size() > kMaxWallEntries ? all.size() - kMaxWallEntries : 0;
+  // The newest nine, except that a kept line stays in place of the oldest
+  // line that is not one (the newest nine kept lines, should there be more).
+  std::vector<bool> stays(all.size(), false);
+  std::size_t left = kMaxWallEntries;
+  for (bool kept : {true, false}) {
+    for (std::size_t i = all.size(); i-- > 0 && left > 0;) {
+      bool isKept = std::any_of(keep.begin(), keep.end(),
+                                [&](const WallEntry& k) { return same(k, all[i]); });
+      if (isKept == kept && !stays[i]) {
+        stays[i] = true;
+        --left;
+      }
+    }
+  }
   int16_t kept = 0;
-  for (std::size_t i = first; i < all.size(); ++i) entries[kept++] = all[i];
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (stays[i]) entries[kept++] = all[i];
+  }
   return kept;
 }

@@ -10,8 +10,26 @@
 
 namespace {
 
+// How far ahead of this board's clock a line may be dated and keep its time.
+constexpr uint32_t kClockMargin = 5 * 60;
+
 std::string field(const char* text, std::size_t size) {
   return std::string(text, strnlen(text, size));
+}
+
+// A board's name as it is compared with the names other boards used: ASCII
+// letters in one case, runs of blanks as one, and only the first 16
+// characters, the least of a name a wall shows, so that a name cut to fit
+// beside a long author never passes for another board's.
+std::string boardNameKey(std::string_view name) {
+  std::string key;
+  for (char c : name) {
+    if (key.size() == 16) break;
+    if (c == ' ' && (key.empty() || key.back() == ' ')) continue;
+    key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  while (!key.empty() && key.back() == ' ') key.pop_back();
+  return key;
 }
 
 std::string count(int n, const char* one, const char* many) {
@@ -31,6 +49,7 @@ bool WallNetwork::open() {
 }
 
 bool WallNetwork::post(const WallEntry& entry) {
+  keep_.push_back(entry);
   NetLine line;
   line.text = field(entry.text, kWallTextLimit);
   line.author = field(entry.author, kWallAuthorLimit);
@@ -78,9 +97,100 @@ bool WallNetwork::sendQueued(PollSummary& summary) {
   return true;
 }
 
+void WallNetwork::showUntrustedNamesAsAddresses(std::vector<NetLine>& lines) {
+  std::vector<NetState::BoardName> names;
+  std::vector<NetLine*> named;
+  for (NetLine& line : lines) {
+    if (line.boardName.empty()) continue;
+    names.push_back({boardNameKey(line.boardName), line.from.board()});
+    named.push_back(&line);
+  }
+  if (names.empty()) return;
+  // The name this board's own lines carry in their Origin line.
+  std::string own = settings_.origin.empty() ? std::string("Murivex wall") : settings_.origin;
+  std::vector<FtnAddress> holders;
+  std::string error;
+  if (!state_->boardNameHolders(names, {boardNameKey(own), settings_.board}, holders, error)) {
+    log_("net: the boards' names cannot be checked (" + error + "); lines show their addresses");
+    holders.assign(names.size(), FtnAddress{});
+  }
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    NetLine& line = *named[i];
+    if (holders[i] == line.from.board()) continue;
+    log_("net: from " + formatFtnAddress(line.from) + ", the board's name \"" + line.boardName +
+         "\" is " +
+         (holders[i] == FtnAddress{} ? std::string("not checked")
+                                     : formatFtnAddress(holders[i]) + "'s") +
+         "; shown as " + formatFtnAddress(line.from.board()));
+    line.boardName.clear();
+  }
+}
+
+namespace {
+
+// One wall line as a caller sees it: text, author, time and template.
+bool showsAs(const WallEntry& a, const WallEntry& b) {
+  return textOf(a) == textOf(b) && authorOf(a) == authorOf(b) && entryTime(a) == entryTime(b) &&
+         a.templateIndex == b.templateIndex;
+}
+
+bool onWall(const Wall& wall, const WallEntry& entry) {
+  for (int16_t i = 0; i < wall.wallCount && i < kMaxWallEntries; ++i) {
+    if (showsAs(wall.wallEntries[i], entry)) return true;
+  }
+  return false;
+}
+
+WallEntry sentEntry(const NetLine& line) {
+  WallEntry entry;
+  std::memset(&entry, 0, sizeof entry);
+  std::memcpy(entry.text, line.text.data(),
+              std::min<std::size_t>(line.text.size(), kWallTextLimit));
+  std::memcpy(entry.author, line.author.data(),
+              std::min<std::size_t>(line.author.size(), kWallAuthorLimit));
+  setEntryTime(entry, static_cast<std::time_t>(line.time));
+  entry.templateIndex = line.templateIndex;
+  return entry;
+}
+
+}  // namespace
+
+bool WallNetwork::markWhatTheWallShows(const Wall& wall, const std::vector<NetLine>& merged,
+                                       const std::vector<WallEntry>& entries) {
+  std::string error;
+  std::vector<std::string> bytes;
+  std::vector<bool> kept;
+  for (const WallEntry& entry : entries) {
+    bytes.emplace_back(reinterpret_cast<const char*>(&entry), sizeof entry);
+    kept.push_back(onWall(wall, entry));
+  }
+  if (!state_->markMerged(merged, bytes, kept, error)) {
+    log_("net: the lines put on the wall could not be marked: " + error);
+    return false;
+  }
+  // Lines the history holds as shown that the wall no longer has: pushed
+  // off by newer ones (a caller's add as well as a merge) or deleted.
+  std::vector<int64_t> gone;
+  for (const NetState::ShownLine& shown : state_->linesOnWall()) {
+    WallEntry entry;
+    if (shown.entry.size() == sizeof entry) {
+      std::memcpy(&entry, shown.entry.data(), sizeof entry);
+    } else {
+      entry = shown.sent ? sentEntry(shown.line) : networkEntry(shown.line);
+    }
+    if (!onWall(wall, entry)) gone.push_back(shown.id);
+  }
+  if (!state_->markPushedOff(gone, error)) {
+    log_("net: the lines no longer on the wall could not be marked: " + error);
+    return false;
+  }
+  return true;
+}
+
 bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
   std::vector<NetLine> waiting = state_->waitingForWall();
   if (waiting.empty()) return true;
+  showUntrustedNamesAsAddresses(waiting);
   std::vector<NetLine> shown, withheld;
   std::vector<WallEntry> entries;
   std::vector<std::string> reasons;
@@ -109,11 +219,11 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
   if (shown.empty()) return true;
   OpenedWall opened = WallFile::open(modulePath_);
   WallStatus status = opened.status;
+  Wall wall;
   if (opened.wallFile) {
-    Wall wall;
     status = opened.wallFile->change(wall, [&](Wall& now) {
       Wall before = now;
-      now.wallCount = mergeLines(now.wallEntries, now.wallCount, entries);
+      now.wallCount = mergeLines(now.wallEntries, now.wallCount, entries, keep_);
       return now.wallCount != before.wallCount ||
              std::memcmp(now.wallEntries, before.wallEntries, sizeof now.wallEntries) != 0;
     });
@@ -124,16 +234,63 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
     return false;
   }
   summary.wallChanged = summary.wallChanged || status.changed;
-  if (!state_->markOnWall(shown, error)) {
-    log_("net: the lines put on the wall could not be marked: " + error);
-    return false;
-  }
+  if (!markWhatTheWallShows(wall, shown, entries)) return false;
   summary.shown += static_cast<int>(shown.size());
   for (const NetLine& line : shown) {
+    if (line.placed != 0) {
+      std::time_t sent = line.time;
+      std::tm utc{};
+      ::gmtime_r(&sent, &utc);
+      char date[32];
+      std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &utc);
+      log_("net: from " + formatFtnAddress(line.from) + ", MSGID " + line.msgid + " is dated " +
+           date + " UTC, " + std::to_string(line.time - line.placed) +
+           " s ahead of this board's clock when it came; placed as arrived then");
+    }
     log_("net: on the wall from " + formatFtnAddress(line.from) + ": " + line.author + ": " +
          line.text);
   }
   return true;
+}
+
+void WallNetwork::placeLinesDatedAhead(std::vector<NetLine>& lines) {
+  // Another board's clock is not this one's: a line dated ahead of it would
+  // sit above every line of this wall, local ones too, until the clock
+  // caught up (a packet dated 2106 for 80 years). A few minutes' difference
+  // is the boards' clocks and stays as it is; more, and the line is placed
+  // as if it came now. The wall entry's own time is what the wall sorts and
+  // shows, so that is the time it gets; the history keeps the time it was
+  // sent with. Decided once, as it arrives: a merge done again after a
+  // crash gives the same entry, which the wall then holds once.
+  auto now = static_cast<uint32_t>(std::time(nullptr));
+  for (NetLine& line : lines) {
+    if (line.time > now && line.time - now > kClockMargin) line.placed = now;
+  }
+}
+
+std::vector<NetLine> WallNetwork::takeOwnLinesBack(std::vector<NetLine>& lines,
+                                                   const std::string& packet,
+                                                   PollSummary& summary) {
+  // This wall's own lines come back from the board; they are in the history
+  // already. A line under this wall's address that is not one of them, as it
+  // was sent, is another's forgery: it never shows here.
+  std::vector<NetLine> others;
+  for (NetLine& line : lines) {
+    if (line.from != settings_.address) {
+      others.push_back(std::move(line));
+      continue;
+    }
+    ++summary.duplicates;
+    auto difference = state_->differenceFromStored(line);
+    if (!difference) {
+      log_("net: packet " + packet + ", MSGID " + line.msgid +
+           " is this wall's address, but not a line it sent (or still holds); dropped");
+    } else if (!difference->empty()) {
+      log_("net: packet " + packet + ", MSGID " + line.msgid +
+           " is one of this wall's lines, with " + *difference + " than it was sent with; dropped");
+    }
+  }
+  return others;
 }
 
 PollSummary WallNetwork::poll() {
@@ -168,20 +325,18 @@ PollSummary WallNetwork::poll() {
       log_("net: packet " + name + " set aside (.bad): " + read.error);
       return PacketTaken::kSetAside;
     }
-    // Our own lines back from the board are seen already; so is a resent one.
-    std::vector<NetLine> lines;
-    for (NetLine& line : read.lines) {
-      if (line.from == settings_.address) {
-        ++summary.duplicates;
-        continue;
-      }
-      lines.push_back(std::move(line));
-    }
+    std::vector<NetLine> lines = takeOwnLinesBack(read.lines, name, summary);
+    placeLinesDatedAhead(lines);
     int fresh = 0, duplicates = 0;
-    if (!state_->storeReceived(lines, fresh, duplicates, error)) {
+    std::vector<std::string> altered;
+    if (!state_->storeReceived(lines, fresh, duplicates, error, &altered)) {
       summary.ok = false;
       log_("net: packet " + name + " could not be stored: " + error + "; left for the next run");
       return PacketTaken::kLeave;
+    }
+    for (const std::string& which : altered) {
+      log_("net: packet " + name + ", MSGID " + which +
+           " than the line first seen under it; dropped, the first one stays");
     }
     ++summary.packets;
     summary.received += fresh;

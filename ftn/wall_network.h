@@ -45,7 +45,8 @@ class WallNetwork {
   bool open();
 
   // The line the wall just added (its entry as stored): queued and sent at
-  // once; when the inbound cannot be written it stays queued and the log says so.
+  // once; when the inbound cannot be written it stays queued and the log says
+  // so. No later merge of this object's polls pushes it off the wall.
   bool post(const WallEntry& entry);
 
   // Sends what is queued, reads the outbound, puts new lines on the wall.
@@ -59,10 +60,29 @@ class WallNetwork {
  private:
   bool sendQueued(PollSummary& summary);
   bool putWaitingOnWall(PollSummary& summary);
+  // A line's board shows by its name only when the name is that board's:
+  // the first board that used it, and never this board's own name from
+  // another board. Any other line shows its board's address instead.
+  void showUntrustedNamesAsAddresses(std::vector<NetLine>& lines);
+  // Lines dated ahead of this board's clock by more than a few minutes are
+  // placed at their arrival (logged when they join the wall).
+  void placeLinesDatedAhead(std::vector<NetLine>& lines);
+  // The history brought in line with wall, the wall file as a merge left it:
+  // merged (with entries, the entry each was merged as) on the wall or
+  // pushed off already, and lines it held as shown that are gone now.
+  bool markWhatTheWallShows(const Wall& wall, const std::vector<NetLine>& merged,
+                            const std::vector<WallEntry>& entries);
+  // The lines of a packet that are not this wall's own, which come back
+  // from the board and count as duplicates (a forged one is logged).
+  std::vector<NetLine> takeOwnLinesBack(std::vector<NetLine>& lines, const std::string& packet,
+                                        PollSummary& summary);
 
   std::string modulePath_;
   NetSettings settings_;
   Log log_;
   Filter filter_;
   std::unique_ptr<NetState> state_;
+  // The lines this run posted (a caller's in the visit): no merge of the run
+  // pushes them off the wall.
+  std::vector<WallEntry> keep_;
 };

@@ -1,8 +1,11 @@
 #include "ftn/net_state.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <filesystem>
 #include <set>
+#include <vector>
 
 #include "testing/scratch_dir.h"
 
@@ -34,6 +37,58 @@ TEST(NetState, SerialsNeverRepeatAcrossRestartsOrWithinASecond) {
       EXPECT_TRUE(msgids.insert(l.msgid).second) << l.msgid;
       EXPECT_EQ(l.msgid.substr(0, 11), "21:1/101.1 ");
     }
+  }
+}
+
+// A burst pushed the old counted serial ahead of the clock; a database lost
+// or put back from a backup then gave the burst's serials again.
+TEST(NetState, NoSerialRepeatsWhenTheDatabaseIsLostOrAnOldCopyComesBack) {
+  ScratchDir dir("net-state");
+  std::string path = (dir.path() / "WALL.SQLITE").string();
+  std::string backup = (dir.path() / "backup.SQLITE").string();
+  std::set<std::string> msgids;
+  std::string error;
+  auto burst = [&](int lines) {
+    auto state = NetState::open(path, error);
+    ASSERT_TRUE(state) << error;
+    for (int i = 0; i < lines; ++i) {
+      NetLine l = line("x");
+      ASSERT_TRUE(state->queueLine(l, kPoint, error)) << error;
+      EXPECT_TRUE(msgids.insert(l.msgid).second) << "given twice: " << l.msgid;
+    }
+  };
+  burst(5);
+  std::filesystem::copy_file(path, backup);
+  burst(30);
+  std::filesystem::remove(path);  // lost
+  burst(30);
+  std::filesystem::remove(path);
+  std::filesystem::copy_file(backup, path);  // the old backup back
+  burst(30);
+}
+
+// Serials counted from the clock let a peer send lines ahead under the
+// MSGIDs a wall is about to give, and every tosser then drops the real ones.
+TEST(NetState, SerialsCannotBeTakenFromTheClockOrTheSerialBefore) {
+  ScratchDir dir("net-state");
+  std::string error;
+  std::set<std::string> firstOfEach;
+  std::vector<uint32_t> serials;
+  for (int database = 0; database < 8; ++database) {
+    auto state = NetState::open((dir.path() / ("W" + std::to_string(database))).string(), error);
+    ASSERT_TRUE(state) << error;
+    for (int i = 0; i < 4; ++i) {
+      NetLine l = line("x");
+      ASSERT_TRUE(state->queueLine(l, kPoint, error)) << error;
+      if (i == 0) firstOfEach.insert(l.msgid);
+      serials.push_back(static_cast<uint32_t>(std::stoul(l.msgid.substr(11), nullptr, 16)));
+    }
+  }
+  // Fresh databases in the same seconds start apart, and no serial follows
+  // the one before it.
+  EXPECT_EQ(firstOfEach.size(), 8u);
+  for (std::size_t i = 1; i < serials.size(); ++i) {
+    EXPECT_GT(serials[i] - serials[i - 1], 1000u) << i;
   }
 }
 
@@ -101,4 +156,38 @@ TEST(NetState, ABlobWithQuotesAndNulsIsStoredAsIs) {
   auto waiting = state->waitingForWall();
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_EQ(waiting[0].text, l.text);
+}
+
+// A database of the release before the history kept where a line was
+// placed and how it was merged: opened, its lines still wait and new ones
+// are stored.
+TEST(NetState, ADatabaseMadeBeforeTheHistoryGainedColumnsIsTakenAsItIs) {
+  ScratchDir dir("net-state");
+  std::string path = (dir.path() / "WALL.SQLITE").string();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE history(id INTEGER PRIMARY KEY, msgid TEXT NOT NULL UNIQUE,"
+                         " direction TEXT NOT NULL, text BLOB NOT NULL, author BLOB NOT NULL,"
+                         " board BLOB NOT NULL, origin TEXT NOT NULL, time INTEGER NOT NULL,"
+                         " template INTEGER NOT NULL, at INTEGER NOT NULL, on_wall INTEGER NOT "
+                         "NULL);"
+                         "INSERT INTO history VALUES(1, '21:1/102.1 00000001', 'received', 'old',"
+                         " 'Bob', 'Board B', '21:1/102.1', 500, 0, 500, 0);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  std::string error;
+  auto state = NetState::open(path, error);
+  ASSERT_TRUE(state) << error;
+  NetLine ahead = line("placed");
+  ahead.msgid = "21:1/102.1 00000002";
+  ahead.placed = 900;
+  int fresh = 0, duplicates = 0;
+  ASSERT_TRUE(state->storeReceived({ahead}, fresh, duplicates, error)) << error;
+  auto waiting = state->waitingForWall();
+  ASSERT_EQ(waiting.size(), 2u);
+  EXPECT_EQ(waiting[0].text, "old");
+  EXPECT_EQ(waiting[0].placed, 0u);
+  EXPECT_EQ(waiting[1].placed, 900u);
 }

@@ -84,7 +84,8 @@ TEST(Packet, TheHeaderIsTypeTwoPlusFromThePoint) {
   std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("AREA:MURIVEX.WALL\r\x01MSGID: 21:1/102.1 0000002a\r"), std::string::npos);
   EXPECT_NE(text.find("\x01MURIVEX: 1 0\r"), std::string::npos);
-  EXPECT_NE(text.find("\r * Origin: A (21:1/101.1)\r"), std::string::npos);
+  // The Origin line names the address that gave the MSGID.
+  EXPECT_NE(text.find("\r * Origin: A (21:1/102.1)\r"), std::string::npos);
 }
 
 TEST(Packet, RefusesAPacketThatIsNotWholeOrNotForThePoint) {
@@ -153,7 +154,9 @@ TEST(Packet, AMessageThatIsNoWallLineIsRefusedOrSkippedAndTheOthersArrive) {
        "CHRS: LATIN-1 2\rHello all,\r\ris this where the wall lives?\r\x1b[1mBob\x1b[0m\r\r",
        true},
       {"another charset", "CP437 2", "UTF-8 4"},
-      {"text after the Origin", "(21:1/101)\r", "(21:1/101)\rsneaky\r"},
+      {"text after the Origin", "(21:1/102.1)\r", "(21:1/102.1)\rsneaky\r"},
+      {"a MSGID of another wall than the Origin's", "(21:1/102.1)\r", "(21:1/103.1)\r"},
+      {"no address in the Origin line", " (21:1/102.1)\r", "\r"},
   };
   for (const Case& c : cases) {
     std::vector<NetLine> lines = {sampleLine("good", 9, 0), sampleLine("bad", 10, 0),
@@ -182,8 +185,8 @@ TEST(Packet, AMessageThatIsNoWallLineIsRefusedOrSkippedAndTheOthersArrive) {
 }
 
 TEST(Packet, TossedMessagesWithSeenByAndPathAreRead) {
-  auto bytes = replaced(toPoint({sampleLine("hi", 1, 2)}), "(21:1/101)\r",
-                        "(21:1/101)\rSEEN-BY: 1/100 101\r\x01PATH: 1/102 1/100\r");
+  auto bytes = replaced(toPoint({sampleLine("hi", 1, 2)}), "(21:1/102.1)\r",
+                        "(21:1/102.1@fidonet)\rSEEN-BY: 1/100 101\r\x01PATH: 1/102 1/100\r");
   PacketRead read = readAtPoint(bytes);
   ASSERT_EQ(read.lines.size(), 1u) << read.error;
   EXPECT_EQ(read.lines[0].text, "hi");

@@ -87,3 +87,20 @@ TEST(WallMerge, TheAuthorShowsTheBoardWithinItsField) {
     EXPECT_EQ(e.templateIndex, 42);  // as sent; the wall clamps when it paints
   }
 }
+
+TEST(WallMerge, ALineOfThisVisitIsNeverPushedOff) {
+  WallEntry wall[kMaxWallEntries];
+  for (int i = 0; i < kMaxWallEntries; ++i) wall[i] = entry("l" + std::to_string(i), 100 + i);
+  std::vector<WallEntry> newer;
+  for (int i = 0; i < kMaxWallEntries; ++i)
+    newer.push_back(entry("n" + std::to_string(i), 200 + i));
+  int16_t count = mergeLines(wall, kMaxWallEntries, newer, {entry("l1", 101)});
+  std::vector<std::string> expected = {"l1"};
+  for (int i = 1; i < kMaxWallEntries; ++i) expected.push_back("n" + std::to_string(i));
+  EXPECT_EQ(texts(wall, count), expected);
+
+  // More kept lines than the wall holds: the newest nine of them.
+  std::vector<WallEntry> keep(wall, wall + kMaxWallEntries);
+  count = mergeLines(wall, count, {entry("newest", 300)}, keep);
+  EXPECT_EQ(texts(wall, count), expected);
+}

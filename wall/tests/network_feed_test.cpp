@@ -239,3 +239,33 @@ TEST_F(NetworkFeedTest, AnOutboundHeldByTheTosserWaitsForTheNextVisit) {
   EXPECT_EQ(wallTexts(),
             (std::vector<std::string>{"a local line", "held back a while", "added all the same"}));
 }
+
+// The merge keeps the newest nine lines; a caller's own line of this visit
+// is never among those it pushes off, however many newer lines arrive.
+TEST_F(NetworkFeedTest, ACallersNewLineStaysOnTheWallWhenNewerLinesArriveInTheVisit) {
+  auto now = static_cast<uint32_t>(std::time(nullptr));
+  std::string afterRedraw;
+  host.onWait = [&, waits = 0](const VirtualHost&) mutable {
+    if (++waits == 1) {
+      std::vector<NetLine> newer;
+      for (int i = 0; i < kMaxWallEntries; ++i) {
+        newer.push_back(line("newer line " + std::to_string(i), "Carol", now + 10 + i, i + 1));
+      }
+      leavePacket(newer, "00000001.pkt");
+    } else {
+      afterRedraw = screen();
+    }
+  };
+  waitsLookedAt_ = 2;
+  host.type("A");
+  host.typeLine("my own line");
+  host.typeLine("Bob");
+  host.typeLine("1");
+  host.type("RQ");
+  visit();
+  std::vector<std::string> texts = wallTexts();
+  ASSERT_EQ(texts.size(), std::size_t{kMaxWallEntries});
+  EXPECT_EQ(texts[0], "my own line");
+  EXPECT_NE(afterRedraw.find("my own line"), std::string::npos) << afterRedraw;
+  EXPECT_EQ(texts.back(), "newer line 8");
+}

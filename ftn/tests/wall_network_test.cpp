@@ -1,0 +1,265 @@
+// What a wall takes from its board's network and what it refuses: lines
+// under MSGIDs that were seen before with other content, lines that claim
+// this wall's address, board names, and lines dated ahead of this board's
+// clock. Real packets in a scratch outbound, a real wall file and database.
+#include "ftn/wall_network.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "ftn/outbound.h"
+#include "ftn/packet.h"
+#include "testing/scratch_dir.h"
+#include "wall/wall_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const FtnAddress kPoint{21, 1, 101, 1};
+const FtnAddress kBoard{21, 1, 101, 0};
+const FtnAddress kOther{21, 1, 102, 1};
+
+class WallNetworkTest : public ::testing::Test {
+ public:
+  WallNetworkTest() {
+    fs::create_directories(dir_.path() / "in");
+    fs::create_directories(dir_.path() / "pkt");
+    settings_.address = kPoint;
+    settings_.board = kBoard;
+    settings_.password = "doorB1";
+    settings_.inbound = (dir_.path() / "in").string();
+    settings_.outbound = (dir_.path() / "out").string();
+    settings_.origin = "The Rusty Modem BBS";
+    settings_.state = module_ + ".SQLITE";
+    settings_.mainZone = 21;
+    settings_.packets = (dir_.path() / "pkt").string();
+  }
+
+  PollSummary poll() {
+    WallNetwork net(module_, settings_, [this](const std::string& line) { log_ += line + "\n"; });
+    EXPECT_TRUE(net.open());
+    return net.poll();
+  }
+
+  static NetLine line(const std::string& text, uint32_t time, const std::string& serial,
+                      FtnAddress from = kOther, const std::string& board = "Board B") {
+    NetLine l;
+    l.text = text;
+    l.author = "Bob";
+    l.time = time;
+    l.from = from;
+    l.msgid = formatFtnAddress(from) + " " + serial;
+    l.boardName = board;
+    return l;
+  }
+
+  // A packet from the board to the point, listed in the point's flow file.
+  // Each line is signed with its own MSGID's address and its board's name.
+  void leave(const std::vector<NetLine>& lines) {
+    std::vector<uint8_t> bytes;
+    for (const NetLine& l : lines) {
+      auto one = writePacket(PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL", l.boardName, {l},
+                             1700000000);
+      if (bytes.empty()) {
+        bytes.assign(one.begin(), one.end() - 2);
+      } else {
+        bytes.insert(bytes.end(), one.begin() + kPacketHeaderSize, one.end() - 2);
+      }
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    std::string path = (dir_.path() / "pkt" / (std::to_string(++packets_) + ".pkt")).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    std::string base = pointFlowBase(settings_.outbound, 21, kPoint);
+    fs::create_directories(fs::path(base).parent_path());
+    std::ofstream(base + ".hlo", std::ios::app) << "^" << path << "\n";
+  }
+
+  std::vector<WallEntry> wall() {
+    std::vector<WallEntry> entries;
+    std::ifstream file(module_ + ".DAT", std::ios::binary);
+    WallEntry entry;
+    while (file.read(reinterpret_cast<char*>(&entry), sizeof entry)) entries.push_back(entry);
+    return entries;
+  }
+  std::vector<std::string> wallTexts() {
+    std::vector<std::string> texts;
+    for (const WallEntry& e : wall()) texts.push_back(textOf(e));
+    return texts;
+  }
+  bool logHas(const std::string& text) const { return log_.find(text) != std::string::npos; }
+
+  ScratchDir dir_{"ftn-wall-network"};
+  std::string module_ = (dir_.path() / "WALL").string();
+  NetSettings settings_;
+  std::string log_;
+  int packets_ = 0;
+};
+
+}  // namespace
+
+// A peer that sends a line first under another wall's MSGID censors the real
+// one: every wall drops it as a duplicate. The log says so.
+TEST_F(WallNetworkTest, AMsgidArrivingAgainWithOtherContentIsLoggedAndTheFirstLineStays) {
+  leave({line("the first seen", 1000, "0000002a")});
+  poll();
+  NetLine altered = line("the real line", 1000, "0000002a");
+  NetLine resent = line("the first seen", 1000, "0000002a");
+  leave({altered, resent});
+  PollSummary summary = poll();
+  EXPECT_EQ(summary.duplicates, 2);
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"the first seen"}));
+  EXPECT_TRUE(logHas("MSGID 21:1/102.1 0000002a: another text than the line first seen under it"))
+      << log_;
+  // The plain resend is a duplicate and nothing more.
+  std::size_t named = 0;
+  for (std::size_t at = 0; (at = log_.find("0000002a:", at)) != std::string::npos; ++at) ++named;
+  EXPECT_EQ(named, 1u) << log_;
+}
+
+TEST_F(WallNetworkTest, ALineUnderThisWallsAddressThatItDidNotSendIsDropped) {
+  WallEntry own;
+  std::memset(&own, 0, sizeof own);
+  std::strcpy(own.text, "posted here");
+  std::strcpy(own.author, "Alice");
+  setEntryTime(own, 1000);
+  {
+    WallNetwork net(module_, settings_, [this](const std::string& l) { log_ += l + "\n"; });
+    ASSERT_TRUE(net.open());
+    ASSERT_TRUE(net.post(own));
+  }
+  // The line as it went out, and back from the board as the tosser sends it.
+  auto sent = fs::directory_iterator(settings_.inbound)->path();
+  std::ifstream file(sent, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  PacketRead read =
+      readPacket(bytes.data(), bytes.size(), PacketEnds{kPoint, kBoard, "doorB1"}, "MURIVEX.WALL");
+  ASSERT_EQ(read.lines.size(), 1u) << read.error;
+  NetLine back = read.lines[0];
+  NetLine forgedText = back;
+  forgedText.text = "words put in Alice's mouth";
+  NetLine forgedSerial = back;
+  char& first = forgedSerial.msgid[formatFtnAddress(kPoint).size() + 1];
+  first = first == '0' ? '1' : '0';
+  leave({back, forgedText, forgedSerial});
+  PollSummary summary = poll();
+  EXPECT_EQ(summary.received, 0);
+  EXPECT_EQ(summary.duplicates, 3);
+  EXPECT_TRUE(wallTexts().empty());
+  EXPECT_TRUE(logHas("MSGID " + back.msgid +
+                     " is one of this wall's lines, with another text than it was sent with"))
+      << log_;
+  EXPECT_TRUE(logHas("MSGID " + forgedSerial.msgid +
+                     " is this wall's address, but not a line it sent (or still holds)"))
+      << log_;
+  EXPECT_EQ(log_.find("MSGID " + back.msgid + " is one"), log_.rfind("MSGID " + back.msgid))
+      << "the real line back is only a duplicate\n"
+      << log_;
+}
+
+// The board's name comes from the sender's Origin line, which anyone writes.
+TEST_F(WallNetworkTest, ABoardsNameShowsOnlyForTheBoardItBelongsTo) {
+  const FtnAddress third{21, 1, 103, 1};
+  const FtnAddress neighbour{21, 1, 101, 2};  // another point of this board
+  struct Case {
+    NetLine line;
+    std::string shown;
+  } cases[] = {
+      {line("b1", 1001, "00000001", kOther, "Board B"), "Bob@Board B"},
+      {line("c1", 1002, "00000001", third, "The Rusty Modem BBS"), "Bob@21:1/103"},
+      {line("c2", 1003, "00000002", third, "the rusty  MODEM bbs"), "Bob@21:1/103"},
+      {line("c3", 1004, "00000003", third, "The Rusty Modem Xyz"), "Bob@21:1/103"},
+      {line("c4", 1005, "00000004", third, "Board B"), "Bob@21:1/103"},
+      {line("c5", 1006, "00000005", third, "Board C"), "Bob@Board C"},
+      {line("b2", 1007, "00000002", kOther, "Board B"), "Bob@Board B"},
+      {line("n1", 1008, "00000001", neighbour, "The Rusty Modem BBS"), "Bob@The Rusty Modem BBS"},
+  };
+  std::vector<NetLine> lines;
+  for (const Case& c : cases) lines.push_back(c.line);
+  leave(lines);
+  poll();
+  std::vector<WallEntry> entries = wall();
+  ASSERT_EQ(entries.size(), std::size(cases));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(authorOf(entries[i]), cases[i].shown) << textOf(entries[i]);
+  }
+  EXPECT_TRUE(
+      logHas("net: from 21:1/103.1, the board's name \"The Rusty Modem BBS\" is "
+             "21:1/101's; shown as 21:1/103"))
+      << log_;
+}
+
+// A board whose clock runs fast must not hold the top of every wall.
+TEST_F(WallNetworkTest, ALineDatedAheadOfThisClockIsPlacedAsItArrives) {
+  auto now = static_cast<uint32_t>(std::time(nullptr));
+  leave({line("an hour fast", now + 3600, "00000001"), line("dated 2106", 0xFFFFFFFFu, "00000002"),
+         line("a minute fast", now + 60, "00000003")});
+  poll();
+  auto after = static_cast<uint32_t>(std::time(nullptr));
+  std::vector<WallEntry> entries = wall();
+  ASSERT_EQ(entries.size(), 3u);
+  for (const WallEntry& e : entries) {
+    auto when = static_cast<uint32_t>(entryTime(e));
+    if (textOf(e) == "a minute fast") {
+      EXPECT_EQ(when, now + 60);  // within the boards' clock margin: as sent
+    } else {
+      EXPECT_GE(when, now) << textOf(e);
+      EXPECT_LE(when, after) << textOf(e);
+    }
+  }
+  EXPECT_TRUE(
+      logHas("net: from 21:1/102.1, MSGID 21:1/102.1 00000002 is dated 2106-02-07 "
+             "06:28:15 UTC, "))
+      << log_;
+  EXPECT_TRUE(logHas("s ahead of this board's clock when it came; placed as arrived then")) << log_;
+
+  // A line added here now sorts above them; the resent lines change nothing.
+  leave({line("an hour fast", now + 3600, "00000001"), line("dated 2106", 0xFFFFFFFFu, "00000002"),
+         line("newer here", after + 120, "00000004")});
+  log_.clear();
+  PollSummary summary = poll();
+  EXPECT_EQ(summary.duplicates, 2);
+  EXPECT_FALSE(logHas("another time")) << log_;
+  EXPECT_FALSE(logHas("dated")) << log_;  // said once, as they joined the wall
+  EXPECT_EQ(textOf(wall().back()), "newer here");
+}
+
+TEST_F(WallNetworkTest, TheHistoryHoldsAsShownOnlyTheLinesOnTheWall) {
+  std::vector<NetLine> first, newer;
+  for (int i = 0; i < 6; ++i)
+    first.push_back(line("a" + std::to_string(i), 1000 + i, "0000010" + std::to_string(i)));
+  leave(first);
+  poll();
+  for (int i = 0; i < 6; ++i)
+    newer.push_back(line("b" + std::to_string(i), 2000 + i, "0000020" + std::to_string(i)));
+  newer.push_back(line("older than the wall", 10, "00000300"));
+  leave(newer);
+  poll();
+  // What the history holds as on the wall, read as any script would.
+  std::set<std::string> shown;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(settings_.state.c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* select = nullptr;
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "SELECT text FROM history WHERE on_wall = 1", -1, &select, nullptr),
+      SQLITE_OK);
+  while (sqlite3_step(select) == SQLITE_ROW) {
+    shown.insert(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  std::vector<std::string> texts = wallTexts();
+  EXPECT_EQ(shown, std::set<std::string>(texts.begin(), texts.end()));
+  EXPECT_EQ(shown.size(), std::size_t{kMaxWallEntries});
+  EXPECT_FALSE(shown.count("a0"));
+  EXPECT_FALSE(shown.count("older than the wall"));
+}
