@@ -3,10 +3,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/wall_file.h"
 #include "ftn/outbound.h"
 #include "ftn/packet_files.h"
 #include "ftn/wall_merge.h"
-#include "wall/wall_file.h"
 
 namespace {
 
