@@ -1,7 +1,7 @@
 #include "door/plain_text.h"
 
 #include "door/terminal_screen.h"
-#include "host/host_colors.h"
+#include "term/host_colors.h"
 #include "host/host_kit.h"
 #include "term/cp437.h"
 

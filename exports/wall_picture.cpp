@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "board/screen_texts.h"
-#include "host/host_colors.h"
+#include "term/host_colors.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host_colors.h"
+#include "term/host_colors.h"
 #include "term/keys.h"
 
 inline constexpr int kScreenColumns = 80;
