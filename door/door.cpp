@@ -17,7 +17,7 @@
 
 #include "door/caller_watch.h"
 #include "door/door_setup.h"
-#include "door/host_log.h"
+#include "log/log_file.h"
 #include "door/host_settings.h"
 #include "door/terminal_host.h"
 #include "door/transport.h"

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "door/caller_watch.h"
-#include "door/host_log.h"
+#include "log/log_file.h"
 #include "door/terminal_screen.h"
 #include "door/transport.h"
 #include "host/host.h"

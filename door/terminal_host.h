@@ -14,7 +14,7 @@
 
 #include "door/caller_watch.h"
 #include "door/door.h"
-#include "door/host_log.h"
+#include "log/log_file.h"
 #include "door/line_pacer.h"
 #include "door/plain_text.h"
 #include "door/screen_host.h"

@@ -21,7 +21,7 @@
 
 #include "board/moderation.h"
 #include "board/settings_file.h"
-#include "door/host_log.h"
+#include "log/log_file.h"
 #include "exports/atomic_file.h"
 #include "exports/export_targets.h"
 #include "exports/exports.h"
