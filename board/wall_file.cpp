@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/module_files.h"
 #include "board/posters.h"
 #include "board/record_file.h"
 #include "files/file_io.h"
@@ -118,7 +119,7 @@ WallEntry starterEntry() {
 OpenedWall WallFile::open(const std::string& modulePath) {
   OpenedWall opened;
   WallFile file;
-  file.path_ = modulePath + ".DAT";
+  file.path_ = moduleFilesOf(modulePath).wall;
   file.realPath_ = file.path_;
   const std::string& path = file.path_;
   std::string cannotOpen = "Could not locate data file " + quoted(path);
@@ -153,8 +154,8 @@ OpenedWall WallFile::open(const std::string& modulePath) {
       return opened;
     }
   }
-  file.lockPath_ = file.realPath_ + ".LCK";
-  file.posterPath_ = file.realPath_ + ".WHO";
+  file.lockPath_ = wallLockPathOf(file.realPath_);
+  file.posterPath_ = postersPathOf(file.realPath_);
 
   WallStatus check;
   int fd = file.openRecords(O_RDONLY, check, nullptr);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "board/moderation.h"
+#include "board/module_files.h"
 #include "board/settings_file.h"
 #include "board/wall_entry.h"
 #include "board/wall_file.h"
@@ -80,7 +81,8 @@ struct Visit {
 // rules and the exports. What is wrong in it is logged at every visit, line
 // by line in the file's order, and left off; a missing file sets nothing.
 void readWallSettings(const std::string& modulePath, Visit& visit) {
-  std::string path = modulePath + ".CFG";
+  ModuleFiles names = moduleFilesOf(modulePath);
+  const std::string& path = names.settings;
   SettingsRead read = readSettingsFile(path);
   if (!read.error.empty()) hostLog(0, "Settings: %s", read.error.c_str());
   ModerationRead moderation = moderationRulesOf(read.settings);
@@ -94,7 +96,7 @@ void readWallSettings(const std::string& modulePath, Visit& visit) {
   for (const auto& fault : faults)
     hostLog(0, "Settings '%s', %s", path.c_str(), describeFault(fault).c_str());
   visit.moderation.rules = moderation.rules;
-  visit.moderation.dayCountPath = modulePath + ".DAY";
+  visit.moderation.dayCountPath = names.dayCounts;
   visit.exports = exports.targets;
 }
 
@@ -177,8 +179,7 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
                    std::to_string(kModulePathLimit) + ")",
                "The module's path is longer than 75 characters: move Murivex to a shorter one");
   }
-  char templateFileName[80];
-  std::snprintf(templateFileName, sizeof templateFileName, "%s.DEF", modulePath);
+  std::string templateFileName = moduleFilesOf(modulePath).templates;
 
   OpenedWall opened = WallFile::open(modulePath);
   if (!opened.wallFile) endAtStart(opened.status.detail, opened.status.message);
@@ -186,7 +187,7 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
   visit.wallFile->lockWaitMilliseconds = settings.lockWaitMilliseconds;
   WallFile& wallFile = *visit.wallFile;
 
-  std::string couldNotLocate = std::string("Could not locate data file '") + templateFileName + "'";
+  std::string couldNotLocate = "Could not locate data file '" + templateFileName + "'";
   std::string why;
   std::FILE* templateFile = openTemplates(templateFileName, why);
   if (templateFile == nullptr) endAtStart(why, couldNotLocate);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "board/moderation.h"
+#include "board/module_files.h"
 #include "board/settings_file.h"
 #include "exports/export_targets.h"
 #include "files/file_io.h"
@@ -21,7 +22,7 @@ void add(std::vector<ModuleProblem>& problems, const std::string& file,
 }
 
 void checkSettings(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
-  std::string path = modulePath + ".CFG";
+  std::string path = moduleFilesOf(modulePath).settings;
   SettingsRead read = readSettingsFile(path);
   if (!read.present) return;
   if (!read.error.empty()) {
@@ -66,7 +67,7 @@ void checkRecords(const std::string& path, std::size_t recordSize, std::size_t m
 }
 
 void checkTemplates(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
-  std::string path = modulePath + ".DEF";
+  std::string path = moduleFilesOf(modulePath).templates;
   TemplatesRead read = readTemplateFile(modulePath);
   if (!read.ok) {
     std::string why = read.error;
@@ -78,7 +79,7 @@ void checkTemplates(const std::string& modulePath, std::vector<ModuleProblem>& p
 }
 
 void checkWall(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
-  std::string path = modulePath + ".DAT";
+  std::string path = moduleFilesOf(modulePath).wall;
   WallRead read = readWallFile(modulePath);
   if (!read.ok) {
     problems.push_back({path, 0, read.error});

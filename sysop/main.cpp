@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "board/moderation.h"
+#include "board/module_files.h"
 #include "board/settings_file.h"
-#include "log/log_file.h"
 #include "exports/atomic_file.h"
 #include "exports/export_targets.h"
 #include "exports/exports.h"
@@ -29,6 +29,7 @@
 #include "files/file_io.h"
 #include "ftn/net_settings.h"
 #include "ftn/wall_network.h"
+#include "log/log_file.h"
 #include "sysop/check.h"
 #include "sysop/init.h"
 #include "sysop/terminal_text.h"
@@ -261,9 +262,8 @@ class Tool {
   explicit Tool(const Options& options)
       : options_(options),
         charset_(options.charset ? *options.charset : charsetFromLocale()),
-        log_(
-            options.log.empty() ? files::directoryOf(options.module) + "/murivex.log" : options.log,
-            "murivex, the sysop's tool (" + whoAmI() + ")", logCharset()) {
+        log_(options.log.empty() ? moduleFilesOf(options.module).toolLog : options.log,
+             "murivex, the sysop's tool (" + whoAmI() + ")", logCharset()) {
     log_.onFailure([this](const std::string& why) {
       logFailed_ = true;
       fail("warning: the change is made, but the log " + log_.path() +
@@ -320,7 +320,7 @@ class Tool {
 };
 
 std::vector<ExportTarget> Tool::exportTargets() {
-  std::string path = options_.module + ".CFG";
+  std::string path = moduleFilesOf(options_.module).settings;
   SettingsRead settings = readSettingsFile(path);
   if (!settings.error.empty()) fail("warning: " + settings.error);
   ExportTargets targets = exportTargetsOf(settings.settings, files::directoryOf(path));
@@ -623,7 +623,7 @@ int Tool::restore(const std::string& file) {
 
 int Tool::refresh() {
   // Quiet here: the check below names what is wrong in the settings, once.
-  std::string path = options_.module + ".CFG";
+  std::string path = moduleFilesOf(options_.module).settings;
   std::vector<ExportTarget> targets =
       exportTargetsOf(readSettingsFile(path).settings, files::directoryOf(path)).targets;
   WallRead wall;
@@ -661,7 +661,7 @@ int Tool::poll() {
     fail("warning: the log cannot be written: " + why);
   });
 
-  std::string settingsPath = options_.module + ".CFG";
+  std::string settingsPath = moduleFilesOf(options_.module).settings;
   SettingsRead settings = readSettingsFile(settingsPath);
   if (!settings.error.empty()) fail("warning: " + settings.error);
   ModerationRead moderation = moderationRulesOf(settings.settings);
