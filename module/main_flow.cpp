@@ -105,28 +105,6 @@ std::string describe(const std::string& what, const std::string& path, int error
   return what + " '" + path + "': " + std::strerror(error);
 }
 
-// The template file, opened without waiting on a FIFO and read only when it
-// is a regular file. Null, with the reason for the log, when it cannot be used.
-std::FILE* openTemplates(const std::string& path, std::string& why) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = describe("Could not open the template file", path, errno);
-    return nullptr;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    why = "The template file '" + path + "' is not a regular file";
-    return nullptr;
-  }
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (file == nullptr) {
-    why = describe("Could not open the template file", path, errno);
-    ::close(fd);
-  }
-  return file;
-}
-
 // A start-up failure: the reason into the log, with the file's path and the
 // system's error text, then the caller's line where the cursor stands, and
 // the module ends.
@@ -188,16 +166,21 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
   WallFile& wallFile = *visit.wallFile;
 
   std::string couldNotLocate = "Could not locate data file '" + templateFileName + "'";
-  std::string why;
-  std::FILE* templateFile = openTemplates(templateFileName, why);
-  if (templateFile == nullptr) endAtStart(why, couldNotLocate);
-  std::string templateError = loadTemplates(templateFile, visit.templates);
-  int readError = errno;
-  std::fclose(templateFile);
-  if (!templateError.empty()) {
-    endAtStart(describe("Could not read the template file", templateFileName, readError),
-               templateError);
+  TemplateFileRead templates = readTemplateFile(templateFileName);
+  switch (templates.status) {
+    case TemplateFileStatus::kRead:
+      break;
+    case TemplateFileStatus::kCannotOpen:
+      endAtStart(describe("Could not open the template file", templateFileName, templates.error),
+                 couldNotLocate);
+    case TemplateFileStatus::kNotRegular:
+      endAtStart("The template file '" + templateFileName + "' is not a regular file",
+                 couldNotLocate);
+    case TemplateFileStatus::kReadError:
+      endAtStart(describe("Could not read the template file", templateFileName, templates.error),
+                 templates.recordFault);
   }
+  visit.templates = templates.templates;
   readWallSettings(modulePath, visit);
   WallStatus loaded = wallFile.loadWall(visit.wall);
   if (!loaded.ok) endAtStart(loaded.detail, loaded.message);

@@ -68,7 +68,7 @@ void checkRecords(const std::string& path, std::size_t recordSize, std::size_t m
 
 void checkTemplates(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
   std::string path = moduleFilesOf(modulePath).templates;
-  TemplatesRead read = readTemplateFile(modulePath);
+  TemplatesRead read = readTemplates(modulePath);
   if (!read.ok) {
     std::string why = read.error;
     if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);

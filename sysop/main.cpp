@@ -290,7 +290,7 @@ class Tool {
   // The templates for painting; a missing template file paints in the
   // no-template colour, as the wall would.
   std::vector<ColorTemplate> templatesForPainting() {
-    TemplatesRead read = readTemplateFile(options_.module);
+    TemplatesRead read = readTemplates(options_.module);
     return read.ok ? read.templates : std::vector<ColorTemplate>{};
   }
   LogCharset logCharset() const { return options_.logCharset.value_or(logCharsetFromLocale()); }
@@ -394,7 +394,7 @@ int Tool::show() {
 }
 
 int Tool::templates() {
-  TemplatesRead read = readTemplateFile(options_.module);
+  TemplatesRead read = readTemplates(options_.module);
   if (!read.ok) {
     fail(read.error);
     return kFailed;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "board/color_templates.h"
 #include "board/module_files.h"
 #include "board/wall_file.h"
 #include "files/file_io.h"
@@ -71,32 +72,24 @@ std::string posterOf(const std::string& modulePath, const WallEntry& entry) {
   return file->postersOf(one).front();
 }
 
-TemplatesRead readTemplateFile(const std::string& modulePath) {
+TemplatesRead readTemplates(const std::string& modulePath) {
   TemplatesRead read;
   std::string path = moduleFilesOf(modulePath).templates;
-  // Past the records the host reads, the rest of a file is not looked at.
-  files::FileRead file =
-      files::readRegularFile(path, kMaxTemplates * sizeof(ColorTemplate), files::Links::kFollow);
+  TemplateFileRead file = readTemplateFile(path);
   switch (file.status) {
-    case files::ReadStatus::kRead:
-    case files::ReadStatus::kTooLarge:
+    case TemplateFileStatus::kRead:
       break;
-    case files::ReadStatus::kNotRegular:
+    case TemplateFileStatus::kNotRegular:
       read.error = path + ": not a regular file";
       return read;
-    case files::ReadStatus::kMissing:
-    case files::ReadStatus::kError:
+    case TemplateFileStatus::kCannotOpen:
+    case TemplateFileStatus::kReadError:
       read.error = path + ": " + std::strerror(file.error);
       return read;
   }
-  const std::string& bytes = file.bytes;
   read.ok = true;
-  for (std::size_t at = 0; at + sizeof(ColorTemplate) <= bytes.size();
-       at += sizeof(ColorTemplate)) {
-    ColorTemplate t;
-    std::memcpy(&t, bytes.data() + at, sizeof t);
-    read.templates.push_back(t);
-  }
+  const TemplateSet& set = file.templates;
+  read.templates.assign(set.templateTable, set.templateTable + set.templateCount);
   return read;
 }
 
