@@ -19,8 +19,8 @@
 #include "board/settings_file.h"
 #include "board/wall_entry.h"
 #include "board/wall_file.h"
+#include "board/wall_settings.h"
 #include "exports/export_targets.h"
-#include "files/file_io.h"
 #include "host/host.h"
 #include "module/activity.h"
 #include "module/closing.h"
@@ -82,22 +82,13 @@ struct Visit {
 // by line in the file's order, and left off; a missing file sets nothing.
 void readWallSettings(const std::string& modulePath, Visit& visit) {
   ModuleFiles names = moduleFilesOf(modulePath);
-  const std::string& path = names.settings;
-  SettingsRead read = readSettingsFile(path);
-  if (!read.error.empty()) hostLog(0, "Settings: %s", read.error.c_str());
-  ModerationRead moderation = moderationRulesOf(read.settings);
-  ExportTargets exports = exportTargetsOf(read.settings, files::directoryOf(path));
-  std::vector<SettingFault> faults = read.faults;
-  for (const auto& more :
-       {unknownKeyFaults(read.settings, kWallSettingsKeys), moderation.faults, exports.faults})
-    faults.insert(faults.end(), more.begin(), more.end());
-  std::stable_sort(faults.begin(), faults.end(),
-                   [](const SettingFault& a, const SettingFault& b) { return a.line < b.line; });
-  for (const auto& fault : faults)
-    hostLog(0, "Settings '%s', %s", path.c_str(), describeFault(fault).c_str());
-  visit.moderation.rules = moderation.rules;
+  WallSettings settings = ::readWallSettings(names);
+  if (!settings.error.empty()) hostLog(0, "Settings: %s", settings.error.c_str());
+  for (const auto& fault : settings.faults())
+    hostLog(0, "Settings '%s', %s", settings.path.c_str(), describeFault(fault).c_str());
+  visit.moderation.rules = settings.moderation;
   visit.moderation.dayCountPath = names.dayCounts;
-  visit.exports = exports.targets;
+  visit.exports = settings.exports;
 }
 
 // "<what> '<path>': <the system's error text>".

@@ -32,9 +32,7 @@ void NetworkFeed::start(const std::string& modulePath, const ModerationRules& ru
   rules_ = rules;
   try {
     auto network = std::make_unique<WallNetwork>(modulePath, read.settings, logLine);
-    network->setFilter([this](const NetLine& line, const WallEntry& shown) {
-      return checkIncomingLine(rules_, line.author, authorOf(shown), line.text).logLine;
-    });
+    network->setFilter(rules_);
     network->busyWaitMilliseconds = kVisitBusyWaitMilliseconds;
     if (network->open()) network_ = std::move(network);
   } catch (const std::exception& e) {

@@ -19,9 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "board/moderation.h"
 #include "board/module_files.h"
-#include "board/settings_file.h"
+#include "board/wall_settings.h"
 #include "exports/atomic_file.h"
 #include "exports/export_targets.h"
 #include "exports/exports.h"
@@ -320,12 +319,11 @@ class Tool {
 };
 
 std::vector<ExportTarget> Tool::exportTargets() {
-  std::string path = moduleFilesOf(options_.module).settings;
-  SettingsRead settings = readSettingsFile(path);
+  WallSettings settings = readWallSettings(moduleFilesOf(options_.module));
   if (!settings.error.empty()) fail("warning: " + settings.error);
-  ExportTargets targets = exportTargetsOf(settings.settings, files::directoryOf(path));
-  for (const auto& fault : targets.faults) fail("warning: " + path + ": " + describeFault(fault));
-  return targets.targets;
+  for (const auto& fault : settings.exportFaults)
+    fail("warning: " + settings.path + ": " + describeFault(fault));
+  return settings.exports;
 }
 
 void Tool::refreshAfterChange(const std::vector<WallEntry>& entries, HostLog& log) {
@@ -623,9 +621,7 @@ int Tool::restore(const std::string& file) {
 
 int Tool::refresh() {
   // Quiet here: the check below names what is wrong in the settings, once.
-  std::string path = moduleFilesOf(options_.module).settings;
-  std::vector<ExportTarget> targets =
-      exportTargetsOf(readSettingsFile(path).settings, files::directoryOf(path)).targets;
+  std::vector<ExportTarget> targets = readWallSettings(moduleFilesOf(options_.module)).exports;
   WallRead wall;
   if (!readWall(wall)) return kFailed;
   WallView view{wall.entries, templatesForPainting()};
@@ -661,19 +657,14 @@ int Tool::poll() {
     fail("warning: the log cannot be written: " + why);
   });
 
-  std::string settingsPath = moduleFilesOf(options_.module).settings;
-  SettingsRead settings = readSettingsFile(settingsPath);
+  WallSettings settings = readWallSettings(moduleFilesOf(options_.module));
   if (!settings.error.empty()) fail("warning: " + settings.error);
-  ModerationRead moderation = moderationRulesOf(settings.settings);
-  for (const auto& fault : moderation.faults)
-    fail("warning: " + settingsPath + ": " + describeFault(fault));
-  const ModerationRules& rules = moderation.rules;
+  for (const auto& fault : settings.moderationFaults)
+    fail("warning: " + settings.path + ": " + describeFault(fault));
 
   WallNetwork network(options_.module, net.settings,
                       [&log](const std::string& line) { log.write(line); });
-  network.setFilter([&rules](const NetLine& line, const WallEntry& shown) {
-    return checkIncomingLine(rules, line.author, authorOf(shown), line.text).logLine;
-  });
+  network.setFilter(settings.moderation);
   if (!network.open()) {
     fail("poll: the network database cannot be opened; " + log.path() + " says why");
     return kFailed;
