@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "exports/tests/export_fixture.h"
-#include "term/host_colors.h"
 #include "templates/template_paint.h"
+#include "term/host_colors.h"
 
 namespace {
 
