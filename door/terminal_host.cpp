@@ -328,6 +328,15 @@ void TerminalHost::pause(int32_t milliseconds) {
   }
 }
 
+bool TerminalHost::callerGone() {
+  flush();
+  if (gone_) return true;
+  Transport::Read read = line_.read(typed_, 0);
+  if (read == Transport::Read::kGone) loseCaller(line_.goneReason());
+  if (read == Transport::Read::kData) watch_.keyTyped(steadyMs());
+  return gone_;
+}
+
 bool TerminalHost::waitOnLine(std::chrono::milliseconds wait) {
   auto until = std::chrono::steady_clock::now() + wait;
   for (;;) {

@@ -97,6 +97,15 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
       }
       s.mainZone = probe->zone;
       haveZone = true;
+    } else if (key == "keep") {
+      int days = 0;
+      for (char c : value)
+        days = c >= '0' && c <= '9' && days <= 36500 ? days * 10 + (c - '0') : -1;
+      if (value.empty() || days < 1 || days > 36500) {
+        fail("'keep' is a number of days from 1 to 36500");
+        return result;
+      }
+      s.keepDays = days;
     } else {
       fail("unknown key '" + key + "'");
       return result;

@@ -1,11 +1,16 @@
 #include "ftn/net_state.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 
 namespace {
 
-constexpr int kBusyMilliseconds = 10000;
+// The write-ahead log is cut back to this after a checkpoint, so that one
+// large poll does not leave a large file behind.
+constexpr int kWalLimitBytes = 1024 * 1024;
 
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
@@ -16,15 +21,33 @@ const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS history(id INTEGER PRIMARY KEY, msgid TEXT NOT NULL UNIQUE,"
     " direction TEXT NOT NULL, text BLOB NOT NULL, author BLOB NOT NULL, board BLOB NOT NULL,"
     " origin TEXT NOT NULL, time INTEGER NOT NULL, template INTEGER NOT NULL,"
-    " at INTEGER NOT NULL, on_wall INTEGER NOT NULL);";
+    " at INTEGER NOT NULL, on_wall INTEGER NOT NULL);"
+    // The lines waiting for the wall are few among many: found by index, in
+    // the order stored. The others serve the pruning and the search for a
+    // wall line in the history.
+    "CREATE INDEX IF NOT EXISTS history_waiting ON history(on_wall, direction);"
+    "CREATE INDEX IF NOT EXISTS history_at ON history(at);"
+    "CREATE INDEX IF NOT EXISTS history_time ON history(time);"
+    "CREATE INDEX IF NOT EXISTS seen_first ON seen(first_seen);"
+    // Saves of the wall file that may not have happened (see markPlacing).
+    "CREATE TABLE IF NOT EXISTS placing(msgid TEXT PRIMARY KEY, temporary TEXT NOT NULL);";
 
-// One prepared statement, finalized when it goes.
+// One prepared statement: its own, finalized when it goes, or one of the
+// state's kept statements, reset and its values cleared when it goes.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
+  Statement(sqlite3* db, const char* sql) : db_(db), owned_(true) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(sqlite3* db, sqlite3_stmt* kept) : db_(db), stmt_(kept) {}
+  ~Statement() {
+    if (owned_) {
+      sqlite3_finalize(stmt_);
+    } else if (stmt_ != nullptr) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   bool ok() const { return stmt_ != nullptr; }
@@ -57,18 +80,24 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool owned_ = false;
 };
 
 // A write transaction (BEGIN IMMEDIATE: the write lock is taken at once, so
 // that no two nodes both read the serial or the queue and then write);
-// rolled back unless committed.
+// rolled back unless committed. Inside a batch it is a savepoint of the
+// batch's transaction: committing it keeps its changes for the batch's
+// commit, and a failure takes back only its own.
 class Transaction {
  public:
-  explicit Transaction(sqlite3* db) : db_(db) {
-    begun_ = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  explicit Transaction(sqlite3* db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0) {
+    begun_ = sqlite3_exec(db, nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE", nullptr, nullptr,
+                          nullptr) == SQLITE_OK;
   }
   ~Transaction() {
-    if (begun_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!begun_) return;
+    sqlite3_exec(db_, nested_ ? "ROLLBACK TO call; RELEASE call" : "ROLLBACK", nullptr, nullptr,
+                 nullptr);
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -76,11 +105,13 @@ class Transaction {
   bool commit() {
     if (!begun_) return false;
     begun_ = false;
-    return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_exec(db_, nested_ ? "RELEASE call" : "COMMIT", nullptr, nullptr, nullptr) ==
+           SQLITE_OK;
   }
 
  private:
   sqlite3* db_;
+  bool nested_;
   bool begun_ = false;
 };
 
@@ -102,7 +133,8 @@ std::string serialHex(uint32_t serial) {
 
 }  // namespace
 
-std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& error) {
+std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& error,
+                                         int busyMilliseconds) {
   sqlite3* db = nullptr;
   int flags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
@@ -112,10 +144,12 @@ std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& e
     sqlite3_close(db);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  sqlite3_busy_timeout(db, busyMilliseconds);
   std::unique_ptr<NetState> state(new NetState(db));
+  std::string walLimit = "PRAGMA journal_size_limit=" + std::to_string(kWalLimitBytes);
   if (!state->exec("PRAGMA journal_mode=WAL", error) ||
-      !state->exec("PRAGMA synchronous=FULL", error) || !state->exec(kSchema, error)) {
+      !state->exec("PRAGMA synchronous=FULL", error) || !state->exec(walLimit.c_str(), error) ||
+      !state->exec(kSchema, error)) {
     error = "the network database '" + path + "': " + error;
     return nullptr;
   }
@@ -123,7 +157,39 @@ std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& e
 }
 
 NetState::~NetState() {
+  if (batch_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
   sqlite3_close(db_);
+}
+
+sqlite3_stmt* NetState::cached(const char* sql) {
+  auto found = statements_.find(sql);
+  if (found != statements_.end()) return found->second;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) return nullptr;
+  statements_.emplace(sql, statement);
+  return statement;
+}
+
+bool NetState::beginBatch(std::string& error) {
+  if (batch_) return true;
+  if (!exec("BEGIN IMMEDIATE", error)) return false;
+  batch_ = true;
+  return true;
+}
+
+bool NetState::commitBatch(std::string& error) {
+  if (!batch_) return true;
+  batch_ = false;
+  if (exec("COMMIT", error)) return true;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+void NetState::abandonBatch() {
+  if (!batch_) return;
+  batch_ = false;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool NetState::exec(const char* sql, std::string& error) {
@@ -142,20 +208,19 @@ bool NetState::queueLine(NetLine& line, const FtnAddress& own, std::string& erro
   }
   // The serial: one past the last given, and never behind the clock, so that
   // a database made anew does not give the serials of the old one again.
-  Statement last(db_, "SELECT value FROM meta WHERE key = 'serial'");
+  Statement last(db_, cached("SELECT value FROM meta WHERE key = 'serial'"));
   int64_t previous = last.step() == SQLITE_ROW ? last.column(0) : 0;
   auto now = static_cast<int64_t>(static_cast<uint32_t>(std::time(nullptr)));
   int64_t serial = std::max<int64_t>(previous + 1, now) & 0xFFFFFFFF;
-  Statement store(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('serial', ?1)");
+  Statement store(db_, cached("INSERT OR REPLACE INTO meta(key, value) VALUES('serial', ?1)"));
   line.from = own;
   line.msgid = formatFtnAddress(own) + " " + serialHex(static_cast<uint32_t>(serial));
-  Statement seen(db_, "INSERT INTO seen(msgid, first_seen) VALUES(?1, ?2)");
-  Statement queue(db_,
-                  "INSERT INTO queue(msgid, text, author, time, template, queued_at)"
-                  " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-  Statement history(db_,
-                    "INSERT INTO history(msgid, direction, text, author, board, origin, time,"
-                    " template, at, on_wall) VALUES(?1, 'sent', ?2, ?3, '', ?4, ?5, ?6, ?7, 1)");
+  Statement seen(db_, cached("INSERT INTO seen(msgid, first_seen) VALUES(?1, ?2)"));
+  Statement queue(db_, cached("INSERT INTO queue(msgid, text, author, time, template, queued_at)"
+                              " VALUES(?1, ?2, ?3, ?4, ?5, ?6)"));
+  Statement history(
+      db_, cached("INSERT INTO history(msgid, direction, text, author, board, origin, time,"
+                  " template, at, on_wall) VALUES(?1, 'sent', ?2, ?3, '', ?4, ?5, ?6, ?7, 1)"));
   bool ok = store.integer(1, serial).step() == SQLITE_DONE &&
             seen.text(1, line.msgid).integer(2, now).step() == SQLITE_DONE &&
             queue.text(1, line.msgid)
@@ -186,9 +251,8 @@ bool NetState::sendQueue(const std::function<bool(const std::vector<NetLine>&)>&
     error = sqlite3_errmsg(db_);
     return false;
   }
-  Statement select(db_,
-                   "SELECT msgid, text, author, time, template FROM queue"
-                   " ORDER BY queued_at, rowid");
+  Statement select(db_, cached("SELECT msgid, text, author, time, template FROM queue"
+                               " ORDER BY queued_at, rowid"));
   std::vector<NetLine> lines;
   int status;
   while ((status = select.step()) == SQLITE_ROW) {
@@ -206,7 +270,7 @@ bool NetState::sendQueue(const std::function<bool(const std::vector<NetLine>&)>&
   }
   if (lines.empty()) return true;
   if (!send(lines)) return true;  // they stay queued; the caller said why
-  Statement remove(db_, "DELETE FROM queue WHERE msgid = ?1");
+  Statement remove(db_, cached("DELETE FROM queue WHERE msgid = ?1"));
   if (!stepForEachMsgid(remove, lines)) {
     error = sqlite3_errmsg(db_);
     return false;
@@ -222,7 +286,7 @@ bool NetState::sendQueue(const std::function<bool(const std::vector<NetLine>&)>&
 }
 
 int NetState::queuedCount() {
-  Statement count(db_, "SELECT count(*) FROM queue");
+  Statement count(db_, cached("SELECT count(*) FROM queue"));
   return count.step() == SQLITE_ROW ? static_cast<int>(count.column(0)) : 0;
 }
 
@@ -236,11 +300,10 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
     return false;
   }
   auto now = static_cast<int64_t>(std::time(nullptr));
-  Statement seen(db_, "INSERT OR IGNORE INTO seen(msgid, first_seen) VALUES(?1, ?2)");
+  Statement seen(db_, cached("INSERT OR IGNORE INTO seen(msgid, first_seen) VALUES(?1, ?2)"));
   Statement history(
-      db_,
-      "INSERT INTO history(msgid, direction, text, author, board, origin, time,"
-      " template, at, on_wall) VALUES(?1, 'received', ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0)");
+      db_, cached("INSERT INTO history(msgid, direction, text, author, board, origin, time,"
+                  " template, at, on_wall) VALUES(?1, 'received', ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0)"));
   for (const NetLine& line : lines) {
     if (seen.text(1, line.msgid).integer(2, now).step() != SQLITE_DONE) {
       error = sqlite3_errmsg(db_);
@@ -273,23 +336,125 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
   return true;
 }
 
+const char* const NetState::kWaitingQuery =
+    "SELECT msgid, text, author, board, origin, time, template FROM history"
+    " WHERE direction = 'received' AND on_wall = 0 ORDER BY id";
+
+namespace {
+
+// A history row read by a query that selects msgid, text, author, board,
+// origin, time, template in this order.
+NetLine historyLine(Statement& select) {
+  NetLine line;
+  line.msgid = select.columnBytes(0);
+  line.text = select.columnBytes(1);
+  line.author = select.columnBytes(2);
+  line.boardName = select.columnBytes(3);
+  if (auto from = parseFtnAddress(select.columnBytes(4))) line.from = *from;
+  line.time = static_cast<uint32_t>(select.column(5));
+  line.templateIndex = static_cast<int8_t>(select.column(6));
+  return line;
+}
+
+}  // namespace
+
 std::vector<NetLine> NetState::waitingForWall() {
-  Statement select(db_,
-                   "SELECT msgid, text, author, board, origin, time, template FROM history"
-                   " WHERE direction = 'received' AND on_wall = 0 ORDER BY id");
+  Statement select(db_, cached(kWaitingQuery));
   std::vector<NetLine> lines;
-  while (select.step() == SQLITE_ROW) {
-    NetLine line;
-    line.msgid = select.columnBytes(0);
-    line.text = select.columnBytes(1);
-    line.author = select.columnBytes(2);
-    line.boardName = select.columnBytes(3);
-    if (auto from = parseFtnAddress(select.columnBytes(4))) line.from = *from;
-    line.time = static_cast<uint32_t>(select.column(5));
-    line.templateIndex = static_cast<int8_t>(select.column(6));
-    lines.push_back(std::move(line));
-  }
+  while (select.step() == SQLITE_ROW) lines.push_back(historyLine(select));
   return lines;
+}
+
+bool NetState::historyHolds(const std::string& text, uint32_t time,
+                            const std::function<bool(const NetLine& line, bool sent)>& same) {
+  Statement select(db_, cached("SELECT msgid, text, author, board, origin, time, template,"
+                               " direction = 'sent' FROM history WHERE time = ?1 AND text = ?2"));
+  select.integer(1, time).blob(2, text);
+  while (select.step() == SQLITE_ROW) {
+    if (same(historyLine(select), select.column(7) != 0)) return true;
+  }
+  return false;
+}
+
+int64_t NetState::linkedSince() {
+  Statement select(db_, cached("SELECT value FROM meta WHERE key = 'linked_since'"));
+  return select.step() == SQLITE_ROW ? select.column(0) : 0;
+}
+
+void NetState::noteLinkedSince(int64_t since) {
+  Statement note(db_, cached("INSERT OR IGNORE INTO meta(key, value) VALUES('linked_since', ?1)"));
+  note.integer(1, since).step();
+}
+
+bool NetState::markPlacing(const std::vector<NetLine>& lines, const std::string& temporary,
+                           std::string& error) {
+  Transaction transaction(db_);
+  Statement mark(db_, cached("UPDATE history SET on_wall = 1 WHERE msgid = ?1"));
+  Statement note(db_, cached("INSERT OR REPLACE INTO placing(msgid, temporary) VALUES(?1, ?2)"));
+  note.text(2, temporary);
+  if (!transaction.begun() || !stepForEachMsgid(mark, lines) || !stepForEachMsgid(note, lines) ||
+      !transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+bool NetState::unmarkPlacing(const std::string& temporary, std::string& error) {
+  Transaction transaction(db_);
+  Statement wait(db_, cached("UPDATE history SET on_wall = 0 WHERE msgid IN"
+                             " (SELECT msgid FROM placing WHERE temporary = ?1)"));
+  Statement forget(db_, cached("DELETE FROM placing WHERE temporary = ?1"));
+  if (!transaction.begun() || wait.text(1, temporary).step() != SQLITE_DONE ||
+      forget.text(1, temporary).step() != SQLITE_DONE || !transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+bool NetState::settlePlacements(std::string& error) {
+  std::vector<std::string> saves;
+  {
+    Statement select(db_, cached("SELECT DISTINCT temporary FROM placing"));
+    while (select.step() == SQLITE_ROW) saves.push_back(select.columnBytes(0));
+  }
+  for (const std::string& temporary : saves) {
+    struct stat st {};
+    if (::lstat(temporary.c_str(), &st) == 0) {
+      // Killed before the rename: the lines never reached the wall.
+      if (!unmarkPlacing(temporary, error)) return false;
+      if (S_ISREG(st.st_mode)) ::unlink(temporary.c_str());
+      continue;
+    }
+    Statement forget(db_, cached("DELETE FROM placing WHERE temporary = ?1"));
+    if (forget.text(1, temporary).step() != SQLITE_DONE) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool NetState::prune(int64_t before, std::string& error) {
+  Transaction transaction(db_);
+  Statement history(db_, cached("DELETE FROM history WHERE at < ?1 AND on_wall != 0"));
+  // A MSGID goes with its history line: a line still waiting keeps both.
+  Statement seen(db_, cached("DELETE FROM seen WHERE first_seen < ?1"
+                             " AND msgid NOT IN (SELECT msgid FROM history)"));
+  if (!transaction.begun() || history.integer(1, before).step() != SQLITE_DONE ||
+      seen.integer(1, before).step() != SQLITE_DONE || !transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+std::string NetState::queryPlan(const char* sql) {
+  std::string plan;
+  Statement explain(db_, (std::string("EXPLAIN QUERY PLAN ") + sql).c_str());
+  while (explain.step() == SQLITE_ROW) plan += explain.columnBytes(3) + "\n";
+  return plan;
 }
 
 bool NetState::markOnWall(const std::vector<NetLine>& lines, std::string& error) {
@@ -302,7 +467,7 @@ bool NetState::markWithheld(const std::vector<NetLine>& lines, std::string& erro
 
 bool NetState::markFate(const std::vector<NetLine>& lines, int onWall, std::string& error) {
   Transaction transaction(db_);
-  Statement mark(db_, "UPDATE history SET on_wall = ?2 WHERE msgid = ?1");
+  Statement mark(db_, cached("UPDATE history SET on_wall = ?2 WHERE msgid = ?1"));
   mark.integer(2, onWall);
   if (!stepForEachMsgid(mark, lines) || !transaction.commit()) {
     error = sqlite3_errmsg(db_);

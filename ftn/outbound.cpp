@@ -160,7 +160,7 @@ std::string pointFlowBase(const std::string& outbound, uint16_t mainZone, const 
 OutboundRead readOutbound(const std::string& base,
                           const std::function<PacketTaken(const std::string& path)>& take,
                           const std::function<void(const std::string&)>& log,
-                          int busyWaitMilliseconds) {
+                          int busyWaitMilliseconds, const std::function<bool()>& commit) {
   OutboundRead result;
   std::string dir = files::directoryOf(base);
   struct stat st {};
@@ -171,6 +171,25 @@ OutboundRead readOutbound(const std::string& base,
     return result;
   }
 
+  // Packets stored and not yet committed, with whether to delete them then.
+  std::vector<FlowEntry> stored;
+  bool later = false;
+  // Deletes the stored packets once their content is committed; false (they
+  // stay) when it is not.
+  auto settle = [&]() {
+    if (stored.empty()) return true;
+    if (commit && !commit()) {
+      stored.clear();
+      return false;
+    }
+    for (const FlowEntry& entry : stored) {
+      if (afterPacketStored != nullptr) afterPacketStored();
+      if (entry.remove) ::unlink(entry.path.c_str());
+    }
+    stored.clear();
+    return true;
+  };
+
   // Hands every packet the flow file lists to take; packets already gone
   // (taken on an earlier pass) are passed over.
   auto readList = [&](const std::string& flow) {
@@ -178,6 +197,7 @@ OutboundRead readOutbound(const std::string& base,
     std::vector<FlowEntry> entries = readFlowFile(flow, error);
     if (!error.empty()) log("flow file '" + flow + "' cannot be read: " + error);
     for (const FlowEntry& entry : entries) {
+      if (later) return;
       if (!isPacketPath(entry.path)) {
         if (!entry.path.empty())
           log("'" + entry.path + "' in the flow file is no packet: left alone");
@@ -187,8 +207,10 @@ OutboundRead readOutbound(const std::string& base,
       ++result.packets;
       PacketTaken taken = take(entry.path);
       if (taken == PacketTaken::kStored) {
-        if (afterPacketStored != nullptr) afterPacketStored();
-        if (entry.remove) ::unlink(entry.path.c_str());
+        stored.push_back(entry);
+      } else if (taken == PacketTaken::kLater) {
+        --result.packets;
+        later = true;
       } else if (taken == PacketTaken::kSetAside) {
         std::string why;
         std::string aside = setAside(entry.path, why);
@@ -197,6 +219,7 @@ OutboundRead readOutbound(const std::string& base,
     }
   };
 
+  bool changed = false;
   for (int round = 0; round < kRounds; ++round) {
     bool any = false;
     for (const char* flavour : kFlavours) {
@@ -212,11 +235,19 @@ OutboundRead readOutbound(const std::string& base,
       }
       if (!exists(aside)) continue;
       any = true;
-      readList(aside);
+      // Every packet it lists is dealt with (its content committed) before
+      // the busy file is looked at, so that a tosser writing meanwhile is seen.
+      auto readAll = [&] {
+        readList(aside);
+        if (settle()) return true;
+        result.error = "the packets read were not stored; they stay for the next run";
+        return false;
+      };
+      if (!readAll()) return result;
       // The tosser took the busy file meanwhile: it may have appended to the
       // renamed flow file. Wait for it to finish, take the busy file again
       // and read the rest.
-      while (!busy.stillOurs()) {
+      while (!later && !busy.stillOurs()) {
         log("the tosser wrote for the point meanwhile: reading its flow file again");
         busy.forget();
         int waited = 0;
@@ -228,12 +259,15 @@ OutboundRead readOutbound(const std::string& base,
           result.busy = true;
           return result;  // the renamed flow file stays for the next run
         }
-        readList(aside);
+        if (!readAll()) return result;
       }
+      if (later) return result;
       ::unlink(aside.c_str());
+      changed = true;
     }
     if (!any) break;
   }
-  files::syncDirectoryOf(base);
+  // The renames and deletes are made durable only when there were any.
+  if (changed) files::syncDirectoryOf(base);
   return result;
 }

@@ -25,7 +25,8 @@ std::string pointFlowBase(const std::string& outbound, uint16_t mainZone, const 
 enum class PacketTaken {
   kStored,    // what it holds is stored: it is deleted (when the flow file says so)
   kSetAside,  // refused: renamed *.bad beside it
-  kLeave,     // not for this point, or not to be taken now: left as it is
+  kLeave,     // not for this point: left as it is
+  kLater,     // not taken this run: it stays listed, and the reading stops here
 };
 
 struct OutboundRead {
@@ -40,7 +41,14 @@ extern void (*afterPacketStored)();
 // Reads the point's flow files under base as described above; take gets each
 // packet's path. log gets a line for each packet set aside or left alone and
 // for each wait on the tosser.
+//
+// The packets take stored are deleted in groups, each once commit has made
+// what they held durable (all of a flow file's before the file goes): so a
+// reader may keep what it stores in one transaction. When commit fails they
+// stay, and so does the flow file, for the next run. A packet take leaves for
+// later ends the reading there; the flow file that lists it stays too.
 OutboundRead readOutbound(const std::string& base,
                           const std::function<PacketTaken(const std::string& path)>& take,
                           const std::function<void(const std::string&)>& log,
-                          int busyWaitMilliseconds = 5000);
+                          int busyWaitMilliseconds = 5000,
+                          const std::function<bool()>& commit = nullptr);

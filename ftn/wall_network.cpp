@@ -1,5 +1,8 @@
 #include "ftn/wall_network.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -25,9 +28,63 @@ WallNetwork::WallNetwork(std::string modulePath, NetSettings settings, Log log)
 
 bool WallNetwork::open() {
   std::string error;
-  state_ = NetState::open(settings_.state, error);
+  state_ = NetState::open(settings_.state, error, stateBusyMilliseconds);
   if (!state_) log_("net: " + error);
   return state_ != nullptr;
+}
+
+int64_t WallNetwork::pruneBefore() const {
+  return static_cast<int64_t>(std::time(nullptr)) - int64_t{settings_.keepDays} * 86400;
+}
+
+bool WallNetwork::prepareBatch(std::string& error) {
+  if (!state_->settlePlacements(error) || !state_->prune(pruneBefore(), error)) return false;
+  // The link began when the state was made; a state made anew (lost,
+  // deleted after damage) dates it from the settings file, so that the lines
+  // added while the state was out are found again.
+  struct stat st {};
+  int64_t since = std::time(nullptr);
+  if (::stat(netSettingsPath(modulePath_).c_str(), &st) == 0) {
+    since = std::min<int64_t>(since, st.st_mtime);
+  }
+  state_->noteLinkedSince(since);
+  queueUnqueuedLines();
+  return true;
+}
+
+void WallNetwork::queueUnqueuedLines() {
+  OpenedWall opened = WallFile::open(modulePath_);
+  Wall wall;
+  if (!opened.wallFile || !opened.wallFile->load(wall).ok) return;
+  int64_t since = std::max(state_->linkedSince(), pruneBefore());
+  for (int i = 0; i < wall.wallCount; ++i) {
+    const WallEntry& entry = wall.wallEntries[i];
+    NetLine line;
+    line.text = field(entry.text, kWallTextLimit);
+    line.author = field(entry.author, kWallAuthorLimit);
+    line.time = static_cast<uint32_t>(entryTime(entry));
+    line.templateIndex = entry.templateIndex;
+    // Another board's line shows its board after an '@'; the starter and the
+    // lines from before the link were never the network's.
+    if (isStarterEntry(entry) || line.author.find('@') != std::string::npos ||
+        static_cast<int64_t>(line.time) < since || !isWallText(line.text, kWallTextLimit) ||
+        !isWallText(line.author, kWallAuthorLimit)) {
+      continue;
+    }
+    bool held = state_->historyHolds(line.text, line.time, [&](const NetLine& known, bool sent) {
+      if (sent) return known.author == line.author && known.templateIndex == line.templateIndex;
+      WallEntry shown = networkEntry(known);
+      return std::memcmp(&shown, &entry, sizeof shown) == 0;
+    });
+    if (held) continue;
+    std::string error;
+    if (!state_->queueLine(line, settings_.address, error)) {
+      log_("net: a line of " + line.author + " that was never queued cannot be queued: " + error);
+      return;
+    }
+    log_("net: a line of " + line.author +
+         " added while the network state was out is queued now: " + line.text);
+  }
 }
 
 bool WallNetwork::post(const WallEntry& entry) {
@@ -78,7 +135,7 @@ bool WallNetwork::sendQueued(PollSummary& summary) {
   return true;
 }
 
-bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
+bool WallNetwork::putWaitingOnWall(PollSummary& summary, bool& committed, bool& lost) {
   std::vector<NetLine> waiting = state_->waitingForWall();
   if (waiting.empty()) return true;
   std::vector<NetLine> shown, withheld;
@@ -109,7 +166,20 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
   if (shown.empty()) return true;
   OpenedWall opened = WallFile::open(modulePath_);
   WallStatus status = opened.status;
+  std::string temporary;
   if (opened.wallFile) {
+    // The history marks the lines shown, and the batch is committed, with
+    // the save: once its file is whole and before it replaces the wall.
+    opened.wallFile->beforeReplace = [&](const std::string& file) {
+      temporary = file;
+      if (!state_->markPlacing(shown, file, error)) return false;
+      if (!state_->commitBatch(error)) {
+        lost = true;
+        return false;
+      }
+      committed = true;
+      return true;
+    };
     Wall wall;
     status = opened.wallFile->change(wall, [&](Wall& now) {
       Wall before = now;
@@ -118,13 +188,22 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
              std::memcmp(now.wallEntries, before.wallEntries, sizeof now.wallEntries) != 0;
     });
   }
+  if (lost) {
+    log_("net: what was read could not be stored: " + error);
+    return false;
+  }
   if (!status.ok) {
+    // Marked with a save that then failed: the lines wait again.
+    if (committed && !state_->unmarkPlacing(temporary, error)) {
+      log_("net: the lines of a failed save could not be marked waiting: " + error);
+    }
     log_("net: " + count(static_cast<int>(shown.size()), "line waits", "lines wait") +
          " for the wall: " + status.detail);
     return false;
   }
   summary.wallChanged = summary.wallChanged || status.changed;
-  if (!state_->markOnWall(shown, error)) {
+  // The wall already held them all (or they fell off at once): no save.
+  if (!committed && !state_->markOnWall(shown, error)) {
     log_("net: the lines put on the wall could not be marked: " + error);
     return false;
   }
@@ -136,17 +215,50 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
   return true;
 }
 
+bool WallNetwork::finishBatch(PollSummary& summary) {
+  if (!state_->inBatch()) return true;
+  bool committed = false, lost = false;
+  bool placed = putWaitingOnWall(summary, committed, lost);
+  if (lost) {
+    summary.ok = false;
+    return false;
+  }
+  std::string error;
+  if (!committed && !state_->commitBatch(error)) {
+    summary.ok = false;
+    log_("net: what was read could not be stored: " + error);
+    return false;
+  }
+  if (!placed) summary.ok = false;
+  return true;
+}
+
 PollSummary WallNetwork::poll() {
   PollSummary summary;
-  if (!sendQueued(summary)) summary.ok = false;
-  // Lines stored by an earlier run that could not reach the wall then.
-  if (!putWaitingOnWall(summary)) summary.ok = false;
+  std::string error;
+  if (!state_->beginBatch(error) || !prepareBatch(error)) {
+    state_->abandonBatch();
+    summary.ok = false;
+    log_("net: the network database cannot be written now (" + error +
+         "); the packets wait for the next run");
+    return summary;
+  }
 
   PacketEnds expect{settings_.board, settings_.address, settings_.password};
   auto take = [&](const std::string& path) {
+    if (keepGoing && !keepGoing()) {
+      summary.stopped = true;
+      return PacketTaken::kLater;
+    }
+    error.clear();
+    if (!state_->inBatch() && !state_->beginBatch(error)) {
+      summary.ok = false;
+      log_("net: the network database cannot be written now (" + error +
+           "); the packets wait for the next run");
+      return PacketTaken::kLater;
+    }
     std::vector<uint8_t> bytes;
     bool tooLarge = false;
-    std::string error;
     std::string name = path.substr(path.find_last_of('/') + 1);
     if (!readBoundedFile(path, kPacketLimit, bytes, tooLarge, error)) {
       if (!tooLarge) {
@@ -180,14 +292,15 @@ PollSummary WallNetwork::poll() {
     if (!state_->storeReceived(lines, fresh, duplicates, error)) {
       summary.ok = false;
       log_("net: packet " + name + " could not be stored: " + error + "; left for the next run");
-      return PacketTaken::kLeave;
+      return PacketTaken::kLater;
     }
     ++summary.packets;
     summary.received += fresh;
     summary.duplicates += duplicates;
     summary.refused += static_cast<int>(read.refused.size());
-    if (!putWaitingOnWall(summary)) summary.ok = false;
     if (!read.refused.empty()) {
+      // Its good lines are stored for good before the packet is set aside.
+      if (fresh > 0 && !finishBatch(summary)) return PacketTaken::kLater;
       for (const std::string& why : read.refused) log_("net: packet " + name + ", " + why);
       ++summary.setAside;
       log_("net: packet " + name + " set aside (.bad) after its good lines were taken");
@@ -197,7 +310,12 @@ PollSummary WallNetwork::poll() {
   };
   OutboundRead outbound = readOutbound(
       pointFlowBase(settings_.outbound, settings_.mainZone, settings_.address), take,
-      [this](const std::string& line) { log_("net: " + line); }, busyWaitMilliseconds);
+      [this](const std::string& line) { log_("net: " + line); }, busyWaitMilliseconds,
+      [&] { return finishBatch(summary); });
+  // Lines stored by an earlier run that could not reach the wall then, and
+  // the batch's own work when no packet came.
+  if (state_->inBatch()) finishBatch(summary);
+  if (summary.stopped) log_("net: the rest of the packets wait for the next run");
   if (outbound.busy) {
     summary.busy = true;
     log_("net: the outbound for the point is busy; the next run reads it");
@@ -206,6 +324,7 @@ PollSummary WallNetwork::poll() {
     summary.ok = false;
     log_("net: " + outbound.error);
   }
+  if (!sendQueued(summary)) summary.ok = false;
   if (summary.packets > 0 || summary.setAside > 0) {
     log_("net: " + count(summary.packets, "packet", "packets") +
          " read: " + count(summary.received, "new line", "new lines") + ", " +

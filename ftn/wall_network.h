@@ -24,6 +24,7 @@ struct PollSummary {
   int setAside = 0;          // packets renamed *.bad
   int sent = 0;              // queued lines sent
   bool busy = false;         // the outbound stayed busy: the next run reads it
+  bool stopped = false;      // called off (time, the caller gone): the rest waits for the next run
   bool ok = true;            // false: something failed (the log says what)
 };
 
@@ -47,17 +48,35 @@ class WallNetwork {
   // once; when the inbound cannot be written it stays queued and the log says so.
   bool post(const WallEntry& entry);
 
-  // Sends what is queued, reads the outbound, puts new lines on the wall.
+  // Puts back in the queue the lines of this board's callers on the wall
+  // that were never queued (the state was out when they were added), reads
+  // the outbound, puts new lines on the wall and sends what is queued. All
+  // that is read is stored in one batch and put on the wall with one save;
+  // the history marks the lines shown in the same step as that save.
   PollSummary poll();
 
   // How long poll waits for another holder of the point's outbound (a
   // tosser writing to it, another node's poll) before it leaves the packets
   // to the next run. A caller's visit waits less than a command run from cron.
   int busyWaitMilliseconds = 5000;
+  // How long a call waits for another node's write to the network database.
+  int stateBusyMilliseconds = 10000;
+  // Asked before each packet; false leaves the rest (still listed) for the
+  // next run. None: the poll reads all.
+  std::function<bool()> keepGoing;
 
  private:
   bool sendQueued(PollSummary& summary);
-  bool putWaitingOnWall(PollSummary& summary);
+  // The batch's first work: earlier saves decided, the old history pruned,
+  // the wall's never-queued lines queued.
+  bool prepareBatch(std::string& error);
+  void queueUnqueuedLines();
+  // Puts the waiting lines on the wall and commits the batch; false when
+  // what it holds could not be stored (the packets must stay).
+  bool finishBatch(PollSummary& summary);
+  // committed: the batch was committed with the wall's save.
+  bool putWaitingOnWall(PollSummary& summary, bool& committed, bool& lost);
+  int64_t pruneBefore() const;
 
   std::string modulePath_;
   NetSettings settings_;

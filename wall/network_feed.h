@@ -2,7 +2,9 @@
 // network settings file beside the module (<module>.NET) a line a caller
 // saves is posted at once, and what the board's tosser left for the wall's
 // point is read at the visit's start and on every redraw; without that file
-// the feed does nothing and the wall is local. Whatever fails on the network
+// the feed does nothing and the wall is local. The network's work of a
+// visit is bounded: it stops when its time is up or the caller hangs up, and
+// what it left waits for the next run. Whatever fails on the network
 // side is logged through the host's log and never reaches the caller: the
 // visit goes on with the wall as the file holds it.
 #pragma once
@@ -34,8 +36,9 @@ class NetworkFeed {
   void post(const WallEntry& entry);
 
   // Sends what is queued, reads the packets left for the point and merges
-  // their lines into the wall file under its lock. True when the wall file
-  // changed: the visit's wall and the exports are then out of date.
+  // their lines into the wall file under its lock, for a few seconds at most
+  // and no longer than the caller stays. True when the wall file changed:
+  // the visit's wall and the exports are then out of date.
   bool receive();
 
  private:

@@ -154,14 +154,16 @@ TEST_F(PointTest, AReaderKilledBetweenStoringAndDeletingLosesAndRepeatsNothing) 
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_TRUE(fs::exists(flowBase() + ".bsy"));  // the dead reader's
-  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"one"}));
+  // The poll stores its packets together: both are on the wall, and neither
+  // was deleted before the reader was killed.
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"one", "two"}));
   EXPECT_TRUE(fs::exists(one)) << "deleted before the reader was killed";
 
   WallNetwork net = network();
   ASSERT_TRUE(net.open());
   PollSummary summary = net.poll();
   EXPECT_EQ(wallTexts(), (std::vector<std::string>{"one", "two"}));
-  EXPECT_EQ(summary.duplicates, 1);  // "one" again, from the packet not yet deleted
+  EXPECT_EQ(summary.duplicates, 2);  // both again, from the packets not yet deleted
   EXPECT_TRUE(fs::is_empty(dir_.path() / "pkt"));
   EXPECT_FALSE(fs::exists(flowBase() + ".bsy"));
 }
