@@ -11,6 +11,8 @@
 #include "ftn/wall_merge.h"
 #include "wall/wall_file.h"
 
+void (*duringWallSave)(bool replaced) = nullptr;
+
 namespace {
 
 std::string field(const char* text, std::size_t size) {
@@ -178,6 +180,7 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary, bool& committed, bool& 
         return false;
       }
       committed = true;
+      if (duringWallSave != nullptr) duringWallSave(false);
       return true;
     };
     Wall wall;
@@ -192,6 +195,7 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary, bool& committed, bool& 
     log_("net: what was read could not be stored: " + error);
     return false;
   }
+  if (committed && status.ok && duringWallSave != nullptr) duringWallSave(true);
   if (!status.ok) {
     // Marked with a save that then failed: the lines wait again.
     if (committed && !state_->unmarkPlacing(temporary, error)) {

@@ -28,6 +28,11 @@ struct PollSummary {
   bool ok = true;            // false: something failed (the log says what)
 };
 
+// A test's hook: called when a poll's save of the wall has its lines marked
+// in the history, with replaced false just before the file is replaced and
+// true just after.
+extern void (*duringWallSave)(bool replaced);
+
 class WallNetwork {
  public:
   using Log = std::function<void(const std::string&)>;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <set>
 
 #include "testing/scratch_dir.h"
@@ -101,4 +102,60 @@ TEST(NetState, ABlobWithQuotesAndNulsIsStoredAsIs) {
   auto waiting = state->waitingForWall();
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_EQ(waiting[0].text, l.text);
+}
+
+TEST(NetState, TheLinesWaitingForTheWallAreFoundByIndexNotByScanningTheHistory) {
+  ScratchDir dir("net-state");
+  std::string error;
+  auto state = NetState::open((dir.path() / "WALL.SQLITE").string(), error);
+  ASSERT_TRUE(state) << error;
+  std::string plan = state->queryPlan(NetState::kWaitingQuery);
+  EXPECT_NE(plan.find("USING INDEX history_waiting"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
+TEST(NetState, PruningDropsWhatIsOlderThanTheAgeButNeverALineStillWaiting) {
+  ScratchDir dir("net-state");
+  std::string error;
+  auto state = NetState::open((dir.path() / "WALL.SQLITE").string(), error);
+  NetLine shown = line("shown long ago"), waiting = line("still waiting");
+  shown.msgid = "21:1/102.1 00000001";
+  waiting.msgid = "21:1/102.1 00000002";
+  int fresh = 0, duplicates = 0;
+  ASSERT_TRUE(state->storeReceived({shown, waiting}, fresh, duplicates, error)) << error;
+  ASSERT_TRUE(state->markOnWall({shown}, error));
+  auto now = static_cast<int64_t>(std::time(nullptr));
+  // Everything is younger than a day: nothing goes.
+  ASSERT_TRUE(state->prune(now - 86400, error)) << error;
+  ASSERT_TRUE(state->storeReceived({shown}, fresh, duplicates, error));
+  EXPECT_EQ(duplicates, 1);
+  // All of it older than the age: the shown line and its MSGID go, the waiting one stays.
+  ASSERT_TRUE(state->prune(now + 10, error)) << error;
+  auto left = state->waitingForWall();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].text, "still waiting");
+  ASSERT_TRUE(state->storeReceived({shown, waiting}, fresh, duplicates, error)) << error;
+  EXPECT_EQ(fresh, 1);
+  EXPECT_EQ(duplicates, 1);
+}
+
+TEST(NetState, WhatABatchStoresIsSeenByOtherNodesOnlyOnceCommitted) {
+  ScratchDir dir("net-state");
+  std::string path = (dir.path() / "WALL.SQLITE").string();
+  std::string error;
+  auto state = NetState::open(path, error);
+  NetLine a = line("a");
+  a.msgid = "21:1/102.1 00000001";
+  int fresh = 0, duplicates = 0;
+  ASSERT_TRUE(state->beginBatch(error)) << error;
+  ASSERT_TRUE(state->storeReceived({a}, fresh, duplicates, error));
+  NetLine queued = line("queued");
+  ASSERT_TRUE(state->queueLine(queued, kPoint, error)) << error;
+  // Nothing of the batch is seen from outside before its commit.
+  auto other = NetState::open(path, error, 0);
+  EXPECT_TRUE(other->waitingForWall().empty());
+  ASSERT_TRUE(state->commitBatch(error)) << error;
+  EXPECT_EQ(other->waitingForWall().size(), 1u);
+  EXPECT_EQ(other->queuedCount(), 1);
 }
