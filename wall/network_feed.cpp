@@ -43,15 +43,27 @@ void NetworkFeed::start(const std::string& modulePath, const ModerationRules& ru
     });
     network->busyWaitMilliseconds = kVisitBusyWaitMilliseconds;
     network->stateBusyMilliseconds = kVisitStateBusyMilliseconds;
-    if (network->open()) network_ = std::move(network);
+    network_ = std::move(network);
   } catch (const std::exception& e) {
     logLine(std::string("net: the network could not be started: ") + e.what());
   }
 }
 
+bool NetworkFeed::opened() {
+  if (opened_) return network_ != nullptr;
+  opened_ = true;
+  try {
+    if (network_ && !network_->open()) network_.reset();
+  } catch (const std::exception& e) {
+    logLine(std::string("net: the network could not be started: ") + e.what());
+    network_.reset();
+  }
+  return network_ != nullptr;
+}
+
 void NetworkFeed::post(const WallEntry& entry) {
   if (!linked_) return;
-  if (!network_) {
+  if (!opened()) {
     logLine("net: the line is not sent: the network is out this visit (see above)");
     return;
   }
@@ -63,7 +75,7 @@ void NetworkFeed::post(const WallEntry& entry) {
 }
 
 bool NetworkFeed::receive() {
-  if (!network_) return false;
+  if (!linked_ || !opened()) return false;
   auto until = std::chrono::steady_clock::now() + kVisitNetworkBudget;
   // A caller who hangs up meanwhile ends the work at once, as the time does.
   network_->keepGoing = [until] {

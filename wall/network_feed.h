@@ -24,7 +24,8 @@ class NetworkFeed {
   NetworkFeed(const NetworkFeed&) = delete;
   NetworkFeed& operator=(const NetworkFeed&) = delete;
 
-  // Reads the module's network settings and opens the network's database.
+  // Reads the module's network settings; the network's database is opened
+  // when the visit first needs it.
   // Incoming lines pass rules (a read-only author's or a refused line is kept
   // off the wall, and the log says why).
   void start(const std::string& modulePath, const ModerationRules& rules);
@@ -42,7 +43,11 @@ class NetworkFeed {
   bool receive();
 
  private:
+  // Opens the network's database once; false when the network is out.
+  bool opened();
+
   bool linked_ = false;  // a settings file is there (usable or not)
+  bool opened_ = false;
   ModerationRules rules_;
   std::unique_ptr<WallNetwork> network_;  // null: local, or the network is out this visit
 };
