@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -171,10 +172,10 @@ PollFigures measurePoll(long packets, long history) {
   return f;
 }
 
-// Seconds from the door's start until its wall has arrived, the best of runs.
+// Seconds from the door's start until its wall has arrived (-1: it never did).
 double firstScreen(bool linked, long history) {
   double best = -1;
-  for (int run = 0; run < 15; ++run) {
+  {
     fs::path dir = freshDir("door");
     placeVisit(dir, heavyScreens().front().visit, WALLMODULE);
     if (linked) {
@@ -224,9 +225,14 @@ double firstScreen(bool linked, long history) {
     }
     ::close(master);
     fs::remove_all(dir);
-    if (took > 0 && (best < 0 || took < best)) best = took;
+    best = took;
   }
   return best;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 #ifndef MURIVEX_NET_BASELINE
@@ -294,8 +300,17 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--poll-only") == 0) pollOnly = true;
     if (std::strncmp(argv[i], "--packets=", 10) == 0) packets = std::atol(argv[i] + 10);
   }
-  for (long history : {0L, 50000L}) {
-    PollFigures f = measurePoll(packets, history);
+  // Each poll five times, taking turns; the median run of each is shown.
+  std::vector<PollFigures> runs[2];
+  for (int round = 0; round < 5; ++round) {
+    runs[0].push_back(measurePoll(packets, 0));
+    runs[1].push_back(measurePoll(packets, 50000));
+  }
+  for (int which = 0; which < 2; ++which) {
+    long history = which == 0 ? 0 : 50000;
+    std::sort(runs[which].begin(), runs[which].end(),
+              [](const PollFigures& a, const PollFigures& b) { return a.seconds < b.seconds; });
+    PollFigures f = runs[which][runs[which].size() / 2];
     std::printf(
         "poll of %ld one-line packets, %5ld lines of history: %8.3f s, %5ld syncs (%d new)\n",
         packets, history, f.seconds, f.syncs, f.received);
@@ -304,10 +319,15 @@ int main(int argc, char** argv) {
   (void)pollOnly;
 #else
   if (pollOnly) return 0;
-  std::printf("\nThe door's first screen (best of 15):\n");
-  double local = firstScreen(false, 0);
-  double empty = firstScreen(true, 0);
-  double full = firstScreen(true, 50000);
+  // The three doors take turns, so that the machine's load falls on each alike.
+  std::vector<double> locals, empties, fulls;
+  for (int round = 0; round < 31; ++round) {
+    locals.push_back(firstScreen(false, 0));
+    empties.push_back(firstScreen(true, 0));
+    fulls.push_back(firstScreen(true, 50000));
+  }
+  std::printf("\nThe door's first screen (median of 31 runs each, taking turns):\n");
+  double local = median(locals), empty = median(empties), full = median(fulls);
   std::printf("  without the link:                     %.4f s\n", local);
   std::printf("  linked, empty history:                %.4f s (%.2fx)\n", empty, empty / local);
   std::printf("  linked, 50,000 lines of history:      %.4f s (%.2fx)\n", full, full / local);

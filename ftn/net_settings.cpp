@@ -99,9 +99,14 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
       haveZone = true;
     } else if (key == "keep") {
       int days = 0;
-      for (char c : value)
-        days = c >= '0' && c <= '9' && days <= 36500 ? days * 10 + (c - '0') : -1;
-      if (value.empty() || days < 1 || days > 36500) {
+      for (char c : value) {
+        if (c < '0' || c > '9' || days > 36500) {
+          days = -1;
+          break;
+        }
+        days = days * 10 + (c - '0');
+      }
+      if (days < 1 || days > 36500) {
         fail("'keep' is a number of days from 1 to 36500");
         return result;
       }
