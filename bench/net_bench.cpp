@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,6 +131,14 @@ void fillHistory(const NetSettings& settings, long lines) {
     std::fprintf(stderr, "net_bench: the history cannot be filled: %s\n", error.c_str());
     std::exit(1);
   }
+  // Settled as on a board that has run a while: the write-ahead log copied
+  // into the file, so that the poll measured does not pay for the filling.
+  state.reset();
+  sqlite3* db = nullptr;
+  if (sqlite3_open(settings.state.c_str(), &db) == SQLITE_OK) {
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
 }
 
 void leavePackets(const fs::path& dir, long packets, uint32_t time) {
@@ -148,8 +157,15 @@ void leavePackets(const fs::path& dir, long packets, uint32_t time) {
   }
 }
 
+double cpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 struct PollFigures {
   double seconds = 0;
+  double cpu = 0;  // the process's processor time: the poll's work without its waits on the disk
   long syncs = 0;
   int received = 0;
 };
@@ -162,10 +178,12 @@ PollFigures measurePoll(long packets, long history) {
   WallNetwork network((dir / "WALL").string(), settings, [](const std::string&) {});
   if (!network.open()) std::exit(1);
   long before = syncs;
+  double cpu = cpuSeconds();
   Clock::time_point start = Clock::now();
   PollSummary summary = network.poll();
   PollFigures f;
   f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  f.cpu = cpuSeconds() - cpu;
   f.syncs = syncs - before;
   f.received = summary.received;
   fs::remove_all(dir);
@@ -312,8 +330,9 @@ int main(int argc, char** argv) {
               [](const PollFigures& a, const PollFigures& b) { return a.seconds < b.seconds; });
     PollFigures f = runs[which][runs[which].size() / 2];
     std::printf(
-        "poll of %ld one-line packets, %5ld lines of history: %8.3f s, %5ld syncs (%d new)\n",
-        packets, history, f.seconds, f.syncs, f.received);
+        "poll of %ld one-line packets, %5ld lines of history: %8.3f s (processor %.3f s),"
+        " %5ld syncs (%d new)\n",
+        packets, history, f.seconds, f.cpu, f.syncs, f.received);
   }
 #ifdef MURIVEX_NET_BASELINE
   (void)pollOnly;

@@ -28,7 +28,6 @@ const char kSchema[] =
     "CREATE INDEX IF NOT EXISTS history_waiting ON history(on_wall, direction);"
     "CREATE INDEX IF NOT EXISTS history_at ON history(at);"
     "CREATE INDEX IF NOT EXISTS history_time ON history(time);"
-    "CREATE INDEX IF NOT EXISTS seen_first ON seen(first_seen);"
     // Saves of the wall file that may not have happened (see markPlacing).
     "CREATE TABLE IF NOT EXISTS placing(msgid TEXT PRIMARY KEY, temporary TEXT NOT NULL);";
 
@@ -439,11 +438,12 @@ bool NetState::settlePlacements(std::string& error) {
 bool NetState::prune(int64_t before, std::string& error) {
   Transaction transaction(db_);
   Statement history(db_, cached("DELETE FROM history WHERE at < ?1 AND on_wall != 0"));
-  // A MSGID goes with its history line: a line still waiting keeps both.
-  Statement seen(db_, cached("DELETE FROM seen WHERE first_seen < ?1"
-                             " AND msgid NOT IN (SELECT msgid FROM history)"));
-  if (!transaction.begun() || history.integer(1, before).step() != SQLITE_DONE ||
-      seen.integer(1, before).step() != SQLITE_DONE || !transaction.commit()) {
+  // A MSGID goes with its history line (every MSGID seen has one): a line
+  // still waiting keeps both.
+  Statement seen(db_, cached("DELETE FROM seen WHERE msgid IN (SELECT msgid FROM history"
+                             " WHERE at < ?1 AND on_wall != 0)"));
+  if (!transaction.begun() || seen.integer(1, before).step() != SQLITE_DONE ||
+      history.integer(1, before).step() != SQLITE_DONE || !transaction.commit()) {
     error = sqlite3_errmsg(db_);
     return false;
   }
