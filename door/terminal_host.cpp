@@ -328,6 +328,18 @@ void TerminalHost::pause(int32_t milliseconds) {
   }
 }
 
+bool TerminalHost::callerGone() {
+  flush();
+  if (gone_) return true;
+  // Keys typed before the line ended come first, as the next wait for a
+  // key takes them: the line is looked at again only once they are read.
+  if (typedNext_ < typed_.size()) return false;
+  Transport::Read read = line_.read(typed_, 0);
+  if (read == Transport::Read::kGone) loseCaller(line_.goneReason());
+  if (read == Transport::Read::kData) watch_.keyTyped(steadyMs());
+  return gone_;
+}
+
 bool TerminalHost::waitOnLine(std::chrono::milliseconds wait) {
   auto until = std::chrono::steady_clock::now() + wait;
   for (;;) {

@@ -66,6 +66,7 @@ class TerminalHost final : public ScreenHost {
   void input(char* buffer, uint16_t limit, int mode) override;
   void log(int level, const char* line) override;
   void pause(int32_t milliseconds) override;
+  bool callerGone() override;
   // hostExit: the module could not start, or turned the caller away. The
   // process ends here (README lists the exit statuses).
   [[noreturn]] void exit() override;

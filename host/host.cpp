@@ -65,6 +65,10 @@ void hostLog(int level, const char* format, ...) {
   activeHost->log(level, line.c_str());
 }
 
+bool hostCallerGone() {
+  return activeHost->callerGone();
+}
+
 void hostPause(int32_t milliseconds) {
   activeHost->pause(milliseconds);
 }

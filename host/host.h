@@ -78,6 +78,8 @@ class Host {
   virtual void log(int level, const char* line) = 0;
   virtual void pause(int32_t milliseconds) = 0;
   [[noreturn]] virtual void exit() = 0;
+  // A host that cannot tell keeps the default: the caller is there.
+  virtual bool callerGone() { return false; }
 };
 
 // Puts a host behind the free functions (nullptr removes it).
@@ -117,3 +119,8 @@ void hostPause(int32_t milliseconds);
 // Ends the module at once; no code of the module runs after it. The host
 // receives 0.
 [[noreturn]] void hostExit();
+// Whether the caller is gone (as hostWaitKey would find), asked without
+// waiting, so that work between two keys can stop for a caller who hung up.
+// Output written before it is on the terminal first, as with a pause; keys
+// typed meanwhile wait for the next prompt.
+bool hostCallerGone();

@@ -150,12 +150,17 @@ void wallChanged(const Visit& visit) {
 }
 
 // The lines the board's network brought, merged into the wall file: the
-// visit's wall becomes the file's, and the exports follow it.
-void receiveFromNetwork(Visit& visit) {
-  if (!visit.network.receive()) return;
-  WallStatus now = visit.wallFile->load(visit.wall);
-  if (!now.ok) hostLog(0, "%s", now.detail.c_str());
-  wallChanged(visit);
+// visit's wall becomes the file's, and the exports follow it. True when the
+// wall changed. A caller who hung up meanwhile ends the visit here.
+bool receiveFromNetwork(Visit& visit) {
+  bool changed = visit.network.receive();
+  if (changed) {
+    WallStatus now = visit.wallFile->load(visit.wall);
+    if (!now.ok) hostLog(0, "%s", now.detail.c_str());
+    wallChanged(visit);
+  }
+  if (visit.network.linked() && hostCallerGone()) throw HostCallerGone{};
+  return changed;
 }
 
 void runVisit(int argc, char** argv, const VisitSettings& settings) {
@@ -215,16 +220,20 @@ void runVisit(int argc, char** argv, const VisitSettings& settings) {
     hostLog(0, "%s", visit.activity.why().c_str());
   }
 
-  // What the board's network brought since the last visit or poll.
-  visit.network.start(modulePath, visit.moderation.rules);
-  receiveFromNetwork(visit);
-
   hostPutString("\f");
   showWall(visit.templates, visit.wall);
 
   // Only Enter and Q end the loop, or the caller's going away.
   bool callerGone = false;
   try {
+    // What the board's network brought since the last visit or poll, taken
+    // in once the caller has the wall to read: the wall is drawn again when
+    // it brought lines.
+    visit.network.start(modulePath, visit.moderation.rules);
+    if (visit.network.linked()) {
+      if (hostCallerGone()) throw HostCallerGone{};
+      if (receiveFromNetwork(visit)) showWall(visit.templates, visit.wall);
+    }
     for (;;) {
       int key = static_cast<signed char>(hostWaitKey("ADRQ\r"));
       if (key == '\r' || key == 'Q') break;

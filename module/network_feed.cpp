@@ -1,5 +1,6 @@
 #include "module/network_feed.h"
 
+#include <chrono>
 #include <exception>
 
 #include "ftn/net_settings.h"
@@ -11,6 +12,11 @@ namespace {
 // A caller waits no longer than this for the point's outbound: when the
 // tosser or another node holds it longer, the next redraw or poll reads it.
 constexpr int kVisitBusyWaitMilliseconds = 500;
+// Nor longer than this for another node's write to the network database.
+constexpr int kVisitStateBusyMilliseconds = 250;
+// The network work of one visit's start or redraw stops after this; the
+// packets left wait for the next redraw, visit or poll.
+constexpr auto kVisitNetworkBudget = std::chrono::seconds(2);
 
 void logLine(const std::string& line) {
   hostLog(0, "%s", line.c_str());
@@ -36,15 +42,28 @@ void NetworkFeed::start(const std::string& modulePath, const ModerationRules& ru
       return checkIncomingLine(rules_, line.author, authorOf(shown), line.text).logLine;
     });
     network->busyWaitMilliseconds = kVisitBusyWaitMilliseconds;
-    if (network->open()) network_ = std::move(network);
+    network->stateBusyMilliseconds = kVisitStateBusyMilliseconds;
+    network_ = std::move(network);
   } catch (const std::exception& e) {
     logLine(std::string("net: the network could not be started: ") + e.what());
   }
 }
 
+bool NetworkFeed::opened() {
+  if (opened_) return network_ != nullptr;
+  opened_ = true;
+  try {
+    if (network_ && !network_->open()) network_.reset();
+  } catch (const std::exception& e) {
+    logLine(std::string("net: the network could not be started: ") + e.what());
+    network_.reset();
+  }
+  return network_ != nullptr;
+}
+
 void NetworkFeed::post(const WallEntry& entry) {
   if (!linked_) return;
-  if (!network_) {
+  if (!opened()) {
     logLine("net: the line is not sent: the network is out this visit (see above)");
     return;
   }
@@ -56,7 +75,12 @@ void NetworkFeed::post(const WallEntry& entry) {
 }
 
 bool NetworkFeed::receive() {
-  if (!network_) return false;
+  if (!linked_ || !opened()) return false;
+  auto until = std::chrono::steady_clock::now() + kVisitNetworkBudget;
+  // A caller who hangs up meanwhile ends the work at once, as the time does.
+  network_->keepGoing = [until] {
+    return std::chrono::steady_clock::now() < until && !hostCallerGone();
+  };
   try {
     return network_->poll().wallChanged;
   } catch (const std::exception& e) {

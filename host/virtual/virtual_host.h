@@ -84,6 +84,8 @@ class VirtualHost : public Host {
   void log(int level, const char* line) override;
   void pause(int32_t milliseconds) override;
   [[noreturn]] void exit() override;
+  // Gone once every key typed before hangUp() is read.
+  bool callerGone() override { return next_ >= hangUpAt_; }
 
  private:
   // False when the cell was dropped: on row 25 nothing goes into column 80 or beyond.

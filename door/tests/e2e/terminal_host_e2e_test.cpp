@@ -317,6 +317,30 @@ TEST_F(TerminalHostTest, AModuleThatCannotStartIsReportedOnStandardError) {
   EXPECT_EQ(screen.rawOutput().find("test_door:"), std::string::npos);
 }
 
+// Asked between two keys, the host says the caller is gone as the next
+// wait for a key would find: only once the keys typed before the line ended
+// are read.
+TEST_F(TerminalHostTest, TheCallerIsGoneOnlyAfterTheKeysTypedBeforeTheEndOfInput) {
+  struct Case {
+    const char* keys;
+    const char* said;
+    bool sawTheCallerGo;
+  } cases[] = {
+      {"gaq", "gone=0", false},  // a and q still to read: they are served
+      {"g", "gone=1", true},     // nothing left: the end of input counts at once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    PipedRun ran = runPiped({kModule, "--local"}, dir_, {c.keys});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_NE(ran.out.find(c.said), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find("bye") != std::string::npos, !c.sawTheCallerGo) << ran.out;
+    std::string log = readFile(dir_ / "testdoor.log");
+    EXPECT_EQ(log.find("module saw the caller go") != std::string::npos, c.sawTheCallerGo) << log;
+    fs::remove(dir_ / "testdoor.log");
+  }
+}
+
 TEST_F(TerminalHostTest, HelpAndVersionTouchNoFile) {
   fs::create_symlink(kModule, dir_ / "OTHER");
   PipedRun help = runPiped({(dir_ / "OTHER").string(), "--help"}, dir_);

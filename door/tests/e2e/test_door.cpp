@@ -4,6 +4,7 @@
 //
 //   A D R  - appended to the "keys:" row
 //   I      - reads a line with hostInput and shows it
+//   G      - shows on row 8 whether hostCallerGone says the caller is gone
 //   Q, Enter - return from main;  Z - hostExit (logs why first);  S - std::exit(5)
 //   K      - raises SIGTERM (the caller is gone: the next wait throws)
 //   F      - dies of SIGINT
@@ -66,7 +67,7 @@ void drawScreen(int argc, char** argv) {
 void serveKeys() {
   int shown = 0;
   for (;;) {
-    char key = hostWaitKey("ADRQ\rIKSFZ");
+    char key = hostWaitKey("ADRQ\rIKSFZG");
     switch (key) {
       case 'A':
       case 'D':
@@ -84,6 +85,10 @@ void serveKeys() {
         hostPrintf("line=[%s]", line);
         break;
       }
+      case 'G':
+        hostGotoXY(1, 8);
+        hostPrintf("gone=%d", hostCallerGone() ? 1 : 0);
+        break;
       case 'K':
         std::raise(SIGTERM);
         break;
