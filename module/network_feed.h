@@ -12,12 +12,14 @@
 
 #include "board/moderation.h"
 #include "board/wall_entry.h"
+#include "host/host.h"
 
 class WallNetwork;
 
 class NetworkFeed {
  public:
-  NetworkFeed();
+  // Logs through the visit's host.
+  explicit NetworkFeed(HostContext& context);
   ~NetworkFeed();
   NetworkFeed(const NetworkFeed&) = delete;
   NetworkFeed& operator=(const NetworkFeed&) = delete;
@@ -39,6 +41,9 @@ class NetworkFeed {
   bool receive();
 
  private:
+  void log(const std::string& line);
+
+  HostContext& context_;
   bool linked_ = false;  // a settings file is there (usable or not)
   ModerationRules rules_;
   std::unique_ptr<WallNetwork> network_;  // null: local, or the network is out this visit
