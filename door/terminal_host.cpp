@@ -357,7 +357,7 @@ bool TerminalHost::waitOnLine(std::chrono::milliseconds wait) {
   }
 }
 
-void TerminalHost::exit() {
+int TerminalHost::exit() {
   std::string shown = shown_;
   while (!shown.empty() && shown.back() == ' ') shown.pop_back();
   if (plain_) {
@@ -367,7 +367,7 @@ void TerminalHost::exit() {
     log_.write("caller turned away, no ANSI: " + shown);
     end();
     waitOnLine(std::chrono::milliseconds(2000));
-    std::exit(kExitVisit);
+    return kExitVisit;
   }
   // The module could not start. It logged why just before; a module that did
   // not has its last words logged instead.
@@ -384,5 +384,5 @@ void TerminalHost::exit() {
     }
     std::fprintf(stderr, "%s%s\n", stderrPrefix_.c_str(), reason.c_str());
   }
-  std::exit(kExitCannotStart);
+  return kExitCannotStart;
 }

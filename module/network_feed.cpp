@@ -18,26 +18,27 @@ constexpr int kVisitStateBusyMilliseconds = 250;
 // packets left wait for the next redraw, visit or poll.
 constexpr auto kVisitNetworkBudget = std::chrono::seconds(2);
 
-void logLine(const std::string& line) {
-  hostLog(0, "%s", line.c_str());
-}
-
 }  // namespace
 
-NetworkFeed::NetworkFeed() = default;
+NetworkFeed::NetworkFeed(HostContext& context) : context_(context) {}
 NetworkFeed::~NetworkFeed() = default;
+
+void NetworkFeed::log(const std::string& line) {
+  hostLog(context_, 0, "%s", line.c_str());
+}
 
 void NetworkFeed::start(const std::string& modulePath, const ModerationRules& rules) {
   NetSettingsRead read = readNetSettings(modulePath);
   linked_ = read.present;
   if (!read.present) return;
   if (!read.error.empty()) {
-    logLine("net: " + read.error + "; the wall stays local this visit");
+    log("net: " + read.error + "; the wall stays local this visit");
     return;
   }
   rules_ = rules;
   try {
-    auto network = std::make_unique<WallNetwork>(modulePath, read.settings, logLine);
+    auto network = std::make_unique<WallNetwork>(modulePath, read.settings,
+                                                 [this](const std::string& line) { log(line); });
     network->setFilter([this](const NetLine& line, const WallEntry& shown) {
       return checkIncomingLine(rules_, line.author, authorOf(shown), line.text).logLine;
     });
@@ -45,7 +46,7 @@ void NetworkFeed::start(const std::string& modulePath, const ModerationRules& ru
     network->stateBusyMilliseconds = kVisitStateBusyMilliseconds;
     network_ = std::move(network);
   } catch (const std::exception& e) {
-    logLine(std::string("net: the network could not be started: ") + e.what());
+    log(std::string("net: the network could not be started: ") + e.what());
   }
 }
 
@@ -55,7 +56,7 @@ bool NetworkFeed::opened() {
   try {
     if (network_ && !network_->open()) network_.reset();
   } catch (const std::exception& e) {
-    logLine(std::string("net: the network could not be started: ") + e.what());
+    log(std::string("net: the network could not be started: ") + e.what());
     network_.reset();
   }
   return network_ != nullptr;
@@ -64,13 +65,13 @@ bool NetworkFeed::opened() {
 void NetworkFeed::post(const WallEntry& entry) {
   if (!linked_) return;
   if (!opened()) {
-    logLine("net: the line is not sent: the network is out this visit (see above)");
+    log("net: the line is not sent: the network is out this visit (see above)");
     return;
   }
   try {
     network_->post(entry);
   } catch (const std::exception& e) {
-    logLine(std::string("net: the line could not be sent: ") + e.what());
+    log(std::string("net: the line could not be sent: ") + e.what());
   }
 }
 
@@ -78,13 +79,13 @@ bool NetworkFeed::receive() {
   if (!linked_ || !opened()) return false;
   auto until = std::chrono::steady_clock::now() + kVisitNetworkBudget;
   // A caller who hangs up meanwhile ends the work at once, as the time does.
-  network_->keepGoing = [until] {
-    return std::chrono::steady_clock::now() < until && !hostCallerGone();
+  network_->keepGoing = [this, until] {
+    return std::chrono::steady_clock::now() < until && !hostCallerGone(context_);
   };
   try {
     return network_->poll().wallChanged;
   } catch (const std::exception& e) {
-    logLine(std::string("net: the board's packets could not be read: ") + e.what());
+    log(std::string("net: the board's packets could not be read: ") + e.what());
     return false;
   }
 }

@@ -14,12 +14,14 @@
 
 #include "board/moderation.h"
 #include "board/wall_entry.h"
+#include "host/host.h"
 
 class WallNetwork;
 
 class NetworkFeed {
  public:
-  NetworkFeed();
+  // Logs through the visit's host.
+  explicit NetworkFeed(HostContext& context);
   ~NetworkFeed();
   NetworkFeed(const NetworkFeed&) = delete;
   NetworkFeed& operator=(const NetworkFeed&) = delete;
@@ -43,6 +45,9 @@ class NetworkFeed {
   bool receive();
 
  private:
+  void log(const std::string& line);
+
+  HostContext& context_;
   // Opens the network's database once; false when the network is out.
   bool opened();
 

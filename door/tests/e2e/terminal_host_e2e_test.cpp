@@ -293,6 +293,29 @@ TEST_F(TerminalHostTest, GivesTheTerminalBackOnEveryWayOut) {
   }
 }
 
+// hostExit ends the module's run, not the process: the module's stack unwinds
+// and runDoor hands the door program's main the status to return.
+TEST_F(TerminalHostTest, EveryEndOfAVisitReturnsToTheDoorProgram) {
+  struct {
+    const char* key;
+    const char* way;
+    int status;
+  } cases[] = {
+      {"z", "hostExit", 3},
+      {"q", "Q", 0},
+      {"k", "SIGTERM, the caller gone", 0},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir_ / "returned");
+    PipedRun ran = runPiped({"/usr/bin/env", "TEST_DOOR_RETURNED=returned", kModule, "--local"},
+                            dir_, PipedOptions{c.key});
+    EXPECT_EQ(ran.status, c.status) << c.way;
+    EXPECT_EQ(readFile(dir_ / "returned"),
+              "module unwound\nrunDoor returned " + std::to_string(c.status) + "\n")
+        << c.way;
+  }
+}
+
 TEST_F(TerminalHostTest, AModuleThatCannotStartIsReportedOnStandardError) {
   // Standard error not a terminal: a BBS's log, which names the program itself.
   PipedRun ran = runPiped({kModule, "--local"}, dir_, {"z"});
