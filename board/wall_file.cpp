@@ -116,6 +116,11 @@ WallEntry starterEntry() {
 
 }  // namespace
 
+bool isStarterEntry(const WallEntry& entry) {
+  return std::strncmp(entry.text, kStarterText, sizeof entry.text) == 0 &&
+         std::strncmp(entry.author, kStarterAuthor, sizeof entry.author) == 0;
+}
+
 OpenedWall WallFile::open(const std::string& modulePath) {
   OpenedWall opened;
   WallFile file;
@@ -391,6 +396,9 @@ WallStatus WallFile::write(const Wall& wall) const {
   }
   if (status.ok && ::fsync(fd) != 0) failWrite(last, errno);
   if (::close(fd) != 0 && status.ok) failWrite(last, errno);
+  if (status.ok && beforeReplace && !beforeReplace(temporary)) {
+    status = failed(kNotSavedMessage, "The save of '" + realPath_ + "' was called off");
+  }
   if (status.ok && ::rename(temporary.c_str(), realPath_.c_str()) != 0) {
     status =
         failed(kNotSavedMessage, describe("Could not replace the wall file", realPath_, errno));

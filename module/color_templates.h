@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "board/color_templates.h"
+#include "host/host.h"
 
 // Paints text at the cursor with template templateIndex of templates (brought
 // into the loaded range). Leaves the colour as the painting left it.
-void renderTemplateText(const TemplateSet& templates, const char* text, int16_t templateIndex);
+void renderTemplateText(HostContext& context, const TemplateSet& templates, const char* text,
+                        int16_t templateIndex);
