@@ -87,6 +87,9 @@ class NetState {
  private:
   explicit NetState(sqlite3* db) : db_(db) {}
   bool exec(const char* sql, std::string& error);
+  // The WAL mode and the tables, safe when other processes open the same
+  // new database at once.
+  bool setUp(std::string& error);
   // A MSGID of own that this database has not seen, with a random serial.
   bool freshMsgid(const FtnAddress& own, std::string& msgid, std::string& error);
   bool addColumn(const std::string& column, std::string& error);
