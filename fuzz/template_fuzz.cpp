@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "fuzz/encoder_host.h"
+#include "encoder_host.h"
 #include "fuzz/fuzz_check.h"
 #include "host/virtual/virtual_host.h"
 #include "module/color_templates.h"

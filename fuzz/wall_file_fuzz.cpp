@@ -18,7 +18,7 @@
 
 #include "board/wall_entry.h"
 #include "board/wall_file.h"
-#include "fuzz/encoder_host.h"
+#include "encoder_host.h"
 #include "fuzz/fuzz_check.h"
 #include "host/virtual/virtual_host.h"
 #include "module/color_templates.h"

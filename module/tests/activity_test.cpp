@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 

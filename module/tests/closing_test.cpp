@@ -6,7 +6,7 @@
 
 #include "host/host.h"
 #include "module/screens.h"
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 

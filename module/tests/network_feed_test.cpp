@@ -12,7 +12,7 @@
 #include "ftn/net_state.h"
 #include "ftn/outbound.h"
 #include "ftn/packet.h"
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include "host/host.h"
 #include "module/color_templates.h"
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 
