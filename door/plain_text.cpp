@@ -2,8 +2,8 @@
 
 #include "door/terminal_screen.h"
 #include "host/host_kit.h"
+#include "templates/host_colors.h"
 #include "term/cp437.h"
-#include "term/host_colors.h"
 
 void PlainText::print(const char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "export_fixture.h"
+#include "templates/host_colors.h"
 #include "templates/template_paint.h"
-#include "term/host_colors.h"
 
 namespace {
 
