@@ -368,6 +368,38 @@ int mkstemps(char* pattern, int suffixLength) {
   return -1;
 }
 
+char* mkdtemp(char* pattern) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::size_t length = std::strlen(pattern);
+  if (length < 6 || std::strcmp(pattern + length - 6, "XXXXXX") != 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = length - 6; i < length; ++i) {
+      unsigned int value = 0;
+      rand_s(&value);
+      pattern[i] = kLetters[value % (sizeof kLetters - 1)];
+    }
+    if (CreateDirectoryW(wide(pattern).c_str(), nullptr)) return pattern;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      fail(GetLastError());
+      return nullptr;
+    }
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+int setenv(const char* name, const char* value, int overwrite) {
+  if (overwrite == 0 && std::getenv(name) != nullptr) return 0;
+  return _putenv_s(name, value) == 0 ? 0 : (errno = EINVAL, -1);
+}
+
+int unsetenv(const char* name) {
+  return _putenv_s(name, "") == 0 ? 0 : (errno = EINVAL, -1);
+}
+
 int mkostemp(char* pattern, int flags) {
   (void)flags;  // close on exec, as every file the system opens
   return mkstemps(pattern, 0);
@@ -381,6 +413,70 @@ const char* nl_langinfo(int item) {
   if (page == CP_UTF8) return "UTF-8";
   std::snprintf(codeset, sizeof codeset, "CP%u", page);
   return codeset;
+}
+
+int pipe(int fds[2]) {
+  return _pipe(fds, 65536, _O_BINARY | _O_NOINHERIT);
+}
+
+int utimensat(int dirfd, const char* path, const struct timespec times[2], int) {
+  if (dirfd != AT_FDCWD) {
+    errno = EINVAL;
+    return -1;
+  }
+  HANDLE handle = CreateFileW(wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return fail(GetLastError());
+  auto fileTime = [](const timespec& t) {
+    // 100 ns steps since 1601.
+    ULONGLONG ticks = (static_cast<ULONGLONG>(t.tv_sec) + 11644473600ULL) * 10000000ULL +
+                      static_cast<ULONGLONG>(t.tv_nsec) / 100;
+    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  };
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  FILETIME accessed = times == nullptr || times[0].tv_nsec == UTIME_NOW ? now : fileTime(times[0]);
+  FILETIME modified = times == nullptr || times[1].tv_nsec == UTIME_NOW ? now : fileTime(times[1]);
+  BOOL set = SetFileTime(handle, nullptr,
+                         times != nullptr && times[0].tv_nsec == UTIME_OMIT ? nullptr : &accessed,
+                         times != nullptr && times[1].tv_nsec == UTIME_OMIT ? nullptr : &modified);
+  DWORD error = GetLastError();
+  CloseHandle(handle);
+  return set ? 0 : fail(error);
+}
+
+int socketpair(int, int, int, int fds[2]) {
+  if (!winsockReady()) {
+    errno = EIO;
+    return -1;
+  }
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  SOCKET one = INVALID_SOCKET;
+  SOCKET other = INVALID_SOCKET;
+  if (listener != INVALID_SOCKET &&
+      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+      listen(listener, 1) == 0) {
+    one = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (one != INVALID_SOCKET &&
+        connect(one, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      other = accept(listener, nullptr, nullptr);
+    }
+  }
+  if (listener != INVALID_SOCKET) closesocket(listener);
+  if (other == INVALID_SOCKET) {
+    if (one != INVALID_SOCKET) closesocket(one);
+    errno = EIO;
+    return -1;
+  }
+  fds[0] = static_cast<int>(one);
+  fds[1] = static_cast<int>(other);
+  return 0;
 }
 
 uid_t geteuid(void) {

@@ -19,14 +19,12 @@ uid_t geteuid(void);
 uid_t getuid(void);
 gid_t getgid(void);
 gid_t getegid(void);
+int pipe(int fds[2]);
 int lchown(const char* path, uid_t owner, gid_t group);
 int fchown(int fd, uid_t owner, gid_t group);
 int chown(const char* path, uid_t owner, gid_t group);
 ssize_t pread(int fd, void* buffer, size_t size, off_t offset);
 ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset);
-char* realpath(const char* path, char* resolved);
-int mkostemp(char* pattern, int flags);
-int mkstemps(char* pattern, int suffixLength);
 #ifdef __cplusplus
 }
 #endif

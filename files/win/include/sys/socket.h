@@ -11,6 +11,12 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+#ifndef AF_UNIX
+#define AF_UNIX 1
+#endif
+// A connected pair of loopback TCP sockets, as close as Windows comes to a
+// socketpair(AF_UNIX, SOCK_STREAM).
+int socketpair(int domain, int type, int protocol, int fds[2]);
 ssize_t murivex_recv(int fd, void* buffer, size_t size, int flags);
 ssize_t murivex_send(int fd, const void* buffer, size_t size, int flags);
 #ifdef __cplusplus

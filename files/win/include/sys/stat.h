@@ -33,6 +33,10 @@ int murivex_fstat(int fd, struct stat* st);
 #undef fstat
 int lstat(const char* path, struct stat* st);
 int fchmod(int fd, mode_t mode);
+#define AT_FDCWD (-100)
+#define UTIME_NOW ((1l << 30) - 1l)
+#define UTIME_OMIT ((1l << 30) - 2l)
+int utimensat(int dirfd, const char* path, const struct timespec times[2], int flags);
 #ifdef __cplusplus
 }
 #endif
