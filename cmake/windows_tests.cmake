@@ -48,3 +48,5 @@ murivex_windows_suite(ftn_tests DIR ftn/tests
 murivex_windows_suite(editor_tests DIR editor/tests SOURCES number_and_name_test.cpp color_entry_test.cpp
   LINKS coloredit_lib murivex_testing)
 murivex_windows_suite(templates_tests DIR templates/tests SOURCES template_paint_test.cpp LINKS murivex_templates)
+murivex_windows_suite(windows_file_tests DIR files/win/tests SOURCES posix_win_test.cpp
+  LINKS murivex_files murivex_testing)
