@@ -15,10 +15,7 @@ target_compile_options(gtest PRIVATE -w)
 target_compile_options(gtest_main PRIVATE -w)
 include(GoogleTest)
 
-add_library(murivex_testing INTERFACE)
-target_include_directories(murivex_testing INTERFACE ${CMAKE_BINARY_DIR}/include/murivex_testing)
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/include/murivex_testing)
-file(CREATE_LINK ${CMAKE_SOURCE_DIR}/testing ${CMAKE_BINARY_DIR}/include/murivex_testing/testing SYMBOLIC)
+add_subdirectory(${CMAKE_SOURCE_DIR}/testing ${CMAKE_BINARY_DIR}/testing)
 
 function(murivex_windows_suite name)
   cmake_parse_arguments(PARSE_ARGV 1 suite "" "DIR" "SOURCES;LINKS")
@@ -35,13 +32,13 @@ murivex_windows_suite(door_tests DIR door/tests
   SOURCES host_settings_test.cpp terminal_screen_test.cpp host_log_test.cpp drop_file_test.cpp
           door_setup_test.cpp transport_test.cpp caller_watch_test.cpp line_pacer_test.cpp
   LINKS murivex_door murivex_testing)
-murivex_windows_suite(virtual_host_tests DIR wall/host/virtual/tests SOURCES virtual_host_test.cpp
+murivex_windows_suite(virtual_host_tests DIR host/virtual/tests SOURCES virtual_host_test.cpp
   LINKS murivex_host_virtual)
-murivex_windows_suite(wall_tests DIR wall/tests
+murivex_windows_suite(wall_tests DIR module/tests
   SOURCES main_flow_test.cpp templates_test.cpp screens_test.cpp
           activity_test.cpp closing_test.cpp soak_test.cpp host_kit_test.cpp network_feed_test.cpp
   LINKS murivex_wall murivex_host_virtual murivex_door murivex_testing)
-murivex_windows_suite(moderation_tests DIR wall/tests SOURCES moderation_test.cpp LINKS murivex_moderation)
+murivex_windows_suite(moderation_tests DIR board/tests SOURCES moderation_test.cpp LINKS murivex_moderation)
 murivex_windows_suite(ftn_tests DIR ftn/tests
   SOURCES address_test.cpp packet_test.cpp wall_merge_test.cpp net_state_test.cpp wall_network_test.cpp
   LINKS murivex_ftn murivex_testing)

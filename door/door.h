@@ -21,7 +21,7 @@
 
 #include <string>
 
-#include "wall/host/host.h"
+#include "host/host.h"
 
 // Who the door is, in the words the kit shows and writes for it.
 struct DoorIdentity {

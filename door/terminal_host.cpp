@@ -18,9 +18,9 @@
 #include "door/host_log.h"
 #include "door/terminal_screen.h"
 #include "door/transport.h"
+#include "host/host.h"
+#include "host/host_kit.h"
 #include "term/keys.h"
-#include "wall/host/host.h"
-#include "wall/host/host_kit.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <climits>
 #include <set>
 
+#include "board/settings_file.h"
 #include "files/file_io.h"
-#include "wall/settings_file.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "board/settings_file.h"
 #include "ftn/address.h"
-#include "wall/settings_file.h"
 
 struct NetSettings {
   FtnAddress address;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/wall_file.h"
 #include "files/file_io.h"
 #include "ftn/outbound.h"
 #include "ftn/packet_files.h"
 #include "ftn/wall_merge.h"
-#include "wall/wall_file.h"
 
 namespace {
 

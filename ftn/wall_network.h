@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "board/wall_entry.h"
 #include "ftn/net_settings.h"
 #include "ftn/net_state.h"
-#include "wall/wall_entry.h"
 
 struct PollSummary {
   int packets = 0;           // packets read

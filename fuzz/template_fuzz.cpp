@@ -11,10 +11,10 @@
 #include <set>
 #include <string>
 
-#include "fuzz/encoder_host.h"
+#include "encoder_host.h"
 #include "fuzz/fuzz_check.h"
-#include "wall/color_templates.h"
-#include "wall/host/virtual/virtual_host.h"
+#include "host/virtual/virtual_host.h"
+#include "module/color_templates.h"
 
 namespace {
 

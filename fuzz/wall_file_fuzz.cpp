@@ -16,14 +16,14 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz/encoder_host.h"
+#include "board/wall_entry.h"
+#include "board/wall_file.h"
+#include "encoder_host.h"
 #include "fuzz/fuzz_check.h"
+#include "host/virtual/virtual_host.h"
+#include "module/color_templates.h"
+#include "module/screens.h"
 #include "testing/scratch_dir.h"
-#include "wall/color_templates.h"
-#include "wall/host/virtual/virtual_host.h"
-#include "wall/screens.h"
-#include "wall/wall_entry.h"
-#include "wall/wall_file.h"
 
 namespace {
 

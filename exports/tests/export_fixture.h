@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "exports/wall_picture.h"
-#include "wall/color_templates.h"
-#include "wall/host/virtual/virtual_host.h"
-#include "wall/screens.h"
+#include "host/virtual/virtual_host.h"
+#include "module/color_templates.h"
+#include "module/screens.h"
 
 inline ColorTemplate makeTemplate(const std::vector<uint8_t>& colours, uint8_t restart) {
   ColorTemplate t{};

@@ -2,9 +2,9 @@
 // the screen, case by case, and the picture of the wall is the wall screen.
 #include <gtest/gtest.h>
 
-#include "exports/tests/export_fixture.h"
+#include "export_fixture.h"
+#include "host/host_colors.h"
 #include "templates/template_paint.h"
-#include "wall/host/host_colors.h"
 
 namespace {
 

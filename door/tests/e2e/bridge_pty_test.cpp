@@ -9,12 +9,12 @@
 #include <string>
 
 #include "door/tests/replay/replay.h"
+#include "module/tests/visits/heavy_screens.h"
 #include "testing/pty_screen.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 #include "testing/telnet_peer.h"
 #include "testing/vterm_grid.h"
-#include "wall/tests/visits/heavy_screens.h"
 
 namespace {
 

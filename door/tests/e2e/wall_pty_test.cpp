@@ -9,10 +9,10 @@
 #include <string>
 
 #include "door/tests/replay/replay.h"
+#include "module/tests/visits/heavy_screens.h"
 #include "testing/pty_screen.h"
 #include "testing/scratch_dir.h"
 #include "testing/vterm_grid.h"
-#include "wall/tests/visits/heavy_screens.h"
 
 namespace {
 

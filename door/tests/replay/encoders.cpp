@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "door/screen_host.h"
+#include "host/host_kit.h"
 #include "term/ansi.h"
 #include "term/cp437.h"
-#include "wall/host/host_kit.h"
 
 namespace {
 

@@ -1,0 +1,50 @@
+#include "module/closing.h"
+
+#include <cstring>
+
+#include "host/host.h"
+#include "module/screens.h"
+
+const uint8_t effectColors[5] = {0x08, 0x07, 0x0F, 0x07, 0x08};
+
+namespace {
+const char kFarewell[] = "Thank you for using Murivex v" MURIVEX_VERSION;
+// Above this line speed the sweep is worth its bytes.
+constexpr int32_t kSweepGate = 96000;
+}  // namespace
+
+void flashText(const char* text, int16_t column, int16_t row, int16_t flashPause) {
+  for (int pass = 0; pass < 5; ++pass) {
+    hostGotoXY(column, row);
+    hostSetColor(effectColors[pass]);
+    hostPrintf("%s", text);
+    hostPause(flashPause);
+  }
+}
+
+void sweepText(const char* text, int16_t column, int16_t row, int16_t sweepPause) {
+  auto length = static_cast<int>(std::strlen(text));
+  hostSetColor(effectColors[0]);
+  hostGotoXY(column, row);
+  hostPrintf("%s", text);
+  // A text of fewer than three characters has no room for the glow.
+  if (length < 3) return;
+  for (int i = 3; i < length; ++i) {
+    for (int write = 1; write <= 4; ++write) {
+      int j = i - (write - 1);
+      hostGotoXY(static_cast<int16_t>(column + j), row);
+      hostSetColor(effectColors[write]);
+      hostPutChar(text[j]);
+      hostPause(sweepPause);
+    }
+  }
+  hostSetColor(effectColors[0]);
+  hostGotoXY(static_cast<int16_t>(column + length - 3), row);
+  hostPrintf("%s", text + length - 3);
+}
+
+void showClosingScreen() {
+  hostPutString("\f");
+  flashText(kFarewell, 19, 12, kFlashPause);
+  if (hostGateValue > kSweepGate) sweepText(makersNotice, 8, 23, kSweepPause);
+}

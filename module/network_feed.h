@@ -1,0 +1,45 @@
+// The wall's link to its board's network, as one visit sees it. With a
+// network settings file beside the module (<module>.NET) a line a caller
+// saves is posted at once, and what the board's tosser left for the wall's
+// point is read at the visit's start and on every redraw; without that file
+// the feed does nothing and the wall is local. Whatever fails on the network
+// side is logged through the host's log and never reaches the caller: the
+// visit goes on with the wall as the file holds it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "board/moderation.h"
+#include "board/wall_entry.h"
+
+class WallNetwork;
+
+class NetworkFeed {
+ public:
+  NetworkFeed();
+  ~NetworkFeed();
+  NetworkFeed(const NetworkFeed&) = delete;
+  NetworkFeed& operator=(const NetworkFeed&) = delete;
+
+  // Reads the module's network settings and opens the network's database.
+  // Incoming lines pass rules (a read-only author's or a refused line is kept
+  // off the wall, and the log says why).
+  void start(const std::string& modulePath, const ModerationRules& rules);
+  bool linked() const { return linked_; }
+
+  // A line this visit saved to the wall file, as stored: put into the
+  // board's inbound as a packet, or queued for the next run when it cannot
+  // be, and logged either way.
+  void post(const WallEntry& entry);
+
+  // Sends what is queued, reads the packets left for the point and merges
+  // their lines into the wall file under its lock. True when the wall file
+  // changed: the visit's wall and the exports are then out of date.
+  bool receive();
+
+ private:
+  bool linked_ = false;  // a settings file is there (usable or not)
+  ModerationRules rules_;
+  std::unique_ptr<WallNetwork> network_;  // null: local, or the network is out this visit
+};

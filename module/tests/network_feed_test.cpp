@@ -1,0 +1,271 @@
+// A visit of a wall that is a point of its board (a network settings file
+// beside the module): a saved line goes out as a packet or waits in the
+// queue, the packets the board left for the point come onto the wall at the
+// visit's start and on R, and the sysop's rules keep lines off it.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ftn/net_state.h"
+#include "ftn/outbound.h"
+#include "ftn/packet.h"
+#include "wall_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const FtnAddress kPoint{21, 1, 101, 1};
+const FtnAddress kBoard{21, 1, 101, 0};
+
+class NetworkFeedTest : public WallTest {
+ protected:
+  void SetUp() override {
+    WallTest::SetUp();
+    writeTemplates({makeTemplate({0x0E}), makeTemplate({0x0B})});
+    fs::create_directories(inbound());
+    fs::create_directories(dir + "/pkt");
+    writeNetSettings(inbound());
+  }
+  std::string inbound() const { return dir + "/in"; }
+  void writeNetSettings(const std::string& inboundDir) {
+    writeFile(modulePath() + ".NET",
+              "address = 21:1/101.1\nboard = 21:1/101\npassword = doorB1\n"
+              "inbound = " +
+                  inboundDir + "\noutbound = " + dir + "/out\npackets = " + dir +
+                  "/pkt\norigin = Board A\n");
+  }
+
+  // A packet from the board to the point, one message a line, listed in the
+  // point's flow file as the tosser lists it.
+  void leavePacket(const std::vector<NetLine>& lines, const std::string& name) {
+    auto bytes = writePacket(PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL", "Board B", lines,
+                             1700000000);
+    std::string path = dir + "/pkt/" + name;
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
+    std::string base = pointFlowBase(dir + "/out", 21, kPoint);
+    fs::create_directories(fs::path(base).parent_path());
+    std::ofstream(base + ".hlo", std::ios::app) << "^" << path << "\n";
+  }
+  static NetLine line(const std::string& text, const std::string& author, uint32_t time,
+                      int serial) {
+    NetLine l;
+    l.text = text;
+    l.author = author;
+    l.time = time;
+    l.templateIndex = 1;
+    l.msgid = "21:1/102.1 0000000" + std::to_string(serial);
+    l.from = FtnAddress{21, 1, 102, 1};
+    l.boardName = "Board B";
+    return l;
+  }
+
+  std::string screen() const {
+    std::string all;
+    for (const std::string& row : rows()) all += row + "\n";
+    return all;
+  }
+  std::string log() const {
+    std::string all;
+    for (const std::string& l : host.logLines()) all += l + "\n";
+    return all;
+  }
+  std::vector<std::string> wallTexts() const {
+    std::vector<std::string> texts;
+    for (const WallEntry& e : wallOnDisk()) texts.push_back(textOf(e));
+    return texts;
+  }
+  std::vector<fs::path> packetsIn(const std::string& where) const {
+    std::vector<fs::path> found;
+    for (const auto& f : fs::directory_iterator(where))
+      if (f.path().extension() == ".pkt") found.push_back(f.path());
+    return found;
+  }
+  int queued() {
+    std::string error;
+    auto state = NetState::open(modulePath() + ".SQLITE", error);
+    return state ? state->queuedCount() : -1;
+  }
+};
+
+}  // namespace
+
+TEST_F(NetworkFeedTest, ALineTheInboundCannotTakeStaysOnTheWallIsQueuedAndGoesOutNextVisit) {
+  writeWall({makeEntry("an older line", "Ann", 1600000000)});
+  writeNetSettings(dir + "/missing-inbound");
+  std::string shown;
+  host.type("A");
+  host.typeLine("posted while the board is down");
+  host.typeLine("Bob");
+  host.typeLine("2");
+  lookAtWait(5, [&](const VirtualHost&) { shown = screen(); });
+  host.type("Q");
+  visit();
+  EXPECT_NE(shown.find("posted while the board is down"), std::string::npos) << shown;
+  EXPECT_EQ(wallTexts(),
+            (std::vector<std::string>{"an older line", "posted while the board is down"}));
+  EXPECT_NE(log().find("1 line stays queued for the next run"), std::string::npos) << log();
+  EXPECT_EQ(queued(), 1);
+
+  // The board's inbound is back: the next visit's start sends the queue.
+  writeNetSettings(inbound());
+  host.onWait = nullptr;
+  waitsLookedAt_ = 0;
+  host.type("Q");
+  visit();
+  EXPECT_EQ(queued(), 0);
+  auto packets = packetsIn(inbound());
+  ASSERT_EQ(packets.size(), 1u);
+  std::ifstream file(packets[0], std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  PacketRead read =
+      readPacket(bytes.data(), bytes.size(), PacketEnds{kPoint, kBoard, "doorB1"}, "MURIVEX.WALL");
+  ASSERT_EQ(read.fault, PacketFault::kNone) << read.error;
+  ASSERT_EQ(read.lines.size(), 1u);
+  EXPECT_EQ(read.lines[0].text, "posted while the board is down");
+  EXPECT_EQ(read.lines[0].author, "Bob");
+  EXPECT_EQ(read.lines[0].templateIndex, 1);
+  EXPECT_NE(log().find("net: sent 1 line to 21:1/101"), std::string::npos) << log();
+}
+
+TEST_F(NetworkFeedTest, ASavedLineGoesOutAtOnce) {
+  host.type("A");
+  host.typeLine("straight to the board");
+  host.typeLine("Bob");
+  host.typeLine("1");
+  host.type("Q");
+  visit();
+  EXPECT_EQ(packetsIn(inbound()).size(), 1u);
+  EXPECT_EQ(queued(), 0);
+}
+
+TEST_F(NetworkFeedTest, PacketsForThePointShowAtTheStartAndOnRedraw) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  writeFile(modulePath() + ".CFG", "export = wall.txt\n");
+  leavePacket({line("from the other board", "Carol", 1700000000, 1)}, "00000001.pkt");
+  std::string first, afterRedraw, exportAtFirst;
+  host.onWait = [&, waits = 0](const VirtualHost&) mutable {
+    if (++waits == 1) {
+      first = screen();
+      exportAtFirst = readFile(dir + "/wall.txt");
+      // Another packet arrives while the caller reads the wall.
+      leavePacket({line("arrived during the visit", "Dave", 1700000100, 2)}, "00000002.pkt");
+    } else {
+      afterRedraw = screen();
+    }
+  };
+  waitsLookedAt_ = 2;
+  host.type("RQ");
+  visit();
+  EXPECT_NE(first.find("from the other board"), std::string::npos) << first;
+  EXPECT_NE(first.find("Carol@Board B"), std::string::npos) << first;
+  EXPECT_NE(exportAtFirst.find("from the other board"), std::string::npos) << exportAtFirst;
+  EXPECT_NE(afterRedraw.find("arrived during the visit"), std::string::npos) << afterRedraw;
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "from the other board",
+                                                   "arrived during the visit"}));
+  EXPECT_NE(readFile(dir + "/wall.txt").find("arrived during the visit"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir + "/pkt/00000001.pkt"));
+  EXPECT_NE(log().find("net: on the wall from 21:1/102.1: Carol: from the other board"),
+            std::string::npos)
+      << log();
+}
+
+TEST_F(NetworkFeedTest, TheSysopsRulesKeepIncomingLinesOffTheWallAndTheLogSaysWhy) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  writeFile(modulePath() + ".CFG", "read-only = Bob\nread-only = Eve@Board B\nrefuse = casino\n");
+  leavePacket(
+      {line("a twit speaks", "Bob", 1700000000, 1), line("as shown here", "Eve", 1700000001, 2),
+       line("cheap Casino tokens", "Carol", 1700000002, 3),
+       line("a fine line", "Dave", 1700000003, 4)},
+      "00000001.pkt");
+  std::string shown;
+  lookAtWait(1, [&](const VirtualHost&) { shown = screen(); });
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "a fine line"}));
+  EXPECT_NE(shown.find("a fine line"), std::string::npos) << shown;
+  for (const char* hidden : {"twit", "as shown", "Casino"})
+    EXPECT_EQ(shown.find(hidden), std::string::npos) << hidden;
+  for (const char* why :
+       {"net: not shown, from 21:1/102.1: refused a line of Bob@Board B (read-only): \"a twit "
+        "speaks\"",
+        "net: not shown, from 21:1/102.1: refused a line of Eve@Board B (read-only)",
+        "net: not shown, from 21:1/102.1: refused a line of Carol (matches \"casino\")"})
+    EXPECT_NE(log().find(why), std::string::npos) << why << "\n" << log();
+
+  // Kept off for good: the next visit does not bring them back.
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "a fine line"}));
+}
+
+TEST_F(NetworkFeedTest, AWrongSettingsFileLeavesTheWallLocalAndSaysSo) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  writeFile(modulePath() + ".NET", "address = 21:1/101.1\n");
+  host.type("A");
+  host.typeLine("a local line all the same");
+  host.typeLine("Bob");
+  host.typeLine("1");
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "a local line all the same"}));
+  EXPECT_NE(log().find("the wall stays local this visit"), std::string::npos) << log();
+  EXPECT_TRUE(packetsIn(inbound()).empty());
+}
+
+TEST_F(NetworkFeedTest, AnOutboundHeldByTheTosserWaitsForTheNextVisit) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  leavePacket({line("held back a while", "Carol", 1700000000, 1)}, "00000001.pkt");
+  std::string busy = pointFlowBase(dir + "/out", 21, kPoint) + ".bsy";
+  writeFile(busy, std::to_string(::getpid()) + " tosser\n");  // a live holder
+  host.type("A");
+  host.typeLine("added all the same");
+  host.typeLine("Bob");
+  host.typeLine("1");
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "added all the same"}));
+  EXPECT_NE(log().find("net: the outbound for the point is busy; the next run reads it"),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(packetsIn(inbound()).size(), 1u);  // sending needs no outbound
+
+  fs::remove(busy);
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts(),
+            (std::vector<std::string>{"a local line", "held back a while", "added all the same"}));
+}
+
+// The merge keeps the newest nine lines; a caller's own line of this visit
+// is never among those it pushes off, however many newer lines arrive.
+TEST_F(NetworkFeedTest, ACallersNewLineStaysOnTheWallWhenNewerLinesArriveInTheVisit) {
+  auto now = static_cast<uint32_t>(std::time(nullptr));
+  std::string afterRedraw;
+  host.onWait = [&, waits = 0](const VirtualHost&) mutable {
+    if (++waits == 1) {
+      std::vector<NetLine> newer;
+      for (int i = 0; i < kMaxWallEntries; ++i) {
+        newer.push_back(line("newer line " + std::to_string(i), "Carol", now + 10 + i, i + 1));
+      }
+      leavePacket(newer, "00000001.pkt");
+    } else {
+      afterRedraw = screen();
+    }
+  };
+  waitsLookedAt_ = 2;
+  host.type("A");
+  host.typeLine("my own line");
+  host.typeLine("Bob");
+  host.typeLine("1");
+  host.type("RQ");
+  visit();
+  std::vector<std::string> texts = wallTexts();
+  ASSERT_EQ(texts.size(), std::size_t{kMaxWallEntries});
+  EXPECT_EQ(texts[0], "my own line");
+  EXPECT_NE(afterRedraw.find("my own line"), std::string::npos) << afterRedraw;
+  EXPECT_EQ(texts.back(), "newer line 8");
+}
