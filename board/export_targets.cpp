@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "files/file_io.h"
+
 namespace {
 
 std::string lowered(std::string text) {
@@ -22,7 +24,7 @@ std::optional<ExportFormat> exportFormatNamed(const std::string& name) {
 }
 
 std::optional<ExportFormat> exportFormatOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
+  auto slash = path.find_last_of(files::kPathSeparators);
   auto dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
   std::string extension = path.substr(dot + 1);
@@ -47,7 +49,7 @@ ExportTargets exportTargetsOf(const std::vector<Setting>& settings,
                        "left off"});
       continue;
     }
-    std::string path = s.value[0] == '/' ? s.value : settingsDirectory + "/" + s.value;
+    std::string path = files::isAbsolutePath(s.value) ? s.value : settingsDirectory + "/" + s.value;
     out.targets.push_back({path, *format});
   }
   return out;

@@ -1,6 +1,7 @@
 #include "exports/export_targets.h"
 
 #include "exports/atomic_file.h"
+#include "files/file_io.h"
 
 std::vector<std::string> refreshExports(const WallView& wall,
                                         const std::vector<ExportTarget>& targets) {

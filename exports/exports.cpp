@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "exports/wall_json.h"
+#include "files/file_io.h"
 #include "term/ansi.h"
 #include "term/cp437.h"
 
