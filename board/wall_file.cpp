@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/module_files.h"
 #include "board/posters.h"
 #include "board/record_file.h"
 #include "files/file_io.h"
@@ -123,7 +124,7 @@ bool isStarterEntry(const WallEntry& entry) {
 OpenedWall WallFile::open(const std::string& modulePath) {
   OpenedWall opened;
   WallFile file;
-  file.path_ = modulePath + ".DAT";
+  file.path_ = moduleFilesOf(modulePath).wall;
   file.realPath_ = file.path_;
   const std::string& path = file.path_;
   std::string cannotOpen = "Could not locate data file " + quoted(path);
@@ -158,8 +159,8 @@ OpenedWall WallFile::open(const std::string& modulePath) {
       return opened;
     }
   }
-  file.lockPath_ = file.realPath_ + ".LCK";
-  file.posterPath_ = file.realPath_ + ".WHO";
+  file.lockPath_ = wallLockPathOf(file.realPath_);
+  file.posterPath_ = postersPathOf(file.realPath_);
 
   WallStatus check;
   int fd = file.openRecords(O_RDONLY, check, nullptr);

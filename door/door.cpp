@@ -17,10 +17,10 @@
 
 #include "door/caller_watch.h"
 #include "door/door_setup.h"
-#include "door/host_log.h"
 #include "door/host_settings.h"
 #include "door/terminal_host.h"
 #include "door/transport.h"
+#include "log/log_file.h"
 #include "term/terminal_guard.h"
 
 namespace {

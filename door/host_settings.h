@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/host_log.h"
+#include "log/log_file.h"
 
 enum class HostCharset { kByLocale, kUtf8, kCp437 };
 // Where the caller is: standard input and output, or the telnet socket of DOOR32.SYS.

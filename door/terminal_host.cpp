@@ -15,11 +15,11 @@
 #include <utility>
 
 #include "door/caller_watch.h"
-#include "door/host_log.h"
 #include "door/terminal_screen.h"
 #include "door/transport.h"
 #include "host/host.h"
 #include "host/host_kit.h"
+#include "log/log_file.h"
 #include "term/keys.h"
 
 namespace {

@@ -14,11 +14,11 @@
 
 #include "door/caller_watch.h"
 #include "door/door.h"
-#include "door/host_log.h"
 #include "door/line_pacer.h"
 #include "door/plain_text.h"
 #include "door/screen_host.h"
 #include "door/transport.h"
+#include "log/log_file.h"
 #include "term/keys.h"
 #include "term/terminal_guard.h"
 

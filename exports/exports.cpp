@@ -1,7 +1,6 @@
 #include "exports/exports.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -12,11 +11,6 @@
 #include "term/cp437.h"
 
 namespace {
-
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // A cell that shows nothing but the black of an empty screen.
 bool isEmpty(const PaintedCell& cell) {
@@ -198,25 +192,6 @@ std::string htmlWall(const WallView& wall, bool withStyles) {
 }
 
 }  // namespace
-
-std::optional<ExportFormat> exportFormatNamed(const std::string& name) {
-  std::string n = lowered(name);
-  if (n == "ans" || n == "ansi") return ExportFormat::kAnsi;
-  if (n == "asc" || n == "txt" || n == "text") return ExportFormat::kText;
-  if (n == "htm" || n == "html") return ExportFormat::kHtml;
-  if (n == "html-fragment" || n == "inc") return ExportFormat::kHtmlFragment;
-  if (n == "json") return ExportFormat::kJson;
-  return std::nullopt;
-}
-
-std::optional<ExportFormat> exportFormatOf(const std::string& path) {
-  auto slash = path.find_last_of(files::kPathSeparators);
-  auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
-  std::string extension = path.substr(dot + 1);
-  if (lowered(extension) == "ansi" || lowered(extension) == "text") return std::nullopt;
-  return exportFormatNamed(extension);
-}
 
 std::string encodeAnsiRows(const std::vector<PictureRow>& rows, AppendCharacter appendCharacter,
                            const char* lineEnd) {

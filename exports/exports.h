@@ -8,16 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "board/export_targets.h"
 #include "exports/wall_picture.h"
-
-enum class ExportFormat { kAnsi, kText, kHtml, kHtmlFragment, kJson };
-
-// The format a file's extension names, any case: .ans; .asc or .txt; .htm or
-// .html; .inc (the HTML fragment); .json. Nothing for any other.
-std::optional<ExportFormat> exportFormatOf(const std::string& path);
-// The same for a format's name as a command line gives it: ans, txt, html,
-// html-fragment, json.
-std::optional<ExportFormat> exportFormatNamed(const std::string& name);
 
 // ANSI: SGR 0, 1, 5, 30-37, 40-47 and CR LF only (no cursor moves, no
 // clear), each row cut behind its last visible cell, then the DOS end-of-file

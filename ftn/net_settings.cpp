@@ -4,6 +4,7 @@
 #include <climits>
 #include <set>
 
+#include "board/module_files.h"
 #include "board/settings_file.h"
 #include "files/file_io.h"
 
@@ -34,7 +35,7 @@ bool isPrintable(const std::string& text) {
 }  // namespace
 
 std::string netSettingsPath(const std::string& modulePath) {
-  return modulePath + ".NET";
+  return moduleFilesOf(modulePath).network;
 }
 
 NetSettingsRead readNetSettings(const std::string& modulePath) {
@@ -65,8 +66,9 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
   };
   for (const SettingFault& f : read.faults) fault(f.line, f.text);
   NetSettings& s = result.settings;
-  s.state = modulePath + ".SQLITE";
-  s.log = files::directoryOf(modulePath) + "/murivex.log";
+  ModuleFiles names = moduleFilesOf(modulePath);
+  s.state = names.networkState;
+  s.log = names.toolLog;
   std::set<std::string> given;
   bool haveZone = false;
   for (const Setting& setting : read.settings) {

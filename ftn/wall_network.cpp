@@ -520,3 +520,9 @@ PollSummary WallNetwork::poll() {
   }
   return summary;
 }
+
+void WallNetwork::setFilter(const ModerationRules& rules) {
+  setFilter([rules](const NetLine& line, const WallEntry& shown) {
+    return checkIncomingLine(rules, line.author, authorOf(shown), line.text).logLine;
+  });
+}

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "board/moderation.h"
 #include "board/wall_entry.h"
 #include "ftn/net_settings.h"
 #include "ftn/net_state.h"
@@ -46,6 +47,9 @@ class WallNetwork {
 
   // The rules received lines pass before they reach the wall (none: all do).
   void setFilter(Filter filter) { filter_ = std::move(filter); }
+  // The sysop's moderation rules as that filter: a read-only author's line or
+  // a refused one is kept off, for the door's visits and the tool's polls alike.
+  void setFilter(const ModerationRules& rules);
 
   // Opens the network database; false (logged) when it cannot be opened.
   bool open();

@@ -1,29 +1,10 @@
 #include "module/color_templates.h"
 
-#include <cstring>
 #include <string_view>
 
-#include "board/record_file.h"
 #include "host/host.h"
 #include "templates/screen_picture.h"
 #include "templates/template_paint.h"
-
-std::string loadTemplates(std::FILE* templateFile, TemplateSet& templates) {
-  templates.templateCount = 0;
-  while (templates.templateCount != kMaxTemplates) {
-    RecordRead got = readRecord(templateFile, &templates.templateTable[templates.templateCount],
-                                sizeof(ColorTemplate));
-    if (got == RecordRead::kEnd) break;
-    if (got == RecordRead::kError) {
-      char line[64];
-      std::snprintf(line, sizeof line, "File IO error reading record '%d'",
-                    static_cast<int>(templates.templateCount));
-      return line;
-    }
-    ++templates.templateCount;
-  }
-  return "";
-}
 
 void renderTemplateText(HostContext& context, const TemplateSet& templates, const char* text,
                         int16_t templateIndex) {

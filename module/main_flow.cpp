@@ -15,11 +15,12 @@
 #include <string>
 
 #include "board/moderation.h"
+#include "board/module_files.h"
 #include "board/settings_file.h"
 #include "board/wall_entry.h"
 #include "board/wall_file.h"
+#include "board/wall_settings.h"
 #include "exports/export_targets.h"
-#include "files/file_io.h"
 #include "host/host.h"
 #include "module/activity.h"
 #include "module/closing.h"
@@ -83,49 +84,19 @@ struct Visit {
 // rules and the exports. What is wrong in it is logged at every visit, line
 // by line in the file's order, and left off; a missing file sets nothing.
 void readWallSettings(HostContext& context, const std::string& modulePath, Visit& visit) {
-  std::string path = modulePath + ".CFG";
-  SettingsRead read = readSettingsFile(path);
-  if (!read.error.empty()) hostLog(context, 0, "Settings: %s", read.error.c_str());
-  ModerationRead moderation = moderationRulesOf(read.settings);
-  ExportTargets exports = exportTargetsOf(read.settings, files::directoryOf(path));
-  std::vector<SettingFault> faults = read.faults;
-  for (const auto& more :
-       {unknownKeyFaults(read.settings, kWallSettingsKeys), moderation.faults, exports.faults})
-    faults.insert(faults.end(), more.begin(), more.end());
-  std::stable_sort(faults.begin(), faults.end(),
-                   [](const SettingFault& a, const SettingFault& b) { return a.line < b.line; });
-  for (const auto& fault : faults)
-    hostLog(context, 0, "Settings '%s', %s", path.c_str(), describeFault(fault).c_str());
-  visit.moderation.rules = moderation.rules;
-  visit.moderation.dayCountPath = modulePath + ".DAY";
-  visit.exports = exports.targets;
+  ModuleFiles names = moduleFilesOf(modulePath);
+  WallSettings settings = ::readWallSettings(names);
+  if (!settings.error.empty()) hostLog(context, 0, "Settings: %s", settings.error.c_str());
+  for (const auto& fault : settings.faults())
+    hostLog(context, 0, "Settings '%s', %s", settings.path.c_str(), describeFault(fault).c_str());
+  visit.moderation.rules = settings.moderation;
+  visit.moderation.dayCountPath = names.dayCounts;
+  visit.exports = settings.exports;
 }
 
 // "<what> '<path>': <the system's error text>".
 std::string describe(const std::string& what, const std::string& path, int error) {
   return what + " '" + path + "': " + std::strerror(error);
-}
-
-// The template file, opened without waiting on a FIFO and read only when it
-// is a regular file. Null, with the reason for the log, when it cannot be used.
-std::FILE* openTemplates(const std::string& path, std::string& why) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = describe("Could not open the template file", path, errno);
-    return nullptr;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    why = "The template file '" + path + "' is not a regular file";
-    return nullptr;
-  }
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (file == nullptr) {
-    why = describe("Could not open the template file", path, errno);
-    ::close(fd);
-  }
-  return file;
 }
 
 // A start-up failure: the reason into the log, with the file's path and the
@@ -187,8 +158,7 @@ void runVisit(HostContext& context, int argc, char** argv, const VisitSettings& 
                    std::to_string(kModulePathLimit) + ")",
                "The module's path is longer than 75 characters: move Murivex to a shorter one");
   }
-  char templateFileName[80];
-  std::snprintf(templateFileName, sizeof templateFileName, "%s.DEF", modulePath);
+  std::string templateFileName = moduleFilesOf(modulePath).templates;
 
   OpenedWall opened = WallFile::open(modulePath);
   if (!opened.wallFile) endAtStart(context, opened.status.detail, opened.status.message);
@@ -196,17 +166,24 @@ void runVisit(HostContext& context, int argc, char** argv, const VisitSettings& 
   visit.wallFile->lockWaitMilliseconds = settings.lockWaitMilliseconds;
   WallFile& wallFile = *visit.wallFile;
 
-  std::string couldNotLocate = std::string("Could not locate data file '") + templateFileName + "'";
-  std::string why;
-  std::FILE* templateFile = openTemplates(templateFileName, why);
-  if (templateFile == nullptr) endAtStart(context, why, couldNotLocate);
-  std::string templateError = loadTemplates(templateFile, visit.templates);
-  int readError = errno;
-  std::fclose(templateFile);
-  if (!templateError.empty()) {
-    endAtStart(context, describe("Could not read the template file", templateFileName, readError),
-               templateError);
+  std::string couldNotLocate = "Could not locate data file '" + templateFileName + "'";
+  TemplateFileRead templates = readTemplateFile(templateFileName);
+  switch (templates.status) {
+    case TemplateFileStatus::kRead:
+      break;
+    case TemplateFileStatus::kCannotOpen:
+      endAtStart(context,
+                 describe("Could not open the template file", templateFileName, templates.error),
+                 couldNotLocate);
+    case TemplateFileStatus::kNotRegular:
+      endAtStart(context, "The template file '" + templateFileName + "' is not a regular file",
+                 couldNotLocate);
+    case TemplateFileStatus::kReadError:
+      endAtStart(context,
+                 describe("Could not read the template file", templateFileName, templates.error),
+                 templates.recordFault);
   }
+  visit.templates = templates.templates;
   readWallSettings(context, modulePath, visit);
   WallStatus loaded = wallFile.loadWall(visit.wall);
   if (!loaded.ok) endAtStart(context, loaded.detail, loaded.message);

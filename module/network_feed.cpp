@@ -39,9 +39,7 @@ void NetworkFeed::start(const std::string& modulePath, const ModerationRules& ru
   try {
     auto network = std::make_unique<WallNetwork>(modulePath, read.settings,
                                                  [this](const std::string& line) { log(line); });
-    network->setFilter([this](const NetLine& line, const WallEntry& shown) {
-      return checkIncomingLine(rules_, line.author, authorOf(shown), line.text).logLine;
-    });
+    network->setFilter(rules_);
     network->busyWaitMilliseconds = kVisitBusyWaitMilliseconds;
     network->stateBusyMilliseconds = kVisitStateBusyMilliseconds;
     network_ = std::move(network);

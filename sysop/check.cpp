@@ -2,13 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 
-#include "board/moderation.h"
-#include "board/settings_file.h"
-#include "exports/export_targets.h"
-#include "files/file_io.h"
+#include "board/module_files.h"
+#include "board/wall_settings.h"
 #include "ftn/net_settings.h"
 #include "sysop/wall_access.h"
 #include "term/cp437.h"
@@ -21,21 +18,13 @@ void add(std::vector<ModuleProblem>& problems, const std::string& file,
 }
 
 void checkSettings(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
-  std::string path = modulePath + ".CFG";
-  SettingsRead read = readSettingsFile(path);
-  if (!read.present) return;
-  if (!read.error.empty()) {
-    problems.push_back({path, 0, read.error});
+  WallSettings settings = readWallSettings(moduleFilesOf(modulePath));
+  if (!settings.present) return;
+  if (!settings.error.empty()) {
+    problems.push_back({settings.path, 0, settings.error});
     return;
   }
-  std::vector<ModuleProblem> found;
-  add(found, path, read.faults);
-  add(found, path, unknownKeyFaults(read.settings, kWallSettingsKeys));
-  add(found, path, moderationRulesOf(read.settings).faults);
-  add(found, path, exportTargetsOf(read.settings, files::directoryOf(path)).faults);
-  std::stable_sort(found.begin(), found.end(),
-                   [](const ModuleProblem& a, const ModuleProblem& b) { return a.line < b.line; });
-  problems.insert(problems.end(), found.begin(), found.end());
+  add(problems, settings.path, settings.faults());
 }
 
 void checkNetwork(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
@@ -66,8 +55,8 @@ void checkRecords(const std::string& path, std::size_t recordSize, std::size_t m
 }
 
 void checkTemplates(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
-  std::string path = modulePath + ".DEF";
-  TemplatesRead read = readTemplateFile(modulePath);
+  std::string path = moduleFilesOf(modulePath).templates;
+  TemplatesRead read = readTemplates(modulePath);
   if (!read.ok) {
     std::string why = read.error;
     if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
@@ -78,7 +67,7 @@ void checkTemplates(const std::string& modulePath, std::vector<ModuleProblem>& p
 }
 
 void checkWall(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
-  std::string path = modulePath + ".DAT";
+  std::string path = moduleFilesOf(modulePath).wall;
   WallRead read = readWallFile(modulePath);
   if (!read.ok) {
     problems.push_back({path, 0, read.error});

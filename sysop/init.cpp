@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/module_files.h"
 #include "files/file_io.h"
 #include "tools/starter_files.h"
 
@@ -188,7 +189,8 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
       return 1;
     }
   }
-  std::string dir = files::directoryOf(modulePath);
+  ModuleFiles names = moduleFilesOf(modulePath);
+  std::string dir = names.directory;
   struct stat dirStat {};
   bool dirThere = ::stat(dir.c_str(), &dirStat) == 0 && S_ISDIR(dirStat.st_mode);
   if (!ownerText && ::geteuid() == 0 && dirThere) {
@@ -218,9 +220,9 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
   };
   std::string door = doorProgram();
   const File files[] = {
-      {modulePath + ".DEF", starterTemplates(), "the demo board's templates"},
-      {modulePath + ".DAT", {}, "an empty wall: the first visit writes its starter line"},
-      {modulePath + ".CFG", starterSettings(), "the settings, every one commented out"},
+      {names.templates, starterTemplates(), "the demo board's templates"},
+      {names.wall, {}, "an empty wall: the first visit writes its starter line"},
+      {names.settings, starterSettings(), "the settings, every one commented out"},
   };
   int status = 0;
   for (const auto& file : files) {

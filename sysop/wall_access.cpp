@@ -1,4 +1,4 @@
-// Written against the wall file's one owner (wall/wall_file.h): the tool's
+// Written against the wall file's one owner (board/wall_file.h): the tool's
 // reads and changes go through the same name resolution, sidecar lock and
 // atomic save as every visit's.
 #include "sysop/wall_access.h"
@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "board/color_templates.h"
+#include "board/module_files.h"
 #include "board/wall_file.h"
 #include "files/file_io.h"
 
@@ -42,7 +44,7 @@ WallRead readWallFile(const std::string& modulePath) {
   // Looking creates nothing: a wall that is not there yet is an empty one
   // (the door's first visit makes it).
   struct stat st {};
-  if (::lstat((modulePath + ".DAT").c_str(), &st) != 0 && errno == ENOENT) {
+  if (::lstat(moduleFilesOf(modulePath).wall.c_str(), &st) != 0 && errno == ENOENT) {
     read.ok = true;
     return read;
   }
@@ -70,32 +72,24 @@ std::string posterOf(const std::string& modulePath, const WallEntry& entry) {
   return file->postersOf(one).front();
 }
 
-TemplatesRead readTemplateFile(const std::string& modulePath) {
+TemplatesRead readTemplates(const std::string& modulePath) {
   TemplatesRead read;
-  std::string path = modulePath + ".DEF";
-  // Past the records the host reads, the rest of a file is not looked at.
-  files::FileRead file =
-      files::readRegularFile(path, kMaxTemplates * sizeof(ColorTemplate), files::Links::kFollow);
+  std::string path = moduleFilesOf(modulePath).templates;
+  TemplateFileRead file = readTemplateFile(path);
   switch (file.status) {
-    case files::ReadStatus::kRead:
-    case files::ReadStatus::kTooLarge:
+    case TemplateFileStatus::kRead:
       break;
-    case files::ReadStatus::kNotRegular:
+    case TemplateFileStatus::kNotRegular:
       read.error = path + ": not a regular file";
       return read;
-    case files::ReadStatus::kMissing:
-    case files::ReadStatus::kError:
+    case TemplateFileStatus::kCannotOpen:
+    case TemplateFileStatus::kReadError:
       read.error = path + ": " + std::strerror(file.error);
       return read;
   }
-  const std::string& bytes = file.bytes;
   read.ok = true;
-  for (std::size_t at = 0; at + sizeof(ColorTemplate) <= bytes.size();
-       at += sizeof(ColorTemplate)) {
-    ColorTemplate t;
-    std::memcpy(&t, bytes.data() + at, sizeof t);
-    read.templates.push_back(t);
-  }
+  const TemplateSet& set = file.templates;
+  read.templates.assign(set.templateTable, set.templateTable + set.templateCount);
   return read;
 }
 
@@ -142,7 +136,8 @@ WallChange replaceWallFile(const std::string& modulePath, const std::vector<Wall
 std::string missingModuleFiles(const std::string& modulePath) {
   // The template file may be a link (it is read through one); the wall file
   // is looked at as the door opens it, the link itself.
-  std::string templates = modulePath + ".DEF", wall = modulePath + ".DAT";
+  ModuleFiles names = moduleFilesOf(modulePath);
+  const std::string &templates = names.templates, &wall = names.wall;
   struct stat st {};
   bool noTemplates = ::stat(templates.c_str(), &st) != 0 && errno == ENOENT;
   bool noWall = ::lstat(wall.c_str(), &st) != 0 && errno == ENOENT;

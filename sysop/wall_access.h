@@ -1,6 +1,7 @@
 // The sysop tool's one way to the door's files: the wall, read as it is and
 // changed under the same lock and atomic save that every visit uses, and the
-// templates, read only. Nothing else in the tool opens or writes them.
+// templates, read only, each through the board's own owner and reader.
+// Nothing else in the tool opens or writes them.
 #pragma once
 
 #include <functional>
@@ -31,8 +32,9 @@ struct TemplatesRead {
   std::string error;
 };
 
-// The template file (module path + ".DEF"), read as the door loads it.
-TemplatesRead readTemplateFile(const std::string& modulePath);
+// The module's template file, read by the door's own reader; the fault as
+// the tool names it.
+TemplatesRead readTemplates(const std::string& modulePath);
 
 struct WallChange {
   bool ok = false;                 // the wall file holds the result (or nothing was to be done)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/module_files.h"
 #include "board/wall_entry.h"
 
 namespace {
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string module = argv[1];
-  std::string wall = module + ".DAT";
+  std::string wall = moduleFilesOf(module).wall;
   if (std::FILE* existing = std::fopen(wall.c_str(), "rb")) {
     std::fclose(existing);
     return 0;

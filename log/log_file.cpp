@@ -1,4 +1,4 @@
-#include "door/host_log.h"
+#include "log/log_file.h"
 
 #include <fcntl.h>
 #include <langinfo.h>

@@ -1,6 +1,7 @@
-// The terminal host's log, kept the way door kits have always kept theirs: a
-// text file per node that the sysop reads with any pager, each visit opened by
-// a dated separator line and every event one "> HH:MM:SS  text" line under it.
+// The log, kept the way door kits have always kept theirs: a text file that
+// the sysop reads with any pager, each visit (or run of the sysop's tool)
+// opened by a dated separator line and every event one "> HH:MM:SS  text"
+// line under it. The door kit's node log and the sysop's tool both write it.
 #pragma once
 
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "door/host_log.h"
+#include "log/log_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,0 +1,57 @@
+#include "board/color_templates.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "board/record_file.h"
+
+std::string loadTemplates(std::FILE* templateFile, TemplateSet& templates) {
+  templates.templateCount = 0;
+  while (templates.templateCount != kMaxTemplates) {
+    RecordRead got = readRecord(templateFile, &templates.templateTable[templates.templateCount],
+                                sizeof(ColorTemplate));
+    if (got == RecordRead::kEnd) break;
+    if (got == RecordRead::kError) {
+      char line[64];
+      std::snprintf(line, sizeof line, "File IO error reading record '%d'",
+                    static_cast<int>(templates.templateCount));
+      return line;
+    }
+    ++templates.templateCount;
+  }
+  return "";
+}
+
+TemplateFileRead readTemplateFile(const std::string& path) {
+  TemplateFileRead read;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    read.error = errno;
+    return read;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    read.status = TemplateFileStatus::kNotRegular;
+    return read;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    read.error = errno;
+    ::close(fd);
+    return read;
+  }
+  read.recordFault = loadTemplates(file, read.templates);
+  read.error = errno;
+  std::fclose(file);
+  if (!read.recordFault.empty()) {
+    read.status = TemplateFileStatus::kReadError;
+    return read;
+  }
+  read.error = 0;
+  read.status = TemplateFileStatus::kRead;
+  return read;
+}
