@@ -59,16 +59,17 @@ std::string writingError(int record) {
 class WallLock {
  public:
   WallLock(const std::string& path, int waitMilliseconds) {
-    fd_ = files::openCreating(path, O_RDONLY, 0666);
-    if (fd_ < 0) {
-      why_ = describe("Could not open the wall's lock", path, errno);
-      return;
-    }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    files::RegularFile lock =
+        files::openRegular(path, O_RDONLY | O_CREAT, files::Links::kRefuse, 0666);
+    if (lock.fault == files::OpenFault::kNotRegular) {
       why_ = "The wall's lock " + quoted(path) + " is not a regular file";
       return;
     }
+    if (lock.fd < 0) {
+      why_ = describe("Could not open the wall's lock", path, lock.error);
+      return;
+    }
+    fd_ = lock.fd;
     // flock with a deadline: try, sleep a little, try again. A caller waits
     // a few seconds at most for another node's save, which takes milliseconds.
     for (int waited = 0;; waited += kLockRetryMilliseconds) {
@@ -166,22 +167,28 @@ OpenedWall WallFile::open(const std::string& modulePath) {
   ::close(fd);
   // It must be one this process may also write, as the module's first open
   // of it for reading and appending asks.
-  fd = ::open(file.realPath_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    opened.status =
-        failed(cannotOpen, describe("Could not open the wall file", file.realPath_, errno));
+  files::RegularFile writable = files::openRegular(file.realPath_, O_RDWR, files::Links::kRefuse);
+  if (writable.fd < 0) {
+    opened.status = failed(
+        cannotOpen, writable.fault == files::OpenFault::kNotRegular
+                        ? "The wall file " + quoted(file.realPath_) + " is not a regular file"
+                        : describe("Could not open the wall file", file.realPath_, writable.error));
     return opened;
   }
-  ::close(fd);
+  ::close(writable.fd);
   opened.wallFile = std::move(file);
   return opened;
 }
 
 int WallFile::openRecords(int flags, WallStatus& status, int* openError) const {
   std::string notAWall = "Data file " + quoted(path_) + " is not a wall file";
-  int fd = ::open(realPath_.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
+  files::RegularFile records = files::openRegular(realPath_, flags, files::Links::kRefuse);
+  if (records.fault == files::OpenFault::kNotRegular) {
+    status = failed(notAWall, "The wall file " + quoted(realPath_) + " is not a regular file");
+    return -1;
+  }
+  if (records.fd < 0) {
+    int error = records.error;
     if (openError != nullptr) *openError = error;
     status = error == ELOOP
                  ? failed(notAWall, describe("The wall file became a link:", realPath_, error))
@@ -189,12 +196,8 @@ int WallFile::openRecords(int flags, WallStatus& status, int* openError) const {
                           describe("Could not open the wall file", realPath_, error));
     return -1;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    status = failed(notAWall, "The wall file " + quoted(realPath_) + " is not a regular file");
-    return -1;
-  }
+  int fd = records.fd;
+  const struct stat& st = records.st;
   // A file behind a link was not made by the wall: it must look like one.
   if (linked_ && st.st_size % static_cast<off_t>(sizeof(WallEntry)) != 0) {
     ::close(fd);

@@ -106,17 +106,16 @@ std::string describe(const std::string& what, const std::string& path, int error
 // The template file, opened without waiting on a FIFO and read only when it
 // is a regular file. Null, with the reason for the log, when it cannot be used.
 std::FILE* openTemplates(const std::string& path, std::string& why) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = describe("Could not open the template file", path, errno);
-    return nullptr;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  files::RegularFile opened = files::openRegular(path, O_RDONLY, files::Links::kFollow);
+  if (opened.fault == files::OpenFault::kNotRegular) {
     why = "The template file '" + path + "' is not a regular file";
     return nullptr;
   }
+  if (opened.fd < 0) {
+    why = describe("Could not open the template file", path, opened.error);
+    return nullptr;
+  }
+  int fd = opened.fd;
   std::FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) {
     why = describe("Could not open the template file", path, errno);

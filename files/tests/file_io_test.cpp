@@ -102,6 +102,49 @@ TEST(FileIoTest, ReadsASmallRegularFileOrSaysWhyNot) {
   }
 }
 
+TEST(FileIoTest, OpensOnlyARegularFileAndSaysWhyNot) {
+  ScratchDir dir("files-open");
+  std::string base = dir.path().string() + "/";
+  writeFile(base + "plain", "x");
+  ASSERT_EQ(::symlink("plain", (base + "link").c_str()), 0);
+  // A loop on the way to the file is no link at the path itself.
+  ASSERT_EQ(::symlink("loop", (base + "loop").c_str()), 0);
+  ASSERT_EQ(::mkfifo((base + "fifo").c_str(), 0600), 0);
+
+  using files::Links;
+  using files::OpenFault;
+  struct Case {
+    const char* name;
+    int flags;
+    Links links;
+    OpenFault fault;
+    int error;
+  } cases[] = {
+      {"plain", O_RDWR, Links::kRefuse, OpenFault::kNone, 0},
+      {"link", O_RDONLY, Links::kFollow, OpenFault::kNone, 0},
+      {"link", O_RDONLY, Links::kRefuse, OpenFault::kLink, ELOOP},
+      {"link", O_WRONLY | O_CREAT, Links::kFollow, OpenFault::kLink, ELOOP},
+      {"loop/WALL", O_RDONLY, Links::kRefuse, OpenFault::kError, ELOOP},
+      {"missing", O_RDONLY, Links::kRefuse, OpenFault::kError, ENOENT},
+      {"made", O_WRONLY | O_CREAT, Links::kRefuse, OpenFault::kNone, 0},
+      // Opened without waiting for a writer, then looked at.
+      {"fifo", O_RDONLY, Links::kRefuse, OpenFault::kNotRegular, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files::RegularFile opened = files::openRegular(base + c.name, c.flags, c.links, 0644);
+    EXPECT_EQ(opened.fault, c.fault);
+    EXPECT_EQ(opened.error, c.error);
+    EXPECT_EQ(opened.fd >= 0, c.fault == OpenFault::kNone);
+    if (opened.fd >= 0) {
+      EXPECT_TRUE(S_ISREG(opened.st.st_mode));
+      EXPECT_NE(::fcntl(opened.fd, F_GETFD) & FD_CLOEXEC, 0);
+      ::close(opened.fd);
+    }
+  }
+  EXPECT_EQ(::access((base + "made").c_str(), F_OK), 0);
+}
+
 TEST(FileIoTest, TheLimitHoldsWhateverTheFileSaysItsSizeIs) {
   // A file whose size says nothing of what a read gives (as one that grows
   // while it is read): the kernel's status file of this process, size 0.
