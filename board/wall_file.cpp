@@ -26,10 +26,7 @@ std::string quoted(const std::string& path) {
   return "'" + path + "'";
 }
 
-// "<what> '<path>': <the system's error text>".
-std::string describe(const std::string& what, const std::string& path, int error) {
-  return what + " " + quoted(path) + ": " + std::strerror(error);
-}
+using files::describe;
 
 WallStatus failed(std::string message, std::string detail) {
   WallStatus status;

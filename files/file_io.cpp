@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace files {
 
@@ -25,6 +26,10 @@ bool writeAll(int fd, const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+std::string describe(const std::string& what, const std::string& path, int error) {
+  return what + " '" + path + "': " + std::strerror(error);
 }
 
 std::string directoryOf(const std::string& path) {

@@ -18,6 +18,10 @@ namespace files {
 // nothing).
 bool writeAll(int fd, const void* data, std::size_t size);
 
+// "<what> '<path>': <the system's error text>", as the wall's messages
+// name a file that failed.
+std::string describe(const std::string& what, const std::string& path, int error);
+
 // The directory part of a path: "." for a bare name, "/" for a name in the root.
 std::string directoryOf(const std::string& path);
 

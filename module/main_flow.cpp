@@ -98,10 +98,7 @@ void readWallSettings(const std::string& modulePath, Visit& visit) {
   visit.exports = exports.targets;
 }
 
-// "<what> '<path>': <the system's error text>".
-std::string describe(const std::string& what, const std::string& path, int error) {
-  return what + " '" + path + "': " + std::strerror(error);
-}
+using files::describe;
 
 // The template file, opened without waiting on a FIFO and read only when it
 // is a regular file. Null, with the reason for the log, when it cannot be used.
