@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "testing/file_owner.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -156,22 +157,6 @@ TEST(FileIoTest, TheLimitHoldsWhateverTheFileSaysItsSizeIs) {
   EXPECT_EQ(read.status, files::ReadStatus::kTooLarge);
   EXPECT_EQ(read.bytes.size(), 8u);
   EXPECT_EQ(read.bytes.substr(0, 5), "Name:");
-}
-
-// The owner, group and mode of what is at path, not following a link.
-struct Owner {
-  uid_t uid;
-  gid_t gid;
-  mode_t mode;
-  bool operator==(const Owner&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Owner& o) {
-  return out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
-}
-Owner ownerOf(const std::string& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return {st.st_uid, st.st_gid, st.st_mode & 07777};
 }
 
 // A directory of a board's user (uid and gid 4242), as root found it.

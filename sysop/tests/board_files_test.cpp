@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "testing/child_process.h"
+#include "testing/file_owner.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
@@ -32,26 +33,7 @@ constexpr uid_t kBoard = 65534;
 // A user other than the board's and root, who owns one export.
 constexpr uid_t kOther = 4343;
 
-struct Owner {
-  uid_t uid;
-  gid_t gid;
-  mode_t mode;
-  bool operator==(const Owner&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Owner& o) {
-  return out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
-}
-Owner ownerOf(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return {0, 0, 0};
-  return {st.st_uid, st.st_gid, st.st_mode & 07777};
-}
-
-struct Ran {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Ran = ChildRun;
 
 std::string crlf(const std::vector<std::string>& lines) {
   std::string text;
@@ -95,8 +77,7 @@ class BoardFilesTest : public ::testing::Test {
     spec.input = keys;
     spec.uid = uid;
     spec.environment = {{"LC_ALL", "C.UTF-8"}, {"TZ", "UTC"}};
-    ChildRun ran = runChild(spec);
-    return {ran.status, std::move(ran.out), std::move(ran.err)};
+    return runChild(spec);
   }
   Ran tool(std::vector<std::string> args) {
     args.insert(args.begin(), {MURIVEX, "--module=" + module()});

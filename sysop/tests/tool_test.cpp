@@ -25,11 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using ToolRun = ChildRun;
 
 class ToolTest : public ::testing::Test {
  protected:
@@ -63,8 +59,7 @@ class ToolTest : public ::testing::Test {
     spec.argv = std::move(args);
     spec.input = input;
     spec.environment = {{"LC_ALL", "C.UTF-8"}, {"TZ", "UTC"}};
-    ChildRun ran = runChild(spec);
-    return {ran.status, std::move(ran.out), std::move(ran.err)};
+    return runChild(spec);
   }
 
   // The names in the module's directory.

@@ -11,11 +11,7 @@
 
 #include "testing/child_process.h"
 
-struct PipedRun {
-  int status = -1;  // the exit status, 128 + the signal's number when one ended it
-  std::string out;
-  std::string err;
-};
+using PipedRun = ChildRun;
 
 struct PipedOptions {
   std::string keys;          // standard input: these bytes, then its end
@@ -37,6 +33,5 @@ inline PipedRun runPiped(const std::vector<std::string>& argv, const std::filesy
   if (options.closeOutput) spec.closed.push_back(STDOUT_FILENO);
   spec.errorAtTerminal = options.errorAtTerminal;
   spec.timeoutMs = options.timeoutMs;
-  ChildRun ran = runChild(spec);
-  return {ran.status, std::move(ran.out), std::move(ran.err)};
+  return runChild(spec);
 }
