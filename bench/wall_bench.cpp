@@ -33,7 +33,7 @@
 #include "door/tests/replay/replay.h"
 #include "module/tests/visits/heavy_screens.h"
 #ifdef MURIVEX_NCURSES
-#include "bench/ncurses_paint.h"
+#include "ncurses_paint.h"
 #endif
 
 namespace {

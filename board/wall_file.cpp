@@ -114,6 +114,11 @@ WallEntry starterEntry() {
 
 }  // namespace
 
+bool isStarterEntry(const WallEntry& entry) {
+  return std::strncmp(entry.text, kStarterText, sizeof entry.text) == 0 &&
+         std::strncmp(entry.author, kStarterAuthor, sizeof entry.author) == 0;
+}
+
 OpenedWall WallFile::open(const std::string& modulePath) {
   OpenedWall opened;
   WallFile file;
@@ -357,6 +362,7 @@ WallStatus WallFile::write(const Wall& wall) const {
   // that is a link stays one, and its target is what is replaced.
   files::ReplaceRules rules;
   rules.freshMode = 0666;
+  rules.beforeRename = beforeReplace;
   int failedRecord = 0;
   auto records = [&wall, &failedRecord](int fd) {
     for (int16_t i = 0; i < wall.wallCount; ++i) {

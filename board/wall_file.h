@@ -98,6 +98,11 @@ class WallFile {
   // Called with the lock held, between reading the file and writing it; lets
   // a test stop or kill a writer in the middle of a change.
   std::function<void()> whileLocked;
+  // Called with the lock held once a save's temporary file is whole on the
+  // disk, just before it replaces the wall file: whoever must record the
+  // save with it (the network's history) does so here. false abandons the
+  // save.
+  std::function<bool(const std::string& temporary)> beforeReplace;
 
  private:
   WallFile() = default;
@@ -124,6 +129,9 @@ struct OpenedWall {
   std::optional<WallFile> wallFile;
   WallStatus status;
 };
+
+// Whether entry is the line a new wall starts with.
+bool isStarterEntry(const WallEntry& entry);
 
 // The caller's lines of a save that did not happen.
 inline constexpr char kNotSavedMessage[] = "Could not create the grafitti wall file";

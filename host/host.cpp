@@ -2,76 +2,59 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "host/host_kit.h"
 #include "term/format.h"
 
-UserRecord* currentUser = nullptr;
-int16_t nodeNumber = 0;
-const char* systemPath = "";
-int32_t hostGateValue = 0;
-
-namespace {
-
-Host* activeHost = nullptr;
-
-}  // namespace
-
-void hostInstall(Host* host) {
-  activeHost = host;
-}
-Host* hostInstalled() {
-  return activeHost;
-}
-
-void hostPrintf(const char* format, ...) {
+void hostPrintf(HostContext& context, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = term::vformat(format, args);
   va_end(args);
-  activeHost->print(text.data(), text.size());
+  context.host.print(text.data(), text.size());
 }
 
-void hostPutString(const char* text) {
-  activeHost->putString(text);
+void hostPutString(HostContext& context, const char* text) {
+  context.host.putString(text);
 }
-void hostPutChar(char c) {
-  activeHost->putChar(c);
+void hostPutChar(HostContext& context, char c) {
+  context.host.putChar(c);
 }
-void hostSetColor(uint8_t attribute) {
-  activeHost->setColor(attribute);
+void hostSetColor(HostContext& context, uint8_t attribute) {
+  context.host.setColor(attribute);
 }
-void hostGotoXY(int16_t column, int16_t row) {
-  activeHost->gotoXY(column, row);
+void hostGotoXY(HostContext& context, int16_t column, int16_t row) {
+  context.host.gotoXY(column, row);
 }
-void hostClearEol() {
-  activeHost->clearEol();
+void hostClearEol(HostContext& context) {
+  context.host.clearEol();
 }
-char hostWaitKey(const char* keys) {
-  return activeHost->waitKey(keys);
+char hostWaitKey(HostContext& context, const char* keys) {
+  return context.host.waitKey(keys);
 }
-void hostInput(char* buffer, uint16_t limit, int mode) {
-  activeHost->input(buffer, limit, mode);
+void hostInput(HostContext& context, char* buffer, uint16_t limit, int mode) {
+  context.host.input(buffer, limit, mode);
 }
 
-void hostLog(int level, const char* format, ...) {
+void hostLog(HostContext& context, int level, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string line = term::vformat(format, args);
   va_end(args);
-  activeHost->log(level, line.c_str());
+  context.host.log(level, line.c_str());
 }
 
-void hostPause(int32_t milliseconds) {
-  activeHost->pause(milliseconds);
+bool hostCallerGone(HostContext& context) {
+  return context.host.callerGone();
 }
-void hostExit() {
-  activeHost->exit();
-  // A host whose exit returned broke its contract; end here all the same.
-  std::abort();
+
+void hostPause(HostContext& context, int32_t milliseconds) {
+  context.host.pause(milliseconds);
+}
+void hostExit(HostContext& context) {
+  throw HostExited{context.host.exit()};
 }
 
 // ---- host kit ---------------------------------------------------------------

@@ -1,11 +1,14 @@
 // The host services the wall module is written against.
 //
-// The BBS host starts the module by calling its main, owns the caller's record,
-// the node number and the system directory for the whole call, and gives the
-// module its terminal, its log and its pauses. The module calls the free
-// functions below and nothing else of a host; which host stands behind them is
-// decided by whoever starts the module (the terminal host for a real caller,
-// the virtual-screen host for tests), through hostInstall.
+// The BBS host starts the module by calling its main with a HostContext: the
+// caller's record, the node number, the system directory and the line speed,
+// which the host owns for the whole call, and the host itself, which gives
+// the module its terminal, its log and its pauses. The module calls the free
+// functions below on that context and nothing else of a host, and hands the
+// context down to whatever of it draws, logs or reads the caller. Which host
+// stands behind a context is decided by whoever starts the module (the
+// terminal host for a real caller, the virtual-screen host for tests); no
+// state of a visit lives outside its context, so two visits never share one.
 //
 // Conventions every host keeps:
 // - Positions are 1-based, column first, on an 80 x 25 screen. Text that runs
@@ -23,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The caller's record as the host keeps it. Only three fields are the module's.
 struct UserRecord {
@@ -41,13 +45,6 @@ static_assert(sizeof(UserRecord) == 1024);
 
 inline constexpr uint32_t kUserFlagAnsi = 2;      // the caller's terminal speaks ANSI
 inline constexpr uint32_t kUserFlagInModule = 8;  // set by the module when it starts
-
-// The host's data, filled before the module's main is called.
-extern UserRecord* currentUser;
-extern int16_t nodeNumber;
-extern const char* systemPath;
-// The connection's speed in bits per second; the closing screen reads it.
-extern int32_t hostGateValue;
 
 // Input modes of hostInput.
 inline constexpr int kInputText = 0;    // printable characters
@@ -77,43 +74,72 @@ class Host {
   virtual void input(char* buffer, uint16_t limit, int mode) = 0;
   virtual void log(int level, const char* line) = 0;
   virtual void pause(int32_t milliseconds) = 0;
-  [[noreturn]] virtual void exit() = 0;
+  // The host's part of hostExit: what it owes the caller and the sysop when
+  // the module ends at once. Returns the status the module's run ends with,
+  // which the program that started the module returns.
+  virtual int exit() = 0;
+  // A host that cannot tell keeps the default: the caller is there.
+  virtual bool callerGone() { return false; }
 };
 
-// Puts a host behind the free functions (nullptr removes it).
-void hostInstall(Host* host);
-// The host behind them now.
-Host* hostInstalled();
+// One visit as the host hands it to the module's main. The host owns what the
+// references name, for the whole call.
+struct HostContext {
+  Host& host;
+  UserRecord& user;
+  int16_t node = 1;
+  // The BBS's system directory, where the node's activity file goes.
+  std::string systemPath;
+  // The connection's speed in bits per second; the closing screen reads it.
+  int32_t lineSpeed = 0;
+};
+
+// Thrown by hostExit out of the module to whoever called its main, which ends
+// the module's run with status. The module never catches it: nothing of the
+// module runs after hostExit.
+struct HostExited {
+  int status = 0;
+};
+
+// The module's main: the visit, then argv[0] and the module's own arguments.
+using ModuleMain = void (*)(HostContext& context, int argc, char** argv);
 
 // printf formatting, written at the cursor in the current colour, colour codes applied.
-void hostPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void hostPrintf(HostContext& context, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 // Written unformatted. "\f" clears the screen to black and homes the cursor;
 // the current colour stays what it was.
-void hostPutString(const char* text);
+void hostPutString(HostContext& context, const char* text);
 // One character at the cursor in the current colour (no colour-code meaning);
 // the cursor moves on.
-void hostPutChar(char c);
+void hostPutChar(HostContext& context, char c);
 // The colour of what follows, until changed by another call or a colour code.
-void hostSetColor(uint8_t attribute);
+void hostSetColor(HostContext& context, uint8_t attribute);
 // Places the cursor at column, row (from 1).
-void hostGotoXY(int16_t column, int16_t row);
+void hostGotoXY(HostContext& context, int16_t column, int16_t row);
 // Clears the row from the cursor on, in the current colour's background. The
 // cursor stays.
-void hostClearEol();
+void hostClearEol(HostContext& context);
 // Waits for a key of the set and returns the set's character. The lower-case
 // form of a letter in the set counts as that letter. Cursor and function keys
 // are swallowed whole. Throws HostCallerGone when the caller is gone.
-char hostWaitKey(const char* keys);
+char hostWaitKey(HostContext& context, const char* keys);
 // Reads a line of at most limit characters into buffer (limit + 1 bytes),
 // echoing what it accepts; Backspace (0x08 or 0x7F) takes back the last
 // character; Enter ends it. Mode kInputText accepts printable CP437
 // characters, kInputNumber digits only. Empty when nothing was typed. Throws
 // HostCallerGone when the caller is gone.
-void hostInput(char* buffer, uint16_t limit, int mode);
+void hostInput(HostContext& context, char* buffer, uint16_t limit, int mode);
 // One line added to the host's log; level is always 0.
-void hostLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void hostLog(HostContext& context, int level, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 // Returns after the pause; output written before it is on the terminal first.
-void hostPause(int32_t milliseconds);
-// Ends the module at once; no code of the module runs after it. The host
-// receives 0.
-[[noreturn]] void hostExit();
+void hostPause(HostContext& context, int32_t milliseconds);
+// Ends the module at once; no code of the module runs after it (HostExited
+// carries the host's status to whoever called the module's main).
+[[noreturn]] void hostExit(HostContext& context);
+// Whether the caller is gone (as hostWaitKey would find), asked without
+// waiting, so that work between two keys can stop for a caller who hung up.
+// Output written before it is on the terminal first, as with a pause; keys
+// typed meanwhile wait for the next prompt.
+bool hostCallerGone(HostContext& context);

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "files/file_io.h"
-#include "host/host.h"
 
 namespace {
 constexpr int kActivityBytes = 22;
@@ -26,11 +25,11 @@ int ActivityFile::writeActivity(const char* format, ...) {
   why_.clear();
 
   // A path that does not fit would name some other file: write none.
-  int length = std::snprintf(activityPath, sizeof activityPath, "%s/USERDOES.%d", systemPath,
-                             static_cast<int>(nodeNumber));
+  int length = std::snprintf(activityPath, sizeof activityPath, "%s/USERDOES.%d",
+                             systemPath_.c_str(), node_);
   if (length < 0 || length >= static_cast<int>(sizeof activityPath)) {
     activityPath[0] = '\0';
-    why_ = std::string("The activity file's path is too long: ") + systemPath;
+    why_ = std::string("The activity file's path is too long: ") + systemPath_;
     return -1;
   }
   auto fail = [this](const char* what, int error) {

@@ -3,9 +3,14 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 class ActivityFile {
  public:
+  // The node's activity file in the BBS's system directory.
+  ActivityFile(std::string systemPath, int node)
+      : systemPath_(std::move(systemPath)), node_(node) {}
+
   // Writes the formatted text, cut to 22 bytes, to "<systemPath>/USERDOES.<node>".
   // 0 when written, -1 when it could not be (see why()). The file is opened
   // without following a link and without waiting: a link or anything but a
@@ -22,6 +27,8 @@ class ActivityFile {
   const std::string& why() const { return why_; }
 
  private:
+  std::string systemPath_;
+  int node_;
   char activityPath[80] = "";
   std::string why_;
 };

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "host/host.h"
+
 extern const uint8_t effectColors[5];
 
 // The pause after each step of an effect, in milliseconds.
@@ -12,7 +14,9 @@ inline constexpr int16_t kSweepPause = 5;
 
 // Writes text five times at column, row, in each of the effect's colours,
 // pausing flashPause after each.
-void flashText(const char* text, int16_t column, int16_t row, int16_t flashPause);
+void flashText(HostContext& context, const char* text, int16_t column, int16_t row,
+               int16_t flashPause);
 // A glow moving across text, pausing sweepPause after each step.
-void sweepText(const char* text, int16_t column, int16_t row, int16_t sweepPause);
-void showClosingScreen();
+void sweepText(HostContext& context, const char* text, int16_t column, int16_t row,
+               int16_t sweepPause);
+void showClosingScreen(HostContext& context);

@@ -23,20 +23,21 @@ std::string loadTemplates(std::FILE* templateFile, TemplateSet& templates) {
   return "";
 }
 
-void renderTemplateText(const TemplateSet& templates, const char* text, int16_t templateIndex) {
+void renderTemplateText(HostContext& context, const TemplateSet& templates, const char* text,
+                        int16_t templateIndex) {
   const ColorTemplate& tmpl =
       paintingTemplate(templates.templateTable, templates.templateCount, templateIndex);
   // One colour: the text printed as it is, colour codes and tabs included.
   if (paintedColours(tmpl) == 1) {
-    hostSetColor(tmpl.colors[0]);
-    hostPrintf("%s", text);
+    hostSetColor(context, tmpl.colors[0]);
+    hostPrintf(context, "%s", text);
     return;
   }
   // Word by word: a word's characters take the template's colours, a
   // separator shows in the colour current at it. The rule lives with the
   // template record, so the wall's files outside the door paint alike.
   for (const PaintedCell& cell : paintWords(text, tmpl, 0)) {
-    if (cell.painted) hostSetColor(cell.attribute);
-    hostPutChar(static_cast<char>(cell.character));
+    if (cell.painted) hostSetColor(context, cell.attribute);
+    hostPutChar(context, static_cast<char>(cell.character));
   }
 }

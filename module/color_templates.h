@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/host.h"
 #include "templates/color_template.h"
 
 // The templates of one visit, as loaded.
@@ -21,4 +22,5 @@ std::string loadTemplates(std::FILE* templateFile, TemplateSet& templates);
 
 // Paints text at the cursor with template templateIndex of templates (brought
 // into the loaded range). Leaves the colour as the painting left it.
-void renderTemplateText(const TemplateSet& templates, const char* text, int16_t templateIndex);
+void renderTemplateText(HostContext& context, const TemplateSet& templates, const char* text,
+                        int16_t templateIndex);

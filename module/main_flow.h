@@ -2,6 +2,8 @@
 // closing screen. The host calls it as the module's main.
 #pragma once
 
+#include "host/host.h"
+
 // What a visit may be told besides its arguments; the defaults are the
 // module's own.
 struct VisitSettings {
@@ -9,6 +11,6 @@ struct VisitSettings {
   int lockWaitMilliseconds = 3000;
 };
 
-void moduleMain(int argc, char** argv);
+void moduleMain(HostContext& context, int argc, char** argv);
 // The same visit with other settings (a test's shorter lock wait).
-void moduleMainWith(int argc, char** argv, const VisitSettings& settings);
+void moduleMainWith(HostContext& context, int argc, char** argv, const VisitSettings& settings);

@@ -29,53 +29,53 @@ const char kChooserPrompt[] = "\x07Select a color template: ";
 
 }  // namespace
 
-void drawHeader() {
-  hostGotoXY(1, 1);
-  hostPrintf("%s", kTitleRow);
-  hostGotoXY(1, 2);
-  hostPrintf("%s", wallRule().c_str());
+void drawHeader(HostContext& context) {
+  hostGotoXY(context, 1, 1);
+  hostPrintf(context, "%s", kTitleRow);
+  hostGotoXY(context, 1, 2);
+  hostPrintf(context, "%s", wallRule().c_str());
 }
 
-void drawFooter(const char* text) {
-  hostGotoXY(1, 23);
-  hostPrintf("\x01%s", wallRule().c_str());
-  hostGotoXY(1, 24);
-  hostClearEol();
-  hostPrintf("%s", text);
+void drawFooter(HostContext& context, const char* text) {
+  hostGotoXY(context, 1, 23);
+  hostPrintf(context, "\x01%s", wallRule().c_str());
+  hostGotoXY(context, 1, 24);
+  hostClearEol(context);
+  hostPrintf(context, "%s", text);
 }
 
-void showWall(const TemplateSet& templates, const Wall& wall) {
+void showWall(HostContext& context, const TemplateSet& templates, const Wall& wall) {
   const WallEntry* entries = wall.wallEntries;
   int count = wall.wallCount;
-  hostPutString("\f");
-  drawHeader();
+  hostPutString(context, "\f");
+  drawHeader(context);
   if (count == 0) {
-    hostGotoXY(kEmptyWallColumn, kEmptyWallRow);
-    hostPrintf("%s", kEmptyWallText);
+    hostGotoXY(context, kEmptyWallColumn, kEmptyWallRow);
+    hostPrintf(context, "%s", kEmptyWallText);
   }
   for (int k = 1; k <= count; ++k) {
     const WallEntry& entry = entries[count - k];
     int row = 2 * k + 2;
-    hostGotoXY(2, static_cast<int16_t>(row));
-    hostSetColor(kNumberColor);
-    hostPrintf("%2d. ", k);
-    renderTemplateText(templates, textOf(entry).c_str(), entry.templateIndex);
+    hostGotoXY(context, 2, static_cast<int16_t>(row));
+    hostSetColor(context, kNumberColor);
+    hostPrintf(context, "%2d. ", k);
+    renderTemplateText(context, templates, textOf(entry).c_str(), entry.templateIndex);
 
-    hostSetColor(kAuthorColor);
-    hostGotoXY(1, static_cast<int16_t>(row + 1));
-    hostPrintf("%s", authorRowOf(entry).c_str());
+    hostSetColor(context, kAuthorColor);
+    hostGotoXY(context, 1, static_cast<int16_t>(row + 1));
+    hostPrintf(context, "%s", authorRowOf(entry).c_str());
   }
-  drawFooter(wallMenu);
+  drawFooter(context, wallMenu);
 }
 
-void chooseTemplate(const TemplateSet& templates) {
-  hostPutString("\f");
-  drawHeader();
+void chooseTemplate(HostContext& context, const TemplateSet& templates) {
+  hostPutString(context, "\f");
+  drawHeader(context);
   for (int i = 0; i < templates.templateCount; ++i) {
-    hostGotoXY(2, static_cast<int16_t>(4 + i));
-    hostSetColor(kNumberColor);
-    hostPrintf("%2d. ", i + 1);
-    renderTemplateText(templates, kChooserSample, static_cast<int16_t>(i));
+    hostGotoXY(context, 2, static_cast<int16_t>(4 + i));
+    hostSetColor(context, kNumberColor);
+    hostPrintf(context, "%2d. ", i + 1);
+    renderTemplateText(context, templates, kChooserSample, static_cast<int16_t>(i));
   }
-  drawFooter(kChooserPrompt);
+  drawFooter(context, kChooserPrompt);
 }

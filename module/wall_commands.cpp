@@ -21,24 +21,24 @@ int8_t typedIndex(const char* answer) {
   return static_cast<int8_t>(static_cast<uint8_t>(term::readDecimal(answer) - 1u));
 }
 
-void promptOnBottomRow(const char* prompt) {
-  hostGotoXY(1, 24);
-  hostClearEol();
-  hostPrintf("%s", prompt);
+void promptOnBottomRow(HostContext& context, const char* prompt) {
+  hostGotoXY(context, 1, 24);
+  hostClearEol(context);
+  hostPrintf(context, "%s", prompt);
 }
 
 }  // namespace
 
-void showSaveMessage(const std::string& message) {
-  promptOnBottomRow(message.substr(0, kPromptRowRoom).c_str());
+void showSaveMessage(HostContext& context, const std::string& message) {
+  promptOnBottomRow(context, message.substr(0, kPromptRowRoom).c_str());
 }
 
-bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
+bool addEntry(HostContext& context, WallFile& wallFile, Wall& wall, const TemplateSet& templates,
               const std::string& caller, AddModeration& moderation, WallEntry& added) {
   const ModerationRules& rules = moderation.rules;
-  auto refuse = [](const Verdict& verdict) {
-    showSaveMessage(verdict.message);
-    hostLog(0, "%s", verdict.logLine.c_str());
+  auto refuse = [&context](const Verdict& verdict) {
+    showSaveMessage(context, verdict.message);
+    hostLog(context, 0, "%s", verdict.logLine.c_str());
     return false;
   };
   // A first look at the day's count, so that a caller at the limit is not
@@ -52,11 +52,11 @@ bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
   Verdict may = mayAddLine(rules, caller, moderation.addedThisVisit, addedToday);
   if (!may.allowed()) return refuse(may);
 
-  promptOnBottomRow("\x07Line: ");
+  promptOnBottomRow(context, "\x07Line: ");
   char line[kWallTextLimit + 1];
-  hostInput(line, kWallTextLimit, kInputText);
+  hostInput(context, line, kWallTextLimit, kInputText);
   if (line[0] == '\0') {
-    drawFooter(wallMenu);
+    drawFooter(context, wallMenu);
     return false;
   }
   Verdict allowed = checkLine(rules, caller, line);
@@ -64,19 +64,19 @@ bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
   WallEntry entry{};
   std::strcpy(entry.text, line);
 
-  promptOnBottomRow(
-      "\x07Signature ([\x03"
-      "Enter\x07] for none): ");
+  promptOnBottomRow(context,
+                    "\x07Signature ([\x03"
+                    "Enter\x07] for none): ");
   char signature[kWallAuthorLimit + 1];
-  hostInput(signature, kWallAuthorLimit, kInputText);
+  hostInput(context, signature, kWallAuthorLimit, kInputText);
   Verdict signed_ = checkSignature(rules, caller, signature, line);
   if (!signed_.allowed()) return refuse(signed_);
   std::strcpy(entry.author, signature[0] != '\0' ? signature : "Anonymous");
   setEntryTime(entry, std::time(nullptr));
 
-  chooseTemplate(templates);
+  chooseTemplate(context, templates);
   char choice[4];
-  hostInput(choice, 3, kInputNumber);
+  hostInput(context, choice, 3, kInputNumber);
   int8_t index = typedIndex(choice);
   entry.templateIndex = (index < 0 || index >= templates.templateCount) ? int8_t{0} : index;
 
@@ -106,16 +106,16 @@ bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
         if (counts) countFault = counts->add(caller);
       });
   counts.reset();
-  showWall(templates, wall);
+  showWall(context, templates, wall);
   if (!saved.ok) {
-    showSaveMessage(saved.message);
-    hostLog(0, "%s's line was not saved: %s", caller.c_str(), saved.detail.c_str());
+    showSaveMessage(context, saved.message);
+    hostLog(context, 0, "%s's line was not saved: %s", caller.c_str(), saved.detail.c_str());
     return false;
   }
   if (!late.allowed()) return refuse(late);
-  hostLog(0, "%s added a line in template %d", caller.c_str(), entry.templateIndex + 1);
-  if (!countFault.empty()) hostLog(0, "%s", countFault.c_str());
-  if (!saved.detail.empty()) hostLog(0, "%s", saved.detail.c_str());
+  hostLog(context, 0, "%s added a line in template %d", caller.c_str(), entry.templateIndex + 1);
+  if (!countFault.empty()) hostLog(context, 0, "%s", countFault.c_str());
+  if (!saved.detail.empty()) hostLog(context, 0, "%s", saved.detail.c_str());
   if (saved.changed) {
     added = entry;
     ++moderation.addedThisVisit;
@@ -123,19 +123,19 @@ bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
   return saved.changed;
 }
 
-bool deleteEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
+bool deleteEntry(HostContext& context, WallFile& wallFile, Wall& wall, const TemplateSet& templates,
                  const std::string& caller, uint16_t deleteLevel) {
-  if (currentUser->level < deleteLevel || wall.wallCount == 0) return false;
+  if (context.user.level < deleteLevel || wall.wallCount == 0) return false;
 
-  hostGotoXY(1, 24);
-  hostClearEol();
-  hostSetColor(0x0F);
-  hostPrintf("Which one do you want to delete: ");
+  hostGotoXY(context, 1, 24);
+  hostClearEol(context);
+  hostSetColor(context, 0x0F);
+  hostPrintf(context, "Which one do you want to delete: ");
   char answer[4];
-  hostInput(answer, 3, kInputNumber);
+  hostInput(context, answer, 3, kInputNumber);
   auto n = static_cast<int32_t>(term::readDecimal(answer));
   if (n < 1 || n > wall.wallCount) {
-    drawFooter(wallMenu);
+    drawFooter(context, wallMenu);
     return false;
   }
 
@@ -147,15 +147,15 @@ bool deleteEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
   std::string poster = wallFile.postersOf(one).front();
   WallStatus saved =
       wallFile.change(wall, [&chosen](Wall& now) { return removeEntry(now, chosen); });
-  showWall(templates, wall);
+  showWall(context, templates, wall);
   if (!saved.ok) {
-    showSaveMessage(saved.message);
-    hostLog(0, "%s's deletion was not saved: %s", caller.c_str(), saved.detail.c_str());
+    showSaveMessage(context, saved.message);
+    hostLog(context, 0, "%s's deletion was not saved: %s", caller.c_str(), saved.detail.c_str());
     return false;
   }
   if (saved.changed) {
     std::string postedBy = poster.empty() ? "" : " (posted by " + poster + ")";
-    hostLog(0, "%s deleted \"%s\" by %s%s", caller.c_str(), textOf(chosen).c_str(),
+    hostLog(context, 0, "%s deleted \"%s\" by %s%s", caller.c_str(), textOf(chosen).c_str(),
             authorOf(chosen).c_str(), postedBy.c_str());
   }
   return saved.changed;

@@ -12,6 +12,7 @@
 #include "board/moderation.h"
 #include "board/wall_entry.h"
 #include "board/wall_file.h"
+#include "host/host.h"
 #include "module/color_templates.h"
 
 // The sysop's rules for adding, and what the visit counts for them.
@@ -27,14 +28,14 @@ struct AddModeration {
 // line they refuse, gets one short line on the prompt row instead, and the
 // refusal is logged. True when the wall file was changed; added then holds
 // the entry as saved.
-bool addEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
+bool addEntry(HostContext& context, WallFile& wallFile, Wall& wall, const TemplateSet& templates,
               const std::string& caller, AddModeration& moderation, WallEntry& added);
 
 // The D command, for callers at or above deleteLevel: asks for the number,
 // removes that entry, saves and redraws. True when the wall file was changed.
-bool deleteEntry(WallFile& wallFile, Wall& wall, const TemplateSet& templates,
+bool deleteEntry(HostContext& context, WallFile& wallFile, Wall& wall, const TemplateSet& templates,
                  const std::string& caller, uint16_t deleteLevel);
 
 // A save's message on the prompt row, alone: the row cleared, the message cut
 // to fit, so that it never wraps onto row 25 nor scrolls the screen.
-void showSaveMessage(const std::string& message);
+void showSaveMessage(HostContext& context, const std::string& message);

@@ -5,8 +5,7 @@
 
 namespace {
 
-// Thrown by exit() and by a wait on an empty script; caught by run() alone.
-struct ModuleEnded {};
+// Thrown by a wait on an empty script; caught by run() alone.
 struct ScriptRanOut {};
 
 }  // namespace
@@ -17,18 +16,10 @@ VirtualHost::VirtualHost() {
   user.flags = kUserFlagAnsi;
 }
 
-VirtualHost::~VirtualHost() {
-  if (hostInstalled() == this) hostInstall(nullptr);
-}
+VirtualHost::~VirtualHost() = default;
 
 void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& args) {
-  currentUser = &user;
-  nodeNumber = node;
-  systemPath = systemDirectory.c_str();
-  hostGateValue = gateValue;
-  Host* previous = hostInstalled();
-  hostInstall(this);
-
+  HostContext visit = context();
   std::vector<std::unique_ptr<char[]>> storage;
   std::vector<char*> argv;
   for (const auto& arg : args) {
@@ -38,8 +29,8 @@ void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& arg
   }
   argv.push_back(nullptr);
   try {
-    moduleMain(static_cast<int>(args.size()), argv.data());
-  } catch (const ModuleEnded&) {
+    moduleMain(visit, static_cast<int>(args.size()), argv.data());
+  } catch (const HostExited&) {
     exited_ = true;
   } catch (const ScriptRanOut&) {
     ranOut_ = true;
@@ -50,7 +41,6 @@ void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& arg
   next_ = 0;
   decoder_ = term::KeyDecoder(false);
   hangUpAt_ = std::string::npos;
-  hostInstall(previous);
 }
 
 void VirtualHost::type(std::string_view keys) {
@@ -178,6 +168,6 @@ void VirtualHost::pause(int32_t milliseconds) {
   pauses_.push_back(milliseconds);
 }
 
-void VirtualHost::exit() {
-  throw ModuleEnded{};
+int VirtualHost::exit() {
+  return 0;
 }

@@ -3,7 +3,9 @@
 //
 // It applies colour codes, tabs, clipping and line editing through the same
 // host kit as the terminal host, so a screen proven here is the screen a
-// terminal shows. Pauses are recorded, not slept; hostExit ends run().
+// terminal shows. Pauses are recorded, not slept; hostExit ends run(). The
+// host builds each visit's context from its own members, so a test sets
+// nothing outside the host it made.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +25,6 @@ class VirtualHost : public Host {
     uint8_t attribute = 0x07;
     bool operator==(const Cell&) const = default;
   };
-  using ModuleMain = void (*)(int argc, char** argv);
-
   VirtualHost();
   ~VirtualHost() override;
 
@@ -33,10 +33,13 @@ class VirtualHost : public Host {
   UserRecord user{};
   std::string systemDirectory = ".";
   int16_t node = 1;
-  int32_t gateValue = 115200;
+  int32_t lineSpeed = 115200;
 
-  // Calls the module's main with these arguments (args[0] is argv[0]) and
-  // returns when it returns or ends through hostExit.
+  // A context on this host of the data above, for a test that calls the
+  // module's pieces itself.
+  HostContext context() { return HostContext{*this, user, node, systemDirectory, lineSpeed}; }
+  // Calls the module's main with a fresh context() and these arguments
+  // (args[0] is argv[0]) and returns when it returns or ends through hostExit.
   void run(ModuleMain moduleMain, const std::vector<std::string>& args);
   bool exitedThroughHost() const { return exited_; }
   // True when the module waited for a key after the script had run out.
@@ -83,7 +86,9 @@ class VirtualHost : public Host {
   void input(char* buffer, uint16_t limit, int mode) override;
   void log(int level, const char* line) override;
   void pause(int32_t milliseconds) override;
-  [[noreturn]] void exit() override;
+  int exit() override;
+  // Gone once every key typed before hangUp() is read.
+  bool callerGone() override { return next_ >= hangUpAt_; }
 
  private:
   // False when the cell was dropped: on row 25 nothing goes into column 80 or beyond.

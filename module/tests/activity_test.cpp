@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 
@@ -14,10 +14,8 @@ class ActivityTest : public WallTest {
  protected:
   void SetUp() override {
     WallTest::SetUp();
-    systemPath = dir.c_str();
     // The permissions asked for are what the file gets under the usual mask.
     oldMask_ = umask(022);
-    nodeNumber = 7;
   }
   void TearDown() override {
     umask(oldMask_);
@@ -25,7 +23,7 @@ class ActivityTest : public WallTest {
   }
   std::string file() const { return dir + "/USERDOES.7"; }
   mode_t oldMask_ = 022;
-  ActivityFile activity;
+  ActivityFile activity{dir, 7};
 };
 
 TEST_F(ActivityTest, HoldsTwentyTwoBytesOfTheText) {
@@ -50,18 +48,17 @@ TEST_F(ActivityTest, HoldsTwentyTwoBytesOfTheText) {
 }
 
 TEST_F(ActivityTest, FileThatCannotBeMadeIsNeitherWrittenNorRemoved) {
-  std::string missing = dir + "/no-such-directory";
-  systemPath = missing.c_str();
-  EXPECT_EQ(activity.writeActivity("Murivex v1.01"), -1);
-  EXPECT_STREQ(activity.path(), "");
-  EXPECT_EQ(activity.removeActivity(), 0);
+  ActivityFile missing(dir + "/no-such-directory", 7);
+  EXPECT_EQ(missing.writeActivity("Murivex v1.01"), -1);
+  EXPECT_STREQ(missing.path(), "");
+  EXPECT_EQ(missing.removeActivity(), 0);
 
   // A system path too long for the name writes nothing rather than a cut name.
   std::string longPath = dir + "/" + std::string(70, 'p');
   std::filesystem::create_directory(longPath);
-  systemPath = longPath.c_str();
-  EXPECT_EQ(activity.writeActivity("Murivex v1.01"), -1);
-  EXPECT_STREQ(activity.path(), "");
+  ActivityFile tooLong(longPath, 7);
+  EXPECT_EQ(tooLong.writeActivity("Murivex v1.01"), -1);
+  EXPECT_STREQ(tooLong.path(), "");
   EXPECT_TRUE(std::filesystem::is_empty(longPath));
 }
 

@@ -6,7 +6,7 @@
 
 #include "host/host.h"
 #include "module/screens.h"
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 
@@ -14,36 +14,34 @@ const std::string kFarewell = "Thank you for using Murivex v1.01";
 
 class ClosingTest : public ::testing::Test {
  protected:
-  void SetUp() override { hostInstall(&host); }
-  void TearDown() override { hostInstall(nullptr); }
-
   VirtualHost host;
+  HostContext context = host.context();
 };
 
 TEST_F(ClosingTest, FarewellFlashesInFivePassesAndEndsDarkGrey) {
   std::vector<uint8_t> passes;
   host.onPause = [&](const VirtualHost& h, int32_t) { passes.push_back(h.cell(19, 12).attribute); };
-  hostGateValue = 96000;
-  showClosingScreen();
+  context.lineSpeed = 96000;
+  showClosingScreen(context);
   EXPECT_EQ(passes, (std::vector<uint8_t>{0x08, 0x07, 0x0F, 0x07, 0x08}));
   EXPECT_EQ(host.pauses(), std::vector<int32_t>(5, 145));
   EXPECT_EQ(host.text(19, 12, 33), kFarewell);
   for (int c = 19; c < 19 + 33; ++c) EXPECT_EQ(host.cell(c, 12).attribute, 0x08);
 }
 
-TEST_F(ClosingTest, SweepPlaysOnlyAboveTheGate) {
+TEST_F(ClosingTest, SweepPlaysOnlyAboveTheLineSpeedGate) {
   struct Case {
-    int32_t gate;
+    int32_t lineSpeed;
     bool sweeps;
   } cases[] = {{96000, false}, {96001, true}, {131072, true}, {-1, false}, {INT32_MIN, false}};
   for (const auto& c : cases) {
     VirtualHost fresh;
-    hostInstall(&fresh);
-    hostGateValue = c.gate;
-    showClosingScreen();
+    fresh.lineSpeed = c.lineSpeed;
+    HostContext onFresh = fresh.context();
+    showClosingScreen(onFresh);
     bool swept = fresh.rowText(23) == std::string(7, ' ') + std::string(makersNotice);
-    EXPECT_EQ(swept, c.sweeps) << c.gate;
-    EXPECT_EQ(fresh.pauses().size() > 5, c.sweeps) << c.gate;
+    EXPECT_EQ(swept, c.sweeps) << c.lineSpeed;
+    EXPECT_EQ(fresh.pauses().size() > 5, c.sweeps) << c.lineSpeed;
   }
 }
 
@@ -55,7 +53,7 @@ TEST_F(ClosingTest, GlowMovesRightAndLeavesEveryCharacterDarkGrey) {
     for (int c = 8; c < 13; ++c) frame.push_back(h.cell(c, 23).attribute);
     frames.push_back(frame);
   };
-  sweepText("abcde", 8, 23, kSweepPause);
+  sweepText(context, "abcde", 8, 23, kSweepPause);
   // Step i writes i, i-1, i-2, i-3 right to left; shown after each step's last write.
   ASSERT_EQ(frames.size(), 8u);
   EXPECT_EQ(frames[3], (std::vector<uint8_t>{0x08, 0x07, 0x0F, 0x07, 0x08}));
@@ -67,8 +65,8 @@ TEST_F(ClosingTest, GlowMovesRightAndLeavesEveryCharacterDarkGrey) {
 TEST_F(ClosingTest, ShortTextsShowNoGlow) {
   for (const char* text : {"abc", "ab", ""}) {
     VirtualHost fresh;
-    hostInstall(&fresh);
-    sweepText(text, 8, 23, kSweepPause);
+    HostContext onFresh = fresh.context();
+    sweepText(onFresh, text, 8, 23, kSweepPause);
     EXPECT_TRUE(fresh.pauses().empty()) << text;
     EXPECT_EQ(fresh.rowText(23), std::string(text[0] ? 7 : 0, ' ') + text);
     if (text[0] != '\0') {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "board/wall_file.h"
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 

@@ -27,12 +27,11 @@ TEST(HostEdgesTest, TabsStopAtTheirStopAndAtTheBottomRightCorner) {
   };
   for (const auto& c : cases) {
     VirtualHost screen;
-    hostInstall(&screen);
-    hostGotoXY(static_cast<int16_t>(c.column), static_cast<int16_t>(c.row));
-    hostPrintf("\t");
+    HostContext context = screen.context();
+    hostGotoXY(context, static_cast<int16_t>(c.column), static_cast<int16_t>(c.row));
+    hostPrintf(context, "\t");
     EXPECT_EQ(screen.cursorColumn(), c.endColumn) << c.column << "," << c.row;
     EXPECT_EQ(screen.cursorRow(), c.endRow) << c.column << "," << c.row;
-    hostInstall(nullptr);
 
     TerminalScreen terminal(false);
     terminal.gotoXY(c.column, c.row);
@@ -79,16 +78,15 @@ TEST(HostEdgesTest, APlacedCursorIsClampedOntoTheScreen) {
 
 TEST(HostEdgesTest, TextPastTheRowGoesOnBelowButNeverScrolls) {
   VirtualHost screen;
-  hostInstall(&screen);
-  hostGotoXY(76, 24);
-  hostPrintf("abcdefghijklmnopqrstuvwxyz");
+  HostContext context = screen.context();
+  hostGotoXY(context, 76, 24);
+  hostPrintf(context, "abcdefghijklmnopqrstuvwxyz");
   EXPECT_EQ(screen.text(76, 24, 5), "abcde");
   EXPECT_EQ(screen.rowText(25), "fghijklmnopqrstuvwxyz");
-  hostGotoXY(70, 25);
-  hostPrintf("0123456789ABCDEF");
+  hostGotoXY(context, 70, 25);
+  hostPrintf(context, "0123456789ABCDEF");
   EXPECT_EQ(screen.text(70, 25, 11), "0123456789 ");  // column 80 of row 25 stays untouched
   EXPECT_EQ(screen.rowText(1), "");
-  hostInstall(nullptr);
 }
 
 }  // namespace

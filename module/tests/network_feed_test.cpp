@@ -2,17 +2,20 @@
 // beside the module): a saved line goes out as a packet or waits in the
 // queue, the packets the board left for the point come onto the wall at the
 // visit's start and on R, and the sysop's rules keep lines off it.
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ftn/net_state.h"
 #include "ftn/outbound.h"
 #include "ftn/packet.h"
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -20,6 +23,24 @@ namespace {
 
 const FtnAddress kPoint{21, 1, 101, 1};
 const FtnAddress kBoard{21, 1, 101, 0};
+
+// Another node's write transaction on the network state, held until it goes.
+class HeldState {
+ public:
+  explicit HeldState(const std::string& path) {
+    ok_ = sqlite3_open(path.c_str(), &db_) == SQLITE_OK &&
+          sqlite3_exec(db_, "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE", nullptr, nullptr,
+                       nullptr) == SQLITE_OK;
+  }
+  ~HeldState() { sqlite3_close(db_); }
+  HeldState(const HeldState&) = delete;
+  HeldState& operator=(const HeldState&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool ok_ = false;
+};
 
 class NetworkFeedTest : public WallTest {
  protected:
@@ -268,4 +289,117 @@ TEST_F(NetworkFeedTest, ACallersNewLineStaysOnTheWallWhenNewerLinesArriveInTheVi
   EXPECT_EQ(texts[0], "my own line");
   EXPECT_NE(afterRedraw.find("my own line"), std::string::npos) << afterRedraw;
   EXPECT_EQ(texts.back(), "newer line 8");
+}
+
+// A network state that cannot be used while a caller adds a line: the line
+// stays on the wall, the log says it is not sent, and once the state is
+// mended the next visit finds it and sends it, once.
+TEST_F(NetworkFeedTest, ALineAddedWhileTheStateIsUnusableGoesOutOnceTheStateIsMended) {
+  std::string state = modulePath() + ".SQLITE";
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    std::function<void()> mend;
+  };
+  std::unique_ptr<HeldState> holder;
+  std::vector<Case> cases = {
+      {"garbage", [&] { writeFile(state, std::string(4096, 'x')); }, [&] { fs::remove(state); }},
+      {"a link",
+       [&] {
+         fs::remove(state);
+         fs::create_symlink(dir + "/elsewhere.sqlite", state);
+       },
+       [&] { fs::remove(state); }},
+      {"locked",
+       [&] {
+         holder = std::make_unique<HeldState>(state);
+         ASSERT_TRUE(holder->ok());
+       },
+       [&] { holder.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& p : packetsIn(inbound())) fs::remove(p);
+    writeWall({makeEntry("an older line", "Ann", 1600000000)});
+    std::size_t logFrom = host.logLines().size();
+    c.spoil();
+    host.type("A");
+    host.typeLine(std::string("added with the state ") + c.name);
+    host.typeLine("Bob");
+    host.typeLine("1");
+    host.type("Q");
+    visit();
+    std::string said;
+    for (std::size_t i = logFrom; i < host.logLines().size(); ++i)
+      said += host.logLines()[i] + "\n";
+    EXPECT_TRUE(said.find("net: the line is not sent") != std::string::npos ||
+                said.find("net: the line could not be queued") != std::string::npos)
+        << said;
+    EXPECT_TRUE(packetsIn(inbound()).empty());
+
+    c.mend();
+    host.type("Q");
+    visit();
+    host.type("Q");
+    visit();  // and never twice
+    auto packets = packetsIn(inbound());
+    ASSERT_EQ(packets.size(), 1u) << log();
+    std::ifstream file(packets[0], std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    PacketRead read = readPacket(bytes.data(), bytes.size(), PacketEnds{kPoint, kBoard, "doorB1"},
+                                 "MURIVEX.WALL");
+    ASSERT_EQ(read.lines.size(), 1u) << read.error;
+    EXPECT_EQ(read.lines[0].text, std::string("added with the state ") + c.name);
+    EXPECT_EQ(read.lines[0].author, "Bob");
+  }
+  EXPECT_NE(log().find("net: a line of Bob added while the network state was out is queued now"),
+            std::string::npos)
+      << log();
+}
+
+TEST_F(NetworkFeedTest, WithTheStateLockedTheVisitShowsTheWallAndLeavesThePacketsForLater) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  for (int i = 1; i <= 5; ++i)
+    leavePacket({line("waiting " + std::to_string(i), "Carol", 1700000000 + i, i)},
+                "0000000" + std::to_string(i) + ".pkt");
+  ASSERT_GE(queued(), 0);  // the state made, then held by another node
+  auto holder = std::make_unique<HeldState>(modulePath() + ".SQLITE");
+  ASSERT_TRUE(holder->ok());
+  std::string shown;
+  lookAtWait(1, [&](const VirtualHost&) { shown = screen(); });
+  host.type("Q");
+  visit();
+  // Drawn while the other node still holds the state, after one short wait on it.
+  EXPECT_NE(shown.find("a local line"), std::string::npos) << shown;
+  std::size_t locked = 0;
+  for (const std::string& l : host.logLines()) locked += l.find("locked") != std::string::npos;
+  EXPECT_EQ(locked, 1u) << log();
+  EXPECT_EQ(packetsIn(dir + "/pkt").size(), 5u);
+
+  holder.reset();
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts().size(), 6u);
+  EXPECT_TRUE(packetsIn(dir + "/pkt").empty());
+}
+
+TEST_F(NetworkFeedTest, ACallerWhoHangsUpEndsTheNetworksWorkAndTheVisitAtOnce) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  for (int i = 1; i <= 5; ++i)
+    leavePacket({line("waiting " + std::to_string(i), "Carol", 1700000000 + i, i)},
+                "0000000" + std::to_string(i) + ".pkt");
+  host.hangUp();
+  int waits = 0;
+  host.onWait = [&](const VirtualHost&) { ++waits; };
+  host.run(moduleMain, {modulePath()});
+  host.onWait = nullptr;
+  EXPECT_NE(screen().find("a local line"), std::string::npos) << screen();
+  EXPECT_EQ(waits, 0);                 // it ended before waiting for a key
+  EXPECT_TRUE(host.pauses().empty());  // and showed nobody the closing screen
+  EXPECT_EQ(packetsIn(dir + "/pkt").size(), 5u);
+  EXPECT_NE(log().find("Test Caller left Murivex"), std::string::npos) << log();
+
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts().size(), 6u);
 }

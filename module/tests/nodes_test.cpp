@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "board/wall_file.h"
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 
 // A visit that waits a tenth of a second for the lock.
-void shortLockWait(int argc, char** argv) {
+void shortLockWait(HostContext& context, int argc, char** argv) {
   VisitSettings settings;
   settings.lockWaitMilliseconds = 100;
-  moduleMainWith(argc, argv, settings);
+  moduleMainWith(context, argc, argv, settings);
 }
 
 class NodesTest : public WallTest {
@@ -32,7 +32,7 @@ class NodesTest : public WallTest {
   // One visit that adds text; gives the first two wall rows after the redraw
   // and the prompt rows.
   std::vector<std::string> addLine(const std::string& text, int node = 1,
-                                   VirtualHost::ModuleMain visitMain = moduleMain) {
+                                   ModuleMain visitMain = moduleMain) {
     VirtualHost node_host;
     node_host.systemDirectory = dir;
     node_host.node = static_cast<int16_t>(node);

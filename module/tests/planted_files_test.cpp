@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 

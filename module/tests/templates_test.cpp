@@ -4,7 +4,7 @@
 
 #include "host/host.h"
 #include "module/color_templates.h"
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 
@@ -14,24 +14,22 @@ constexpr uint8_t kBefore = 0x05;                // the colour current when pain
 // Paints text at column 1 of row 1 and gives the attribute of each cell written.
 class PaintTest : public ::testing::Test {
  protected:
-  void SetUp() override { hostInstall(&host); }
-  void TearDown() override { hostInstall(nullptr); }
-
   void loadTable(const std::vector<ColorTemplate>& table) {
     templates.templateCount = static_cast<int16_t>(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) templates.templateTable[i] = table[i];
   }
 
   std::vector<uint8_t> paint(const char* text, int16_t index, int cells) {
-    hostGotoXY(1, 1);
-    hostSetColor(kBefore);
-    renderTemplateText(templates, text, index);
+    hostGotoXY(context, 1, 1);
+    hostSetColor(context, kBefore);
+    renderTemplateText(context, templates, text, index);
     std::vector<uint8_t> out;
     for (int c = 1; c <= cells; ++c) out.push_back(host.cell(c, 1).attribute);
     return out;
   }
 
   VirtualHost host;
+  HostContext context = host.context();
   TemplateSet templates;
 };
 
@@ -87,11 +85,11 @@ TEST_F(PaintTest, OneColourTemplateWritesTheTextUnchanged) {
   EXPECT_EQ(host.text(1, 1, 8), "100% -ok");
   // The empty text still takes the template's colour on this path, and none on
   // the multi-colour one.
-  renderTemplateText(templates, "", 0);
+  renderTemplateText(context, templates, "", 0);
   EXPECT_EQ(host.currentColor(), X);
   loadTable({makeTemplate({Y, Z})});
-  hostSetColor(kBefore);
-  renderTemplateText(templates, "", 0);
+  hostSetColor(context, kBefore);
+  renderTemplateText(context, templates, "", 0);
   EXPECT_EQ(host.currentColor(), kBefore);
 }
 

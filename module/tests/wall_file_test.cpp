@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board/posters.h"
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 

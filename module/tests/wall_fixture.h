@@ -135,7 +135,7 @@ class WallTest : public ::testing::Test {
 
   ScratchDir scratch_{"murivex-wall"};
   // The module's main that visit() runs.
-  VirtualHost::ModuleMain moduleEntry = moduleMain;
+  ModuleMain moduleEntry = moduleMain;
   int waitsReached_ = 0;
   int waitsLookedAt_ = 0;
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "module/tests/wall_fixture.h"
+#include "wall_fixture.h"
 
 namespace {
 

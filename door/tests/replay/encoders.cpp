@@ -29,7 +29,7 @@ class TerminalEncoder final : public Encoder {
     void input(char*, uint16_t, int) override { noCaller(); }
     void log(int, const char*) override { noCaller(); }
     void pause(int32_t) override { noCaller(); }
-    [[noreturn]] void exit() override { noCaller(); }
+    int exit() override { noCaller(); }
   };
   Output host_;
 };
@@ -95,7 +95,7 @@ class NaiveEncoder final : public Encoder, public Host {
   void input(char*, uint16_t, int) override { noCaller(); }
   void log(int, const char*) override { noCaller(); }
   void pause(int32_t) override { noCaller(); }
-  [[noreturn]] void exit() override { noCaller(); }
+  int exit() override { noCaller(); }
 
  private:
   // False when the cell was dropped.

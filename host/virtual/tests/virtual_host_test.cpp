@@ -13,10 +13,10 @@ int startRow = 1;
 uint16_t lineLimit = 0;
 std::string typedLine;
 
-void readOneLine(int, char**) {
-  hostGotoXY(static_cast<int16_t>(startColumn), static_cast<int16_t>(startRow));
+void readOneLine(HostContext& context, int, char**) {
+  hostGotoXY(context, static_cast<int16_t>(startColumn), static_cast<int16_t>(startRow));
   char buffer[81];
-  hostInput(buffer, lineLimit, kInputText);
+  hostInput(context, buffer, lineLimit, kInputText);
   typedLine = buffer;
 }
 

@@ -87,3 +87,18 @@ std::vector<HeavyScreen> heavyScreens() {
   screens.push_back({"closing, flash only", {templates, wallOf(runOn), "Q", 33600}, 1});
   return screens;
 }
+
+std::vector<KeptVisit> keptVisits() {
+  const char* const files[] = {"wall-run-on.calls", "wall-restart.calls",  "wall-backgrounds.calls",
+                               "chooser.calls",     "closing-sweep.calls", "closing-flash.calls"};
+  std::vector<HeavyScreen> screens = heavyScreens();
+  std::vector<KeptVisit> kept;
+  for (std::size_t i = 0; i < screens.size(); ++i) kept.push_back({files[i], screens[i].visit});
+  VisitSetup typed = screens[0].visit;
+  typed.keys =
+      "AHello\x7f\x7f"
+      "p, my wall!\x08\x08?\rBobb\x7f\r12\x7f\x7f"
+      "3\rQ";
+  kept.push_back({"typed-lines.calls", typed});
+  return kept;
+}

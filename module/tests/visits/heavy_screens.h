@@ -18,6 +18,14 @@ struct HeavyScreen {
 
 std::vector<HeavyScreen> heavyScreens();
 
+// The visits the door's replay tests play as data (testing/visits/<file>):
+// each heavy screen's, and a line typed with Backspace at every prompt.
+struct KeptVisit {
+  std::string file;
+  VisitSetup visit;
+};
+std::vector<KeptVisit> keptVisits();
+
 // The 18 templates: colours that run on and that restart at every word,
 // bright and dark mixed, backgrounds, blink.
 std::string heavyTemplateFile();

@@ -13,8 +13,6 @@
 
 namespace {
 
-struct ModuleEnded {};
-
 class RecordingHost final : public Host {
  public:
   explicit RecordingHost(std::string keys) : keys_(std::move(keys)) {}
@@ -49,7 +47,7 @@ class RecordingHost final : public Host {
   void pause(int32_t milliseconds) override {
     calls.push_back({HostCall::Kind::kPause, {}, milliseconds});
   }
-  [[noreturn]] void exit() override { throw ModuleEnded{}; }
+  int exit() override { return 0; }
 
  private:
   // The next key of the script; the caller is gone once it has run out.
@@ -87,24 +85,14 @@ std::vector<HostCall> recordVisit(const VisitSetup& setup) {
   std::strcpy(user.name, "Replay Caller");
   user.level = 65535;
   user.flags = kUserFlagAnsi;
-  std::string system = dir.string();
-  currentUser = &user;
-  nodeNumber = 1;
-  systemPath = system.c_str();
-  hostGateValue = setup.speed;
-
   RecordingHost host(setup.keys);
-  Host* previous = hostInstalled();
-  hostInstall(&host);
+  HostContext context{host, user, 1, dir.string(), setup.speed};
   std::string module = (dir / "WALL").string();
   std::vector<char*> argv = {module.data(), nullptr};
   try {
-    moduleMain(1, argv.data());
-  } catch (const ModuleEnded&) {
+    moduleMain(context, 1, argv.data());
+  } catch (const HostExited&) {
   }
-  hostInstall(previous);
-  currentUser = nullptr;
-  systemPath = "";
   std::filesystem::remove_all(dir);
   return std::move(host.calls);
 }
