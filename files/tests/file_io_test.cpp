@@ -63,16 +63,25 @@ void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-TEST(FileIoTest, ReadsASmallRegularFileOrSaysWhyNot) {
-  ScratchDir dir("files-read");
+// What may stand at a path a reader or writer opens: a file, a link to it, a
+// link to itself (a loop on the way to a file below it), a FIFO, a directory.
+class FileKindsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(base + "plain", "key = value\n");
+    ASSERT_EQ(::symlink("plain", (base + "link").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", (base + "loop").c_str()), 0);
+    ASSERT_EQ(::mkfifo((base + "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((base + "dir").c_str(), 0700), 0);
+  }
+  ScratchDir dir{"files-kinds"};
   std::string base = dir.path().string() + "/";
-  writeFile(base + "plain", "key = value\n");
+};
+
+TEST_F(FileKindsTest, ReadsASmallRegularFileOrSaysWhyNot) {
   writeFile(base + "exact", std::string(16, 'x'));
   writeFile(base + "long", std::string(17, 'y'));
   writeFile(base + "empty", "");
-  ASSERT_EQ(::symlink("plain", (base + "link").c_str()), 0);
-  ASSERT_EQ(::mkfifo((base + "fifo").c_str(), 0600), 0);
-  ASSERT_EQ(::mkdir((base + "dir").c_str(), 0700), 0);
 
   using files::Links;
   using files::ReadStatus;
@@ -103,15 +112,7 @@ TEST(FileIoTest, ReadsASmallRegularFileOrSaysWhyNot) {
   }
 }
 
-TEST(FileIoTest, OpensOnlyARegularFileAndSaysWhyNot) {
-  ScratchDir dir("files-open");
-  std::string base = dir.path().string() + "/";
-  writeFile(base + "plain", "x");
-  ASSERT_EQ(::symlink("plain", (base + "link").c_str()), 0);
-  // A loop on the way to the file is no link at the path itself.
-  ASSERT_EQ(::symlink("loop", (base + "loop").c_str()), 0);
-  ASSERT_EQ(::mkfifo((base + "fifo").c_str(), 0600), 0);
-
+TEST_F(FileKindsTest, OpensOnlyARegularFileAndSaysWhyNot) {
   using files::Links;
   using files::OpenFault;
   struct Case {
@@ -125,11 +126,13 @@ TEST(FileIoTest, OpensOnlyARegularFileAndSaysWhyNot) {
       {"link", O_RDONLY, Links::kFollow, OpenFault::kNone, 0},
       {"link", O_RDONLY, Links::kRefuse, OpenFault::kLink, ELOOP},
       {"link", O_WRONLY | O_CREAT, Links::kFollow, OpenFault::kLink, ELOOP},
+      // A loop on the way to the file is no link at the path itself.
       {"loop/WALL", O_RDONLY, Links::kRefuse, OpenFault::kError, ELOOP},
       {"missing", O_RDONLY, Links::kRefuse, OpenFault::kError, ENOENT},
       {"made", O_WRONLY | O_CREAT, Links::kRefuse, OpenFault::kNone, 0},
       // Opened without waiting for a writer, then looked at.
       {"fifo", O_RDONLY, Links::kRefuse, OpenFault::kNotRegular, 0},
+      {"dir", O_RDONLY, Links::kRefuse, OpenFault::kNotRegular, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
