@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "files/file_io.h"
 
@@ -181,15 +183,68 @@ std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& e
   }
   sqlite3_busy_timeout(db, busyMilliseconds);
   std::unique_ptr<NetState> state(new NetState(db));
-  std::string walLimit = "PRAGMA journal_size_limit=" + std::to_string(kWalLimitBytes);
-  if (!state->exec("PRAGMA journal_mode=WAL", error) ||
-      !state->exec("PRAGMA synchronous=FULL", error) || !state->exec(walLimit.c_str(), error) ||
-      !state->exec(kSchema, error) || !state->addColumn("placed INTEGER", error) ||
-      !state->addColumn("entry BLOB", error)) {
+  if (!state->setUp(busyMilliseconds, error)) {
     error = "the network database '" + path + "': " + error;
     return nullptr;
   }
   return state;
+}
+
+// The door's first visit and the first poll after a wall is linked open the
+// new database at the same moment, each in its own process. SQLite answers
+// some of those meetings with "database is locked" at once, without waiting
+// in its busy handler: switching a new file to WAL while another reads it, a
+// schema read that must become a write while another writes. And two that
+// both find a history column missing would both add it. So the tables and
+// columns are made in one IMMEDIATE transaction (one process at a time, the
+// others waiting), and a set-up that met another is tried again, for as long
+// as a statement would wait, instead of leaving the visit without a network.
+// Whether the database holds every table, index and column already: then
+// nothing is to be made, and no write lock is taken (a node in its batch
+// holds one; another opening the state must not wait on it for nothing).
+bool NetState::isSetUp() {
+  Statement objects(db_,
+                    "SELECT count(*) FROM sqlite_master WHERE name IN ('meta', 'seen', 'queue', "
+                    "'history', 'board_names', 'history_waiting', 'history_at', 'history_time', "
+                    "'placing')");
+  if (objects.step() != SQLITE_ROW || objects.column(0) != 9) return false;
+  Statement columns(db_, "SELECT placed, entry FROM history LIMIT 0");
+  return columns.ok();
+}
+
+bool NetState::setUp(int busyMilliseconds, std::string& error) {
+  if (isSetUp() && exec("PRAGMA synchronous=FULL", error)) {
+    std::string walLimit = "PRAGMA journal_size_limit=" + std::to_string(kWalLimitBytes);
+    return exec(walLimit.c_str(), error);
+  }
+  error.clear();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMilliseconds);
+  std::string walLimit = "PRAGMA journal_size_limit=" + std::to_string(kWalLimitBytes);
+  for (int attempt = 0;; ++attempt) {
+    int code = SQLITE_OK;
+    if (exec("PRAGMA journal_mode=WAL", error) && exec("PRAGMA synchronous=FULL", error) &&
+        exec(walLimit.c_str(), error)) {
+      Transaction transaction(db_);
+      if (transaction.begun() && exec(kSchema, error) && addColumn("placed INTEGER", error) &&
+          addColumn("entry BLOB", error) && transaction.commit()) {
+        return true;
+      }
+      code = sqlite3_errcode(db_) & 0xff;  // before the rollback answers
+      if (error.empty()) error = sqlite3_errmsg(db_);
+    } else {
+      code = sqlite3_errcode(db_) & 0xff;
+    }
+    // A commit that failed leaves its transaction open.
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    error.clear();
+    // A few milliseconds, growing, so that the processes that met do not
+    // meet again at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + 5 * std::min(attempt, 9)));
+  }
 }
 
 NetState::~NetState() {

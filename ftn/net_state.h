@@ -154,6 +154,11 @@ class NetState {
   // The statement for sql, prepared on first use and kept until the state
   // closes (null when it does not prepare).
   sqlite3_stmt* cached(const char* sql);
+  // The WAL mode and the tables, safe when other processes open the same
+  // new database at once.
+  // A set-up that met another process is tried again for busyMilliseconds.
+  bool setUp(int busyMilliseconds, std::string& error);
+  bool isSetUp();
   // A MSGID of own that this database has not seen, with a random serial.
   bool freshMsgid(const FtnAddress& own, std::string& msgid, std::string& error);
   bool addColumn(const std::string& column, std::string& error);

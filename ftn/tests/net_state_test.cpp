@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -287,5 +289,50 @@ TEST(NetState, ASaveThatNeverReplacedTheWallTakesBackEveryMarkItChanged) {
     // Decided once: a second settling changes nothing.
     ASSERT_TRUE(state->settlePlacements(error)) << error;
     EXPECT_EQ(state->linesOnWall().size(), 1u);
+  }
+}
+
+// The first visit and the first poll after a board links its wall open the
+// new database at the same moment, each in its own process. Every one of
+// them must get it and be able to queue: a door that lost the race once had
+// no network for the visit, and its caller's line was never sent.
+TEST(NetState, ProcessesOpeningANewDatabaseAtOnceAllGetIt) {
+  ScratchDir dir("net-state");
+  constexpr int kRounds = 20;
+  constexpr int kProcesses = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string path = (dir.path() / ("WALL" + std::to_string(round) + ".SQLITE")).string();
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(gate[1]);
+        char byte;
+        (void)!::read(gate[0], &byte, 1);  // all start when the parent closes the gate
+        std::string error;
+        auto state = NetState::open(path, error);
+        NetLine l = line("x");
+        bool ok = state && state->queueLine(l, kPoint, error);
+        if (!ok) std::fprintf(stderr, "process %d: %s\n", i, error.c_str());
+        ::_exit(ok ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    int failed = 0;
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    ASSERT_EQ(failed, 0) << "round " << round;
+    std::string error;
+    auto state = NetState::open(path, error);
+    ASSERT_TRUE(state) << error;
+    EXPECT_EQ(state->queuedCount(), kProcesses);
   }
 }

@@ -17,7 +17,8 @@
 # packets by the second, so two links' packets may share a name: in one
 # inbound binkd would take the second of the same size for one it already
 # has and drop it. crashmail runs on one board at least a second apart (its
-# own names repeat within a second) and is stopped with SIGINT.
+# own names repeat within a second) and to its end, as a board's event runs
+# it (see run_crashmail).
 # MURIVEX_SHARED_INBOUND=1 gives every board one inbound for all its links
 # instead, to see that loss.
 set -u
@@ -35,15 +36,25 @@ cleanup() {
   touch "$root/stop"
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  if [ -s "$root/harness.err" ]; then
+    echo "FAILED: the run's figures do not count: $(cat "$root/harness.err")"
+    failed=1
+  fi
   if [ "$failed" -ne 0 ]; then
     for b in "${boards[@]}"; do
       echo "---- board $b: crashmail log"; tail -n 30 "$root/$b/data/crashmail.log" 2>/dev/null
       echo "---- board $b: binkd log"; tail -n 20 "$root/$b/data/binkd.log" 2>/dev/null
       echo "---- board $b: wall log"; tail -n 60 "$root/$b/door/murivex.log" 2>/dev/null
+      # The tail may have lost the first rounds: every network line of the
+      # whole run that is not the routine of a line sent or taken in.
+      echo "---- board $b: wall log, network trouble"
+      grep "net: " "$root/$b/door/murivex.log" 2>/dev/null |
+        grep -v -e "net: on the wall from" -e "net: sent [0-9]* lines\{0,1\} to" -e " read: .* set aside$"
       echo "---- board $b: wall"; show "$b" 2>/dev/null
     done
   fi
   if [ -n "${MURIVEX_KEEP:-}" ] && [ "$failed" -ne 0 ]; then echo "kept: $root"; else rm -rf "$root"; fi
+  [ "$failed" -eq 0 ] || exit 1
 }
 trap cleanup EXIT
 
@@ -176,6 +187,20 @@ origin = ${name[$b]}
 NETCFG
 }
 
+# crashmail with the board's settings and the arguments, in the board's
+# directory, to its end. A toss interrupted midway loses mail: crashmail
+# renames the packet it was reading *.bad and, at its next start, deletes the
+# packets it was writing as orphans. No board's event stops its tosser, so
+# neither does this one; only a crashmail that runs far past any toss (hung)
+# is stopped, and that is written down: the run's figures then do not count.
+run_crashmail() {
+  local b=$1 r=$root/$1 rc=0
+  shift
+  (cd "$r" && timeout -s INT 120 crashmail SETTINGS "$r/crashmail.prefs" "$@") || rc=$?
+  [ "$rc" -eq 124 ] && echo "crashmail $* on $b ran 120 s and was stopped." >>"$root/harness.err"
+  return "$rc"
+}
+
 # Each board's mail, as an event would run it. A request file makes the
 # board run a crashmail command of the test's between two runs of its own.
 mail_loop() {
@@ -185,14 +210,13 @@ mail_loop() {
     started=$(date +%s%N)
     if [ -e "$r/request" ]; then
       # shellcheck disable=SC2046
-      (cd "$r" && timeout -s INT 20 crashmail SETTINGS "$r/crashmail.prefs" $(cat "$r/request")) \
-        >>"$r/data/requests.out" 2>&1
+      run_crashmail "$b" $(cat "$r/request") >>"$r/data/requests.out" 2>&1
       rm -f "$r/request"
       touch "$r/request.done"
       sleep 1.1
     fi
     gather_inbound "$r"
-    (cd "$r" && timeout -s INT 20 crashmail SETTINGS "$r/crashmail.prefs" TOSS) >/dev/null 2>&1
+    run_crashmail "$b" TOSS >/dev/null 2>&1
     timeout 20 binkd -p "$r/binkd.cfg" >/dev/null 2>&1
     timeout 20 "$murivex" --module="$r/door/WALL" poll >>"$r/data/polls.out" 2>&1
     # At least 1.1 s between two crashmail runs on this board.

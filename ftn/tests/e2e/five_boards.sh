@@ -32,6 +32,7 @@ posted=0
 lost=0
 twice=0
 slowest=0
+late=()
 for round in $(seq -w 1 "$rounds"); do
   start=$(now_ms)
   ps=()
@@ -65,6 +66,19 @@ for round in $(seq -w 1 "$rounds"); do
   if [ "${#missing[@]}" -gt 0 ]; then
     lost=$((lost + ${#missing[@]}))
     echo "round $round: not arrived within 30 s: ${missing[*]}"
+    for m in "${missing[@]}"; do late+=("$round ${m%->*} ${m#*->}"); done
+  fi
+done
+
+# A line that came after its round's 30 s still counts as lost; whether it
+# came at all tells a slow network from a line that was never sent.
+for l in "${late[@]}"; do
+  read -r round from b <<<"$l"
+  if grep -qF "net: on the wall from 21:1/${node[$from]}.1: Caller $from: round $round: " \
+    "$root/$b/door/murivex.log"; then
+    echo "round $round: $from->$b came later"
+  else
+    echo "round $round: $from->$b never came"
   fi
 done
 
