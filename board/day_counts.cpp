@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <sstream>
 
-#include "board/moderation.h"
 #include "files/file_io.h"
 
 namespace {
@@ -58,6 +58,49 @@ int openCounts(const std::string& path, int flags, int lock, std::string& fault)
 }
 
 }  // namespace
+
+std::string dayCountKey(const std::string& caller) {
+  std::size_t begin = caller.find_first_not_of(" \t");
+  if (begin == std::string::npos) return {};
+  std::string key = caller.substr(begin, caller.find_last_not_of(" \t") - begin + 1);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    } else if (c == '\t' || c == '\n' || c == '\r') {
+      c = ' ';
+    }
+  }
+  return key;
+}
+
+std::map<std::string, int> parseDayCounts(const std::string& text, const std::string& today) {
+  std::map<std::string, int> counts;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto tab1 = line.find('\t');
+    auto tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string::npos || line.compare(0, tab1, today) != 0 || tab1 != today.size())
+      continue;
+    std::string number = line.substr(tab1 + 1, tab2 - tab1 - 1);
+    if (number.empty() || number.size() > 6 ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::string name = line.substr(tab2 + 1);
+    if (name.empty()) continue;
+    counts[dayCountKey(name)] = std::stoi(number);
+  }
+  return counts;
+}
+
+std::string formatDayCounts(const std::map<std::string, int>& counts, const std::string& today) {
+  std::string out;
+  for (const auto& [name, count] : counts) {
+    out += today + "\t" + std::to_string(count) + "\t" + name + "\n";
+  }
+  return out;
+}
 
 std::string dayCountToday() {
   std::time_t now = std::time(nullptr);

@@ -14,6 +14,14 @@
 #include <map>
 #include <string>
 
+// The file's text, pure: the day's counts of lines added, by caller. Names are
+// kept in lower case; lines of another day, or not in this form, are dropped.
+std::map<std::string, int> parseDayCounts(const std::string& text, const std::string& today);
+std::string formatDayCounts(const std::map<std::string, int>& counts, const std::string& today);
+// The key a caller's name is counted under: its outer blanks and the case of
+// its ASCII letters aside, and no tab or line end to break the file's line.
+std::string dayCountKey(const std::string& caller);
+
 // Today's date in local time, as the file writes it.
 std::string dayCountToday();
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <sstream>
 
 #include "term/cp437.h"
 
@@ -222,41 +221,4 @@ bool patternMatches(const std::string& pattern, const std::string& line) {
     passStars(next);
     at.swap(next);
   }
-}
-
-std::string dayCountKey(const std::string& caller) {
-  std::string key = folded(trimmed(caller));
-  for (char& c : key) {
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  }
-  return key;
-}
-
-std::map<std::string, int> parseDayCounts(const std::string& text, const std::string& today) {
-  std::map<std::string, int> counts;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    auto tab1 = line.find('\t');
-    auto tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-    if (tab2 == std::string::npos || line.compare(0, tab1, today) != 0 || tab1 != today.size())
-      continue;
-    std::string number = line.substr(tab1 + 1, tab2 - tab1 - 1);
-    if (number.empty() || number.size() > 6 ||
-        number.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    std::string name = line.substr(tab2 + 1);
-    if (name.empty()) continue;
-    counts[dayCountKey(name)] = std::stoi(number);
-  }
-  return counts;
-}
-
-std::string formatDayCounts(const std::map<std::string, int>& counts, const std::string& today) {
-  std::string out;
-  for (const auto& [name, count] : counts) {
-    out += today + "\t" + std::to_string(count) + "\t" + name + "\n";
-  }
-  return out;
 }

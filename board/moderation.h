@@ -13,7 +13,6 @@
 // with the line for the log.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -95,11 +94,3 @@ Verdict checkIncomingLine(const ModerationRules& rules, const std::string& autho
 // digit matches only where a word begins (ends): "casino" refuses "Casino!"
 // but not "casinos", which "casino*" refuses. Bytes 0x80-0xFF count as letters.
 bool patternMatches(const std::string& pattern, const std::string& line);
-
-// The day's counts of lines added, by caller: lines "YYYY-MM-DD<TAB>count<TAB>name",
-// kept in a small file beside the wall. Names are kept in lower case; lines of
-// another day, or not in this form, are dropped.
-std::map<std::string, int> parseDayCounts(const std::string& text, const std::string& today);
-std::string formatDayCounts(const std::map<std::string, int>& counts, const std::string& today);
-// The key a caller's name is counted under.
-std::string dayCountKey(const std::string& caller);

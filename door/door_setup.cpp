@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "door/drop_file.h"
+#include "door/terminal_ini.h"
 #include "files/file_io.h"
 #include "term/decimal.h"
 
@@ -83,18 +83,6 @@ bool readWhole(const std::string& path, std::string& text, std::string& error) {
   return false;
 }
 
-// Synchronet's terminal.ini, beside the drop file in the node directory:
-// read as anything a BBS user might have put there (a link, a FIFO, a huge
-// file are no answer).
-std::optional<HostCharset> charsetBeside(const std::string& dropFile) {
-  std::string path = joinPath(files::directoryOf(dropFile), "terminal.ini");
-  constexpr std::size_t kLimit = 16 * 1024;
-  files::FileRead read = files::readRegularFile(path, kLimit, files::Links::kRefuse);
-  if (read.status == files::ReadStatus::kTooLarge) return std::nullopt;
-  // Whatever else was read (nothing at all when it could not be) is looked at.
-  return terminalIniCharset(read.bytes);
-}
-
 // A node number from the environment; nothing when it is not one.
 std::optional<int16_t> nodeFromEnvironment(const Environment& environment) {
   const char* value = environment("SBBSNNUM");
@@ -118,41 +106,6 @@ std::string cutName(std::string name) {
 }
 
 }  // namespace
-
-std::optional<HostCharset> terminalIniCharset(std::string_view text) {
-  auto trim = [](std::string_view t) {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) {
-      t.remove_suffix(1);
-    }
-    return t;
-  };
-  auto same = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (std::toupper(static_cast<unsigned char>(a[i])) !=
-          std::toupper(static_cast<unsigned char>(b[i]))) {
-        return false;
-      }
-    }
-    return true;
-  };
-  std::optional<HostCharset> found;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos || !same(trim(line.substr(0, equals)), "chars")) continue;
-    std::string_view value = trim(line.substr(equals + 1));
-    if (same(value, "UTF-8") || same(value, "UTF8")) {
-      found = HostCharset::kUtf8;
-    } else if (same(value, "CP437")) {
-      found = HostCharset::kCp437;
-    }
-  }
-  return found;
-}
 
 CallerSetupResult setUpCaller(const HostSettings& settings, const std::string& logStem,
                               const Environment& environment) {
@@ -250,7 +203,7 @@ CallerSetupResult setUpCaller(const HostSettings& settings, const std::string& l
   // Synchronet says the caller's own set in terminal.ini beside the drop
   // file; --charset still has the last word.
   std::optional<HostCharset> told;
-  if (settings.charset == HostCharset::kByLocale) told = charsetBeside(dropFile);
+  if (settings.charset == HostCharset::kByLocale) told = terminalIniCharsetBeside(dropFile);
   caller.charset = settings.charset != HostCharset::kByLocale ? settings.charset
                    : told                                     ? *told
                                                               : HostCharset::kCp437;

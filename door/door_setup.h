@@ -16,7 +16,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "door/host_settings.h"
 
@@ -44,10 +43,6 @@ struct CallerSetupResult {
   int socket = -1;      // a telnet socket on which the caller can be told; -1: standard output
   std::string logPath;  // where the sysop reads of it
 };
-
-// The caller's character set as Synchronet's terminal.ini tells it
-// ("chars=UTF-8" or "chars=CP437"); nothing when it tells neither.
-std::optional<HostCharset> terminalIniCharset(std::string_view text);
 
 // getenv, or a table in tests.
 using Environment = std::function<const char*(const char*)>;

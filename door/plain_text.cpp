@@ -1,8 +1,8 @@
 #include "door/plain_text.h"
 
 #include "door/terminal_screen.h"
-#include "host/host_colors.h"
 #include "host/host_kit.h"
+#include "templates/host_colors.h"
 #include "term/cp437.h"
 
 void PlainText::print(const char* text, std::size_t length) {

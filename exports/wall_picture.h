@@ -1,19 +1,22 @@
 // The wall as the caller's screen shows it, as rows of cells: the title row and
 // its rule, a blank row, every entry on two rows (number and painted line,
-// then author and date) and the closing rule. Every file made of the wall
-// outside the door (ANSI, plain text, HTML) is drawn from this one picture, so
-// each shows the lines in the colours a caller sees.
+// then author and date) and the closing rule. The rows are taken from the
+// wall screen's own picture (board/wall_screen.h), the one the door presents,
+// so every file made of the wall outside the door (ANSI, plain text, HTML)
+// shows the lines in the colours a caller sees.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "board/wall_entry.h"
+#include "board/wall_screen.h"
 #include "templates/color_template.h"
 #include "templates/template_paint.h"
 
-// The wall to draw: the entries oldest first, as the wall file holds them, and
-// the templates loaded from the template file (none: the no-template colour).
+// The wall to draw: the entries oldest first, as the wall file holds them (at
+// most the wall's nine), and the templates loaded from the template file
+// (none: the no-template colour).
 struct WallView {
   std::vector<WallEntry> entries;
   std::vector<ColorTemplate> templates;
@@ -29,11 +32,6 @@ inline constexpr int kPictureWidth = 79;
 inline constexpr PaintedCell kBlankCell = {' ', 0x07};
 
 using PictureRow = std::vector<PaintedCell>;  // kPictureWidth cells
-
-// What a row of the picture is: the wall's own rows (title, rules, author and
-// date, the empty wall's message), drawn in the wall's colours, or an entry's
-// line, painted in the colours its template gives.
-enum class RowRole { kTitle, kRule, kBlank, kEmptyWall, kLine, kAuthor };
 
 // The rows, top to bottom, and each row's role when roles is given. The
 // entries' dates are in the local time zone, as the door shows them.

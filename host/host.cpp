@@ -59,23 +59,6 @@ void hostExit(HostContext& context) {
 
 // ---- host kit ---------------------------------------------------------------
 
-void ScreenCursor::place(int toColumn, int toRow) {
-  column = toColumn < 1 ? 1 : (toColumn > kScreenColumns ? kScreenColumns : toColumn);
-  row = toRow < 1 ? 1 : (toRow > kScreenRows ? kScreenRows : toRow);
-}
-
-ScreenCursor::Placement ScreenCursor::placeCell() {
-  Placement placement = Placement::kHere;
-  if (column > kScreenColumns) {
-    if (row == kScreenRows) return Placement::kDropped;
-    column = 1;
-    ++row;
-    placement = Placement::kNextRow;
-  }
-  if (row == kScreenRows && column == kScreenColumns) return Placement::kDropped;
-  return placement;
-}
-
 int matchWaitKey(const char* keys, uint8_t typed) {
   if (typed == 0) return -1;
   if (std::strchr(keys, typed) != nullptr) return typed;

@@ -1,9 +1,11 @@
 #include "module/color_templates.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "board/record_file.h"
 #include "host/host.h"
+#include "templates/screen_picture.h"
 #include "templates/template_paint.h"
 
 std::string loadTemplates(std::FILE* templateFile, TemplateSet& templates) {
@@ -25,19 +27,15 @@ std::string loadTemplates(std::FILE* templateFile, TemplateSet& templates) {
 
 void renderTemplateText(HostContext& context, const TemplateSet& templates, const char* text,
                         int16_t templateIndex) {
-  const ColorTemplate& tmpl =
-      paintingTemplate(templates.templateTable, templates.templateCount, templateIndex);
-  // One colour: the text printed as it is, colour codes and tabs included.
-  if (paintedColours(tmpl) == 1) {
-    hostSetColor(context, tmpl.colors[0]);
-    hostPrintf(context, "%s", text);
-    return;
-  }
-  // Word by word: a word's characters take the template's colours, a
-  // separator shows in the colour current at it. The rule lives with the
-  // template record, so the wall's files outside the door paint alike.
-  for (const PaintedCell& cell : paintWords(text, tmpl, 0)) {
-    if (cell.painted) hostSetColor(context, cell.attribute);
-    hostPutChar(context, static_cast<char>(cell.character));
-  }
+  // The host as the pen of the one painting rule the wall's screens use.
+  struct HostPen {
+    HostContext& context;
+    void setColor(uint8_t attribute) { hostSetColor(context, attribute); }
+    void print(std::string_view t) {
+      hostPrintf(context, "%.*s", static_cast<int>(t.size()), t.data());
+    }
+    void put(uint8_t c) { hostPutChar(context, static_cast<char>(c)); }
+  } pen{context};
+  paintTemplateAt(
+      pen, paintingTemplate(templates.templateTable, templates.templateCount, templateIndex), text);
 }

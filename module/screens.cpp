@@ -1,81 +1,75 @@
 #include "module/screens.h"
 
-#include <cstdio>
-#include <cstring>
-#include <string>
+#include <cstdint>
 
 #include "host/host.h"
 
-// Colour codes are written as separate literals where a hex digit follows,
-// since "\x03A" would be read as the one byte 0x3A.
-const char wallMenu[] =
-    " \x07[\x03"
-    "A\x07] \x04"
-    "Add your line   "
-    "\x07[\x03"
-    "D\x07] \x04"
-    "Delete a line   "
-    "\x07[\x03"
-    "R\x07] \x04"
-    "Redraw screen   "
-    "\x07[\x03"
-    "Q\x07/\x03"
-    "Enter\x07] \x04"
-    "Quit";
-
-namespace {
-
-const char kChooserPrompt[] = "\x07Select a color template: ";
-
-}  // namespace
-
-void drawHeader(HostContext& context) {
-  hostGotoXY(context, 1, 1);
-  hostPrintf(context, "%s", kTitleRow);
-  hostGotoXY(context, 1, 2);
-  hostPrintf(context, "%s", wallRule().c_str());
+void presentPicture(HostContext& context, const ScreenPicture& picture, bool clear) {
+  if (clear) hostPutString(context, "\f");
+  // The host's cursor and colour as this presentation leaves them; unknown
+  // at first.
+  int column = 0;
+  int row = 0;
+  int colour = -1;
+  auto moveTo = [&](int c, int r) {
+    if (c != column || r != row)
+      hostGotoXY(context, static_cast<int16_t>(c), static_cast<int16_t>(r));
+    column = c;
+    row = r;
+  };
+  auto colourTo = [&](uint8_t attribute) {
+    if (attribute != colour) hostSetColor(context, attribute);
+    colour = attribute;
+  };
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      const ScreenPicture::Cell& cell = picture.at(c, r);
+      if (cell.cleared) {
+        // A clear reaches the end of the row, so one clear serves a run of
+        // cells cleared alike; the cells drawn in it follow.
+        const ScreenPicture::Cell* left = c > 1 ? &picture.at(c - 1, r) : nullptr;
+        if (left == nullptr || !left->cleared || left->clearedIn != cell.clearedIn) {
+          moveTo(c, r);
+          colourTo(cell.clearedIn);
+          hostClearEol(context);
+        }
+      }
+      if (!cell.drawn) continue;
+      moveTo(c, r);
+      colourTo(cell.attribute);
+      hostPutChar(context, static_cast<char>(cell.character));
+      ++column;
+    }
+  }
+  if (picture.column() > kScreenColumns) {
+    // Behind the end of a row, where only writing its last cell leads: the
+    // picture wrote it last, so it is written again.
+    if (column != picture.column() || row != picture.row()) {
+      const ScreenPicture::Cell& last = picture.at(kScreenColumns, picture.row());
+      moveTo(kScreenColumns, picture.row());
+      colourTo(last.attribute);
+      hostPutChar(context, static_cast<char>(last.character));
+    }
+  } else {
+    moveTo(picture.column(), picture.row());
+  }
+  colourTo(picture.color());
 }
 
 void drawFooter(HostContext& context, const char* text) {
-  hostGotoXY(context, 1, 23);
-  hostPrintf(context, "\x01%s", wallRule().c_str());
-  hostGotoXY(context, 1, 24);
-  hostClearEol(context);
-  hostPrintf(context, "%s", text);
+  ScreenPicture footer;
+  paintFooter(footer, text);
+  presentPicture(context, footer, false);
 }
 
 void showWall(HostContext& context, const TemplateSet& templates, const Wall& wall) {
-  const WallEntry* entries = wall.wallEntries;
-  int count = wall.wallCount;
-  hostPutString(context, "\f");
-  drawHeader(context);
-  if (count == 0) {
-    hostGotoXY(context, kEmptyWallColumn, kEmptyWallRow);
-    hostPrintf(context, "%s", kEmptyWallText);
-  }
-  for (int k = 1; k <= count; ++k) {
-    const WallEntry& entry = entries[count - k];
-    int row = 2 * k + 2;
-    hostGotoXY(context, 2, static_cast<int16_t>(row));
-    hostSetColor(context, kNumberColor);
-    hostPrintf(context, "%2d. ", k);
-    renderTemplateText(context, templates, textOf(entry).c_str(), entry.templateIndex);
-
-    hostSetColor(context, kAuthorColor);
-    hostGotoXY(context, 1, static_cast<int16_t>(row + 1));
-    hostPrintf(context, "%s", authorRowOf(entry).c_str());
-  }
-  drawFooter(context, wallMenu);
+  ScreenPicture picture;
+  paintWallScreen(picture, wall, templates.templateTable, templates.templateCount);
+  presentPicture(context, picture, true);
 }
 
 void chooseTemplate(HostContext& context, const TemplateSet& templates) {
-  hostPutString(context, "\f");
-  drawHeader(context);
-  for (int i = 0; i < templates.templateCount; ++i) {
-    hostGotoXY(context, 2, static_cast<int16_t>(4 + i));
-    hostSetColor(context, kNumberColor);
-    hostPrintf(context, "%2d. ", i + 1);
-    renderTemplateText(context, templates, kChooserSample, static_cast<int16_t>(i));
-  }
-  drawFooter(context, kChooserPrompt);
+  ScreenPicture picture;
+  paintChooserScreen(picture, templates.templateTable, templates.templateCount);
+  presentPicture(context, picture, true);
 }

@@ -205,16 +205,4 @@ TEST(Moderation, AWrongLineChangesNothingThatAnEarlierLineSet) {
   EXPECT_EQ(read.faults[0].line, 4);
 }
 
-TEST(Moderation, DayCountsKeepOnlyToday) {
-  std::string file =
-      "2026-12-23\t4\talice\n2026-12-24\t2\talice\n2026-12-24\t1\tbob smith\nrubbish\n"
-      "2026-12-24\tx\tcarol\n";
-  auto counts = parseDayCounts(file, "2026-12-24");
-  EXPECT_EQ(counts, (std::map<std::string, int>{{"alice", 2}, {"bob smith", 1}}));
-  counts[dayCountKey("ALICE")] += 1;
-  EXPECT_EQ(formatDayCounts(counts, "2026-12-24"),
-            "2026-12-24\t3\talice\n2026-12-24\t1\tbob smith\n");
-  EXPECT_EQ(parseDayCounts(formatDayCounts(counts, "2026-12-24"), "2026-12-25").size(), 0u);
-}
-
 }  // namespace

@@ -334,22 +334,4 @@ TEST(DoorSettingsTest, NamesTheFirstBadDoorSetting) {
   }
 }
 
-TEST(TerminalIniTest, NamesTheCallersCharacterSet) {
-  struct {
-    std::string text;
-    std::optional<HostCharset> charset;
-  } cases[] = {
-      {"columns=80\r\nrows=24\r\nchars=UTF-8\r\n", HostCharset::kUtf8},
-      {"[terminal]\n  Chars = cp437 \n", HostCharset::kCp437},
-      {"chars=UTF8\n", HostCharset::kUtf8},
-      {"chars=PETSCII\n", std::nullopt},
-      {"charset=UTF-8\nmychars=UTF-8\n", std::nullopt},
-      {"", std::nullopt},
-      {std::string("chars=UTF-8\0", 12), std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(terminalIniCharset(c.text), c.charset) << c.text;
-  }
-}
-
 }  // namespace

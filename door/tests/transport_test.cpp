@@ -15,26 +15,6 @@
 
 namespace {
 
-TEST(EnterFoldTest, CrLfAndCrNulAreOneEnterEvenAcrossReads) {
-  struct {
-    std::vector<std::string> reads;
-    std::string typed;
-  } cases[] = {
-      {{"ab\r\ncd"}, "ab\rcd"},
-      {{std::string("x\r\0y", 4)}, "x\ry"},
-      {{"x\r", "\ny"}, "x\ry"},
-      {{"x\r", std::string("\0", 1)}, "x\r"},
-      {{"\r\r\n\n"}, "\r\r\n"},  // only the LF right after a CR goes
-      {{std::string("\n\0", 2)}, std::string("\n\0", 2)},
-  };
-  for (const auto& c : cases) {
-    EnterFold fold;
-    std::string out;
-    for (const auto& read : c.reads) fold.feed(read, out);
-    EXPECT_EQ(out, c.typed);
-  }
-}
-
 // Bytes that came in on fd within a short while.
 std::string drain(int fd) {
   std::string in;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "export_fixture.h"
-#include "host/host_colors.h"
+#include "templates/host_colors.h"
 #include "templates/template_paint.h"
 
 namespace {

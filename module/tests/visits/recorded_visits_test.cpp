@@ -24,7 +24,8 @@ std::string readWhole(const std::string& path) {
 }
 
 // The same calls, but for the clock: a line the visit adds shows the time it
-// was added, so printed digits may differ where both texts hold digits.
+// was added, so printed digits (in a text or a cell put alone) may differ
+// where both calls hold digits.
 ::testing::AssertionResult sameCalls(const std::vector<HostCall>& kept,
                                      const std::vector<HostCall>& now) {
   if (kept.size() != now.size()) {
@@ -34,7 +35,10 @@ std::string readWhole(const std::string& path) {
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const HostCall& k = kept[i];
     const HostCall& n = now[i];
-    bool same = k.kind == n.kind && k.a == n.a && k.b == n.b && k.text.size() == n.text.size();
+    bool clockDigit = k.kind == HostCall::Kind::kPutChar && digit(static_cast<char>(k.a)) &&
+                      digit(static_cast<char>(n.a));
+    bool same = k.kind == n.kind && (k.a == n.a || clockDigit) && k.b == n.b &&
+                k.text.size() == n.text.size();
     for (std::size_t c = 0; same && c < k.text.size(); ++c) {
       same = k.text[c] == n.text[c] ||
              (k.kind == HostCall::Kind::kPrint && digit(k.text[c]) && digit(n.text[c]));
