@@ -32,6 +32,15 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// When a file was last written; Windows keeps it to the second.
+struct timespec modifiedAt(const struct stat& st) {
+#ifdef _WIN32
+  return {st.st_mtime, 0};
+#else
+  return st.st_mtim;
+#endif
+}
+
 bool isOpenSocket(int fd) {
   struct stat st {};
   return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
@@ -48,13 +57,14 @@ std::string newestDropFile(const std::string& dir) {
     std::string path = joinPath(dir, entry->d_name);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    bool newer = best.empty() || st.st_mtim.tv_sec > bestTime.tv_sec ||
-                 (st.st_mtim.tv_sec == bestTime.tv_sec && st.st_mtim.tv_nsec > bestTime.tv_nsec) ||
-                 (st.st_mtim.tv_sec == bestTime.tv_sec && st.st_mtim.tv_nsec == bestTime.tv_nsec &&
-                  path < best);
+    struct timespec modified = modifiedAt(st);
+    bool newer =
+        best.empty() || modified.tv_sec > bestTime.tv_sec ||
+        (modified.tv_sec == bestTime.tv_sec && modified.tv_nsec > bestTime.tv_nsec) ||
+        (modified.tv_sec == bestTime.tv_sec && modified.tv_nsec == bestTime.tv_nsec && path < best);
     if (newer) {
       best = path;
-      bestTime = st.st_mtim;
+      bestTime = modified;
     }
   }
   ::closedir(d);

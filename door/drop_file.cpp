@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "files/file_io.h"
 #include "term/decimal.h"
 
 namespace {
@@ -16,7 +17,7 @@ std::string upper(std::string_view text) {
 }
 
 std::string_view baseName(std::string_view path) {
-  std::size_t slash = path.find_last_of('/');
+  std::size_t slash = path.find_last_of(files::kPathSeparators);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 

@@ -8,7 +8,7 @@
 namespace {
 
 std::string baseNameOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
+  auto slash = path.find_last_of(files::kPathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -1,6 +1,7 @@
 #include "exports/export_targets.h"
 
 #include "exports/atomic_file.h"
+#include "files/file_io.h"
 
 ExportTargets exportTargetsOf(const std::vector<Setting>& settings,
                               const std::string& settingsDirectory) {
@@ -19,7 +20,7 @@ ExportTargets exportTargetsOf(const std::vector<Setting>& settings,
                        "left off"});
       continue;
     }
-    std::string path = s.value[0] == '/' ? s.value : settingsDirectory + "/" + s.value;
+    std::string path = files::isAbsolutePath(s.value) ? s.value : settingsDirectory + "/" + s.value;
     out.targets.push_back({path, *format});
   }
   return out;

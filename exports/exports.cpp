@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "exports/wall_json.h"
+#include "files/file_io.h"
 #include "term/ansi.h"
 #include "term/cp437.h"
 
@@ -209,7 +210,7 @@ std::optional<ExportFormat> exportFormatNamed(const std::string& name) {
 }
 
 std::optional<ExportFormat> exportFormatOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
+  auto slash = path.find_last_of(files::kPathSeparators);
   auto dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
   std::string extension = path.substr(dot + 1);

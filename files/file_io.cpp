@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -32,10 +33,26 @@ std::string describe(const std::string& what, const std::string& path, int error
   return what + " '" + path + "': " + std::strerror(error);
 }
 
+bool isAbsolutePath(const std::string& path) {
+  if (path.empty()) return false;
+  if (path[0] == '/') return true;
+#ifdef _WIN32
+  if (path[0] == '\\') return true;
+  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+      (path[2] == '\\' || path[2] == '/')) {
+    return true;
+  }
+#endif
+  return false;
+}
+
 std::string directoryOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
+  auto slash = path.find_last_of(kPathSeparators);
   if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash == 0) return path.substr(0, 1);
+#ifdef _WIN32
+  if (slash == 2 && path[1] == ':') return path.substr(0, 3);
+#endif
   return path.substr(0, slash);
 }
 

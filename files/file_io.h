@@ -22,7 +22,21 @@ bool writeAll(int fd, const void* data, std::size_t size);
 // name a file that failed.
 std::string describe(const std::string& what, const std::string& path, int error);
 
-// The directory part of a path: "." for a bare name, "/" for a name in the root.
+// The characters that end a directory's name in a path: '/', and on Windows
+// the backslash too (drive letters and backslashes in settings, drop files and
+// the module's path).
+#ifdef _WIN32
+inline constexpr const char* kPathSeparators = "/\\";
+#else
+inline constexpr const char* kPathSeparators = "/";
+#endif
+
+// Whether path starts from a root: "/..."; on Windows also "\\...", "C:\..."
+// and "C:/...".
+bool isAbsolutePath(const std::string& path);
+
+// The directory part of a path: "." for a bare name, "/" for a name in the
+// root (on Windows "C:\" for one in a drive's root).
 std::string directoryOf(const std::string& path);
 
 // Flushes the directory that holds path to the disk, so that a rename into it

@@ -92,7 +92,7 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
       s.password = value;
     } else if (key == "inbound" || key == "outbound" || key == "state" || key == "log" ||
                key == "packets") {
-      if (value.empty() || value[0] != '/') {
+      if (!files::isAbsolutePath(value)) {
         fail("'" + key + "' must be an absolute path");
         continue;
       }

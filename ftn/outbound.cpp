@@ -262,7 +262,7 @@ std::string realDirectory(const std::string& dir) {
 std::string placeOf(const std::string& path, const std::vector<std::string>& dirs,
                     std::string& why) {
   why.clear();
-  std::size_t slash = path.find_last_of('/');
+  std::size_t slash = path.find_last_of(files::kPathSeparators);
   std::string name = path.substr(slash + 1);
   std::string dir = realDirectory(slash == 0 ? "/" : path.substr(0, slash));
   if (dir.empty()) {

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "board/wall_file.h"
+#include "files/file_io.h"
 #include "ftn/outbound.h"
 #include "ftn/packet_files.h"
 #include "ftn/wall_merge.h"
@@ -442,7 +443,7 @@ PollSummary WallNetwork::poll() {
     }
     std::vector<uint8_t> bytes;
     bool tooLarge = false;
-    std::string name = path.substr(path.find_last_of('/') + 1);
+    std::string name = path.substr(path.find_last_of(files::kPathSeparators) + 1);
     if (!readBoundedFile(path, kPacketLimit, bytes, tooLarge, error)) {
       if (!tooLarge) {
         summary.ok = false;

@@ -5,7 +5,8 @@
 #   cmake -DCOLOREDIT=... -DKEYS=... -DSETTINGS=... -DWORK=... -DDEF=... -DSOURCE=... -P starter_files.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND ${COLOREDIT} INPUT_FILE ${KEYS} OUTPUT_QUIET ERROR_QUIET
+# EMULATOR runs a cross-built coloredit (Wine for Windows); empty otherwise.
+execute_process(COMMAND ${EMULATOR} ${COLOREDIT} INPUT_FILE ${KEYS} OUTPUT_QUIET ERROR_QUIET
                 WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/COLOR.DEF)
   message(FATAL_ERROR "coloredit did not make the demo templates from ${KEYS} (status ${status})")

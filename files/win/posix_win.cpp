@@ -1,0 +1,734 @@
+// The POSIX calls the system's code is written against, on Windows, with
+// Win32's own means. The code above keeps one path for both systems; what
+// differs is here:
+// - open() opens through CreateFileW, sharing read, write and delete, so that
+//   a file another node holds open can still be replaced by a rename; with
+//   O_NOFOLLOW it opens the reparse point itself and refuses it (ELOOP), so
+//   neither a symbolic link nor a junction is followed.
+// - rename() is MoveFileExW with MOVEFILE_REPLACE_EXISTING and
+//   MOVEFILE_WRITE_THROUGH: atomic over an existing file, on the disk when
+//   it returns. fsync() is FlushFileBuffers.
+// - flock() is LockFileEx over the whole file, which every node honours.
+// - poll() waits on the console, pipes, files and sockets in short steps.
+// Paths are in the process's code page, as Windows hands them to main().
+#define _CRT_RAND_S  // rand_s, the system's random number generator
+#include <fcntl.h>
+#include <grp.h>
+#include <io.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#undef fstat
+#undef recv
+#undef send
+
+namespace {
+
+std::wstring wide(const char* path) {
+  int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path, -1, out.data(), n);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
+}
+
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+      return EPERM;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
+    default:
+      return EIO;
+  }
+}
+
+int fail(DWORD error) {
+  errno = errnoOf(error);
+  return -1;
+}
+
+HANDLE handleOf(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+bool winsockReady() {
+  static bool ready = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return ready;
+}
+
+bool isSocketHandle(int fd) {
+  if (fd < 0 || !winsockReady()) return false;
+  int type = 0;
+  int length = sizeof type;
+  return getsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type),
+                    &length) == 0;
+}
+
+int errnoOfSocket(int error) {
+  switch (error) {
+    case WSAEWOULDBLOCK:
+      return EWOULDBLOCK;
+    case WSAEINTR:
+      return EINTR;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAENETRESET:
+    case WSAESHUTDOWN:
+      return EPIPE;
+    case WSAENOTSOCK:
+      return EBADF;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+volatile long murivex_poll_interrupted = 0;
+
+int open(const char* path, int flags, ...) {
+  int mode = 0666;
+  if ((flags & O_CREAT) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, int);
+    va_end(arguments);
+  }
+  DWORD access = 0;
+  switch (flags & (O_RDONLY | O_WRONLY | O_RDWR)) {
+    case O_WRONLY:
+      access = GENERIC_WRITE;
+      break;
+    case O_RDWR:
+      access = GENERIC_READ | GENERIC_WRITE;
+      break;
+    default:
+      access = GENERIC_READ;
+      break;
+  }
+  if ((flags & O_APPEND) != 0) access = (access & ~GENERIC_WRITE) | FILE_APPEND_DATA;
+  DWORD disposition = OPEN_EXISTING;
+  if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) {
+    disposition = CREATE_NEW;
+  } else if ((flags & O_CREAT) != 0) {
+    disposition = (flags & O_TRUNC) != 0 ? CREATE_ALWAYS : OPEN_ALWAYS;
+  } else if ((flags & O_TRUNC) != 0) {
+    disposition = TRUNCATE_EXISTING;
+  }
+  DWORD attributes = FILE_FLAG_BACKUP_SEMANTICS;  // a directory opens too, as on POSIX
+  if ((flags & O_NOFOLLOW) != 0) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
+  if ((flags & O_CREAT) != 0 && (mode & 0200) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  SECURITY_ATTRIBUTES security{sizeof security, nullptr, (flags & O_CLOEXEC) == 0};
+  HANDLE handle = CreateFileW(wide(path).c_str(), access,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &security,
+                              disposition, attributes, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) {
+      DWORD there = GetFileAttributesW(wide(path).c_str());
+      if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = EISDIR;
+        return -1;
+      }
+    }
+    return fail(error);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) {
+    // A console, a pipe or a device: no file information, nothing to refuse.
+    info.dwFileAttributes = 0;
+  }
+  if ((flags & O_NOFOLLOW) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    CloseHandle(handle);
+    errno = ELOOP;
+    return -1;
+  }
+  bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (directory && (flags & (O_WRONLY | O_RDWR)) != 0) {
+    CloseHandle(handle);
+    errno = EISDIR;
+    return -1;
+  }
+  if ((flags & O_DIRECTORY) != 0 && !directory) {
+    CloseHandle(handle);
+    errno = ENOTDIR;
+    return -1;
+  }
+  int crtFlags = _O_BINARY | (flags & O_APPEND ? _O_APPEND : 0) |
+                 (flags & O_WRONLY ? _O_WRONLY : 0) | (flags & O_RDWR ? _O_RDWR : 0) |
+                 (flags & O_CLOEXEC ? _O_NOINHERIT : 0);
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), crtFlags);
+  if (fd < 0) {
+    CloseHandle(handle);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+int rename(const char* from, const char* to) {
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  DWORD error = GetLastError();
+  DWORD there = GetFileAttributesW(wide(to).c_str());
+  if (error == ERROR_ACCESS_DENIED && there != INVALID_FILE_ATTRIBUTES &&
+      (there & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    errno = EISDIR;
+    return -1;
+  }
+  return fail(error);
+}
+
+int fsync(int fd) {
+  HANDLE handle = handleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  return FlushFileBuffers(handle) ? 0 : fail(GetLastError());
+}
+
+int fcntl(int fd, int command, ...) {
+  HANDLE handle = handleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  DWORD handleFlags = 0;
+  switch (command) {
+    case F_GETFD:
+      if (!GetHandleInformation(handle, &handleFlags)) return fail(GetLastError());
+      return (handleFlags & HANDLE_FLAG_INHERIT) != 0 ? 0 : FD_CLOEXEC;
+    case F_SETFD: {
+      va_list arguments;
+      va_start(arguments, command);
+      int value = va_arg(arguments, int);
+      va_end(arguments);
+      DWORD inherit = (value & FD_CLOEXEC) != 0 ? 0 : HANDLE_FLAG_INHERIT;
+      return SetHandleInformation(handle, HANDLE_FLAG_INHERIT, inherit) ? 0 : fail(GetLastError());
+    }
+    case F_GETFL:
+    case F_SETFL:
+      return 0;
+    default:
+      errno = EINVAL;
+      return -1;
+  }
+}
+
+int flock(int fd, int operation) {
+  HANDLE handle = handleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  OVERLAPPED whole{};
+  if ((operation & LOCK_UN) != 0) {
+    return UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole) ? 0 : fail(GetLastError());
+  }
+  DWORD lockFlags = 0;
+  if ((operation & LOCK_EX) != 0) lockFlags |= LOCKFILE_EXCLUSIVE_LOCK;
+  if ((operation & LOCK_NB) != 0) lockFlags |= LOCKFILE_FAIL_IMMEDIATELY;
+  if (LockFileEx(handle, lockFlags, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
+  DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  return fail(error);
+}
+
+int murivex_fstat(int fd, struct stat* st) {
+  if (_get_osfhandle(fd) == -1 && isSocketHandle(fd)) {
+    std::memset(st, 0, sizeof *st);
+    st->st_mode = S_IFSOCK | 0600;
+    return 0;
+  }
+  return _fstat(fd, reinterpret_cast<struct _stat*>(st));
+}
+
+int lstat(const char* path, struct stat* st) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
+    return fail(GetLastError());
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    std::memset(st, 0, sizeof *st);
+    st->st_mode = S_IFLNK | 0777;
+    return 0;
+  }
+  return _stat(path, reinterpret_cast<struct _stat*>(st));
+}
+
+int fchmod(int fd, mode_t mode) {
+  // Only the read-only attribute has a meaning; the system's files are
+  // always writable by their owner, so nothing changes.
+  (void)mode;
+  return _get_osfhandle(fd) == -1 ? (errno = EBADF, -1) : 0;
+}
+
+int link(const char* existing, const char* created) {
+  return CreateHardLinkW(wide(created).c_str(), wide(existing).c_str(), nullptr)
+             ? 0
+             : fail(GetLastError());
+}
+
+int symlink(const char* target, const char* created) {
+  DWORD linkFlags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  DWORD there = GetFileAttributesW(wide(target).c_str());
+  if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    linkFlags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+  }
+  return CreateSymbolicLinkW(wide(created).c_str(), wide(target).c_str(), linkFlags)
+             ? 0
+             : fail(GetLastError());
+}
+
+ssize_t readlink(const char* path, char* buffer, size_t size) {
+  (void)buffer;
+  (void)size;
+  if (std::strcmp(path, "/proc/self/exe") == 0) {
+    DWORD n = GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));
+    if (n == 0 || n >= size) return fail(GetLastError());
+    return static_cast<ssize_t>(n);
+  }
+  errno = EINVAL;
+  return -1;
+}
+
+int mkstemps(char* pattern, int suffixLength) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::size_t length = std::strlen(pattern);
+  if (suffixLength < 0 || length < 6 + static_cast<std::size_t>(suffixLength) ||
+      std::strncmp(pattern + length - suffixLength - 6, "XXXXXX", 6) != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  char* letters = pattern + length - suffixLength - 6;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int i = 0; i < 6; ++i) {
+      unsigned int value = 0;
+      rand_s(&value);
+      letters[i] = kLetters[value % (sizeof kLetters - 1)];
+    }
+    int fd = open(pattern, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+char* mkdtemp(char* pattern) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::size_t length = std::strlen(pattern);
+  if (length < 6 || std::strcmp(pattern + length - 6, "XXXXXX") != 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = length - 6; i < length; ++i) {
+      unsigned int value = 0;
+      rand_s(&value);
+      pattern[i] = kLetters[value % (sizeof kLetters - 1)];
+    }
+    if (CreateDirectoryW(wide(pattern).c_str(), nullptr)) return pattern;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      fail(GetLastError());
+      return nullptr;
+    }
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+int setenv(const char* name, const char* value, int overwrite) {
+  if (overwrite == 0 && std::getenv(name) != nullptr) return 0;
+  return _putenv_s(name, value) == 0 ? 0 : (errno = EINVAL, -1);
+}
+
+int unsetenv(const char* name) {
+  return _putenv_s(name, "") == 0 ? 0 : (errno = EINVAL, -1);
+}
+
+int mkostemp(char* pattern, int flags) {
+  (void)flags;  // close on exec, as every file the system opens
+  return mkstemps(pattern, 0);
+}
+
+int mkostemps(char* pattern, int suffixLength, int flags) {
+  (void)flags;  // close on exec, as every file the system opens
+  return mkstemps(pattern, suffixLength);
+}
+
+const char* nl_langinfo(int item) {
+  static char codeset[16];
+  if (item != CODESET) return "";
+  UINT page = GetConsoleOutputCP();
+  if (page == 0) page = GetACP();
+  if (page == CP_UTF8) return "UTF-8";
+  std::snprintf(codeset, sizeof codeset, "CP%u", page);
+  return codeset;
+}
+
+int pipe(int fds[2]) {
+  return _pipe(fds, 65536, _O_BINARY | _O_NOINHERIT);
+}
+
+int utimensat(int dirfd, const char* path, const struct timespec times[2], int) {
+  if (dirfd != AT_FDCWD) {
+    errno = EINVAL;
+    return -1;
+  }
+  HANDLE handle = CreateFileW(wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return fail(GetLastError());
+  auto fileTime = [](const timespec& t) {
+    // 100 ns steps since 1601.
+    ULONGLONG ticks = (static_cast<ULONGLONG>(t.tv_sec) + 11644473600ULL) * 10000000ULL +
+                      static_cast<ULONGLONG>(t.tv_nsec) / 100;
+    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  };
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  FILETIME accessed = times == nullptr || times[0].tv_nsec == UTIME_NOW ? now : fileTime(times[0]);
+  FILETIME modified = times == nullptr || times[1].tv_nsec == UTIME_NOW ? now : fileTime(times[1]);
+  BOOL set = SetFileTime(handle, nullptr,
+                         times != nullptr && times[0].tv_nsec == UTIME_OMIT ? nullptr : &accessed,
+                         times != nullptr && times[1].tv_nsec == UTIME_OMIT ? nullptr : &modified);
+  DWORD error = GetLastError();
+  CloseHandle(handle);
+  return set ? 0 : fail(error);
+}
+
+int socketpair(int, int, int, int fds[2]) {
+  if (!winsockReady()) {
+    errno = EIO;
+    return -1;
+  }
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  SOCKET one = INVALID_SOCKET;
+  SOCKET other = INVALID_SOCKET;
+  if (listener != INVALID_SOCKET &&
+      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+      listen(listener, 1) == 0) {
+    one = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (one != INVALID_SOCKET &&
+        connect(one, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      other = accept(listener, nullptr, nullptr);
+    }
+  }
+  if (listener != INVALID_SOCKET) closesocket(listener);
+  if (other == INVALID_SOCKET) {
+    if (one != INVALID_SOCKET) closesocket(one);
+    errno = EIO;
+    return -1;
+  }
+  fds[0] = static_cast<int>(one);
+  fds[1] = static_cast<int>(other);
+  return 0;
+}
+
+uid_t geteuid(void) {
+  return 1000;
+}
+uid_t getuid(void) {
+  return 1000;
+}
+gid_t getgid(void) {
+  return 1000;
+}
+gid_t getegid(void) {
+  return 1000;
+}
+int lchown(const char*, uid_t, gid_t) {
+  return 0;
+}
+int fchown(int fd, uid_t, gid_t) {
+  return _get_osfhandle(fd) == -1 ? (errno = EBADF, -1) : 0;
+}
+int chown(const char*, uid_t, gid_t) {
+  return 0;
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  HANDLE handle = handleOf(fd);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  DWORD got = 0;
+  if (ReadFile(handle, buffer, static_cast<DWORD>(size), &got, &at))
+    return static_cast<ssize_t>(got);
+  DWORD error = GetLastError();
+  if (error == ERROR_HANDLE_EOF) return 0;
+  return fail(error);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
+  HANDLE handle = handleOf(fd);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  DWORD put = 0;
+  if (WriteFile(handle, buffer, static_cast<DWORD>(size), &put, &at))
+    return static_cast<ssize_t>(put);
+  return fail(GetLastError());
+}
+
+char* realpath(const char* path, char* resolved) {
+  HANDLE handle =
+      CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    fail(GetLastError());
+    return nullptr;
+  }
+  char full[MAX_PATH * 4];
+  DWORD n =
+      GetFinalPathNameByHandleA(handle, full, sizeof full, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(handle);
+  if (n == 0 || n >= sizeof full) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  const char* shown = std::strncmp(full, "\\\\?\\", 4) == 0 ? full + 4 : full;
+  if (resolved == nullptr) return _strdup(shown);
+  std::strcpy(resolved, shown);
+  return resolved;
+}
+
+ssize_t getrandom(void* buffer, size_t size, unsigned) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  for (size_t i = 0; i < size; ++i) {
+    unsigned int value = 0;
+    if (rand_s(&value) != 0) {
+      errno = EIO;
+      return -1;
+    }
+    out[i] = static_cast<unsigned char>(value);
+  }
+  return static_cast<ssize_t>(size);
+}
+
+struct passwd* getpwuid(uid_t uid) {
+  static std::string name;
+  static std::string home;
+  static passwd entry{};
+  const char* user = std::getenv("USERNAME");
+  const char* profile = std::getenv("USERPROFILE");
+  name = user != nullptr ? user : "sysop";
+  home = profile != nullptr ? profile : ".";
+  entry.pw_name = name.data();
+  entry.pw_dir = home.data();
+  entry.pw_uid = uid;
+  entry.pw_gid = uid;
+  return &entry;
+}
+
+struct passwd* getpwnam(const char* name) {
+  const char* user = std::getenv("USERNAME");
+  if (user == nullptr || _stricmp(user, name) != 0) return nullptr;
+  return getpwuid(getuid());
+}
+
+struct group* getgrnam(const char*) {
+  return nullptr;
+}
+struct group* getgrgid(gid_t) {
+  return nullptr;
+}
+
+int getgrouplist(const char*, gid_t group, gid_t* groups, int* count) {
+  if (*count < 1) {
+    *count = 1;
+    return -1;
+  }
+  groups[0] = group;
+  *count = 1;
+  return 1;
+}
+
+int kill(pid_t pid, int signo) {
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) {
+    errno = GetLastError() == ERROR_INVALID_PARAMETER ? ESRCH : EPERM;
+    return -1;
+  }
+  bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  if (running && signo != 0) TerminateProcess(process, 128 + static_cast<UINT>(signo));
+  CloseHandle(process);
+  if (!running) {
+    errno = ESRCH;
+    return -1;
+  }
+  return 0;
+}
+
+ssize_t murivex_recv(int fd, void* buffer, size_t size, int flags) {
+  (void)flags;  // poll() said it is ready; recv() does not wait then
+  int n = ::recv(static_cast<SOCKET>(fd), static_cast<char*>(buffer), static_cast<int>(size), 0);
+  if (n == SOCKET_ERROR) {
+    errno = errnoOfSocket(WSAGetLastError());
+    return -1;
+  }
+  return n;
+}
+
+ssize_t murivex_send(int fd, const void* buffer, size_t size, int flags) {
+  (void)flags;
+  int n =
+      ::send(static_cast<SOCKET>(fd), static_cast<const char*>(buffer), static_cast<int>(size), 0);
+  if (n == SOCKET_ERROR) {
+    errno = errnoOfSocket(WSAGetLastError());
+    return -1;
+  }
+  return n;
+}
+
+}  // extern "C"
+
+namespace {
+
+// What one descriptor shows now, without waiting.
+short readyNow(const pollfd& p) {
+  if (p.fd < 0) return 0;
+  if (_get_osfhandle(p.fd) == -1) {
+    if (!isSocketHandle(p.fd)) return POLLNVAL;
+    fd_set readable;
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    auto s = static_cast<SOCKET>(p.fd);
+    FD_SET(s, &readable);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    timeval now{0, 0};
+    if (select(0, &readable, &writable, &failed, &now) == SOCKET_ERROR) return POLLERR;
+    short shown = 0;
+    if (FD_ISSET(s, &readable)) {
+      char peek;
+      int n = ::recv(s, &peek, 1, MSG_PEEK);
+      shown |= n > 0 ? POLLIN : (POLLIN | POLLHUP);
+    }
+    if (FD_ISSET(s, &writable)) shown |= POLLOUT;
+    if (FD_ISSET(s, &failed)) shown |= POLLERR;
+    return static_cast<short>(shown & (p.events | POLLHUP | POLLERR));
+  }
+  HANDLE handle = handleOf(p.fd);
+  short shown = 0;
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_PIPE: {
+      DWORD waiting = 0;
+      if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr)) {
+        // The write end of a pipe cannot be peeked: always writable; a read
+        // end whose writer is gone has hung up.
+        shown = GetLastError() == ERROR_BROKEN_PIPE ? (POLLIN | POLLHUP) : POLLOUT;
+      } else {
+        shown = static_cast<short>((waiting > 0 ? POLLIN : 0) | POLLOUT);
+      }
+      break;
+    }
+    case FILE_TYPE_CHAR: {
+      DWORD events = 0;
+      if (!GetNumberOfConsoleInputEvents(handle, &events)) {
+        shown = POLLIN | POLLOUT;  // NUL or a device: never waits
+        break;
+      }
+      // Only a key that types something wakes a reader; the rest (key
+      // releases, focus, the mouse) is taken off the queue here.
+      INPUT_RECORD record;
+      DWORD got = 0;
+      while (events > 0 && PeekConsoleInputW(handle, &record, 1, &got) && got == 1) {
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+            record.Event.KeyEvent.uChar.UnicodeChar != 0) {
+          shown = POLLIN;
+          break;
+        }
+        ReadConsoleInputW(handle, &record, 1, &got);
+        --events;
+      }
+      shown |= POLLOUT;
+      break;
+    }
+    default:
+      shown = POLLIN | POLLOUT;
+      break;
+  }
+  return static_cast<short>(shown & (p.events | POLLHUP | POLLERR));
+}
+
+}  // namespace
+
+extern "C" int poll(struct pollfd* fds, nfds_t count, int timeoutMs) {
+  ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    int ready = 0;
+    for (nfds_t i = 0; i < count; ++i) {
+      fds[i].revents = readyNow(fds[i]);
+      if (fds[i].revents != 0) ++ready;
+    }
+    if (ready > 0) return ready;
+    if (murivex_poll_interrupted != 0) {
+      errno = EINTR;
+      return -1;
+    }
+    ULONGLONG now = GetTickCount64();
+    if (timeoutMs >= 0 && now >= deadline) return 0;
+    Sleep(timeoutMs >= 0 ? static_cast<DWORD>(std::min<ULONGLONG>(10, deadline - now)) : 10);
+  }
+}

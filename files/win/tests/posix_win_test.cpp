@@ -1,0 +1,96 @@
+// The Windows side of the file calls, as the system's writers rely on them:
+// paths with drives and backslashes, a lock that a second open honours, a
+// rename over a file another node holds open, and no link followed where
+// one is refused.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "files/file_io.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+TEST(WindowsPathTest, DrivesAndBackslashesAreDirectoriesAndRoots) {
+  struct Case {
+    const char* path;
+    bool absolute;
+    const char* directory;
+  } cases[] = {
+      {"WALL.DAT", false, "."},
+      {"C:\\BBS\\DOORS\\WALL", true, "C:\\BBS\\DOORS"},
+      {"C:/BBS/WALL", true, "C:/BBS"},
+      {"C:\\WALL.DAT", true, "C:\\"},
+      {"\\\\server\\share\\WALL", true, "\\\\server\\share"},
+      {"doors\\WALL", false, "doors"},
+      {"/bbs/WALL", true, "/bbs"},
+      {"C:WALL", false, "."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files::isAbsolutePath(c.path), c.absolute) << c.path;
+    EXPECT_EQ(files::directoryOf(c.path), c.directory) << c.path;
+  }
+}
+
+std::string fileIn(const ScratchDir& dir, const char* name, const std::string& bytes) {
+  std::string path = (dir.path() / name).string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+TEST(WindowsFileTest, AnExclusiveLockHoldsAgainstAnotherOpenUntilReleased) {
+  ScratchDir dir("posix-win");
+  std::string lock = fileIn(dir, "WALL.LCK", "");
+  int one = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  int other = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(one, 0);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(one, LOCK_EX | LOCK_NB), 0);
+  errno = 0;
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), -1);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  ASSERT_EQ(::flock(one, LOCK_UN), 0);
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(one);
+  ::close(other);
+}
+
+TEST(WindowsFileTest, ARenameReplacesAFileAnotherNodeHoldsOpen) {
+  ScratchDir dir("posix-win");
+  std::string wall = fileIn(dir, "WALL.DAT", "old");
+  std::string fresh = fileIn(dir, "WALL.DAT.new", "new wall");
+  int reader = ::open(wall.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(std::rename(fresh.c_str(), wall.c_str()), 0) << std::strerror(errno);
+  // The reader goes on with the file it opened; a new open sees the new one.
+  char seen[16] = {};
+  EXPECT_EQ(::read(reader, seen, sizeof seen), 3);
+  EXPECT_STREQ(seen, "old");
+  ::close(reader);
+  files::FileRead now = files::readRegularFile(wall, 64, files::Links::kRefuse);
+  EXPECT_EQ(now.status, files::ReadStatus::kRead);
+  EXPECT_EQ(now.bytes, "new wall");
+}
+
+TEST(WindowsFileTest, ARefusedLinkIsNotFollowed) {
+  ScratchDir dir("posix-win");
+  std::string target = fileIn(dir, "SECRET.TXT", "not for callers");
+  std::string link = (dir.path() / "WALL.DAT").string();
+  if (::symlink(target.c_str(), link.c_str()) != 0 ||
+      files::readRegularFile(link, 64, files::Links::kFollow).bytes != "not for callers") {
+    GTEST_SKIP() << "no symbolic links that resolve here (Wine makes them dangling)";
+  }
+  files::FileRead refused = files::readRegularFile(link, 64, files::Links::kRefuse);
+  EXPECT_EQ(refused.status, files::ReadStatus::kError);
+  EXPECT_EQ(refused.error, ELOOP);
+}
+
+}  // namespace
