@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <ctime>
 #include <filesystem>
@@ -292,6 +294,7 @@ TEST(NetState, ASaveThatNeverReplacedTheWallTakesBackEveryMarkItChanged) {
   }
 }
 
+#ifndef _WIN32  // processes started with fork()
 // The first visit and the first poll after a board links its wall open the
 // new database at the same moment, each in its own process. Every one of
 // them must get it and be able to queue: a door that lost the race once had
@@ -336,3 +339,4 @@ TEST(NetState, ProcessesOpeningANewDatabaseAtOnceAllGetIt) {
     EXPECT_EQ(state->queuedCount(), kProcesses);
   }
 }
+#endif
