@@ -46,6 +46,7 @@
 #include "wall/tests/visits/heavy_screens.h"
 #include "wall/tests/visits/recorded_visit.h"
 #endif
+#include "pty_visit.h"
 
 namespace fs = std::filesystem;
 
@@ -209,46 +210,7 @@ double firstScreen(bool linked, long history) {
     }
     std::string program = (dir / "WALL").string();
     std::vector<std::string> args = {program, "--local", "--charset=cp437"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int master = -1;
-    Clock::time_point start = Clock::now();
-    pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-    if (pid < 0) std::exit(1);
-    if (pid == 0) {
-      if (::chdir(dir.c_str()) != 0) _exit(126);
-      ::setenv("USER", "bench", 1);
-      ::setenv("LC_ALL", "C", 1);
-      ::execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    std::string seen;
-    double took = -1;
-    for (;;) {
-      pollfd p{master, POLLIN, 0};
-      int ready = ::poll(&p, 1, 30000);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) break;
-      char buffer[4096];
-      ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      seen.append(buffer, static_cast<std::size_t>(n));
-      if (took < 0 && seen.find("Quit") != std::string::npos) {
-        took = std::chrono::duration<double>(Clock::now() - start).count();
-        ssize_t w = ::write(master, "q", 1);
-        (void)w;
-      }
-    }
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ::close(master);
+    double took = visitAtPty(dir, std::move(args)).firstScreenSeconds;
     fs::remove_all(dir);
     best = took;
   }

@@ -34,6 +34,7 @@
 #include "module/tests/visits/heavy_screens.h"
 #ifdef MURIVEX_NCURSES
 #include "ncurses_paint.h"
+#include "pty_visit.h"
 #endif
 
 namespace {
@@ -64,33 +65,11 @@ Figures measure(const HeavyScreen& screen, bool utf8) {
   return f;
 }
 
-// One visit of wallmodule at a pseudo-terminal: start, wait for the wall's
-// menu, leave with Q, wait for the end.
-struct Visit {
-  double firstScreenSeconds = -1;
-  double wholeSeconds = -1;
-  std::size_t firstScreenBytes = 0;
-  long peakKiB = -1;
-  bool ended = false;  // false: it went silent before its end and was killed
-};
-
-// The process's peak resident memory so far (VmHWM: the program's own, from
-// its exec on), or -1.
-long readPeakKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 Visit visit(const std::string& throttle) {
-  Visit result;
   // A directory of its own, so that runs side by side keep their files.
   std::string pattern =
       (std::filesystem::temp_directory_path() / "murivex-bench-visit-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return result;
+  if (::mkdtemp(pattern.data()) == nullptr) return Visit{};
   std::filesystem::path dir = pattern;
   const HeavyScreen wall = heavyScreens().front();
   placeVisit(dir, wall.visit, WALLMODULE);
@@ -98,58 +77,7 @@ Visit visit(const std::string& throttle) {
   std::string program = (dir / "WALL").string();
   std::vector<std::string> args = {program, "--local", "--charset=cp437"};
   if (!throttle.empty()) args.push_back("--throttle=" + throttle);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  Clock::time_point start = Clock::now();
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) return result;
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) _exit(126);
-    ::setenv("USER", "bench", 1);
-    ::setenv("LC_ALL", "C", 1);
-    ::execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  std::string seen;
-  bool quitSent = false;
-  bool stuck = false;
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    int ready = ::poll(&p, 1, 30000);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      stuck = true;  // silent for 30 s, or poll failed: the program may never end
-      break;
-    }
-    // Read while the program runs; it only grows, so the last reading is the peak.
-    if (long kib = readPeakKiB(pid); kib > 0) result.peakKiB = kib;
-    char buffer[4096];
-    ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // EIO: the program is gone
-    seen.append(buffer, static_cast<std::size_t>(n));
-    if (!quitSent && seen.find("Quit") != std::string::npos) {
-      result.firstScreenSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-      result.firstScreenBytes = seen.size();
-      ssize_t w = ::write(master, "q", 1);
-      (void)w;
-      quitSent = true;
-    }
-  }
-  // A program that went silent may never end by itself: kill it, then reap it.
-  if (stuck) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.ended = !stuck;
-  result.wholeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-  ::close(master);
+  Visit result = visitAtPty(dir, std::move(args));
   std::filesystem::remove_all(dir);
   return result;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "board/record_file.h"
+#include "files/file_io.h"
 
 std::string loadTemplates(std::FILE* templateFile, TemplateSet& templates) {
   templates.templateCount = 0;
@@ -27,17 +28,18 @@ std::string loadTemplates(std::FILE* templateFile, TemplateSet& templates) {
 
 TemplateFileRead readTemplateFile(const std::string& path) {
   TemplateFileRead read;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    read.error = errno;
-    return read;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  // Opened without waiting on a FIFO, read only when it is a regular file;
+  // a link to the templates (a shared WALL.DEF) is followed, as ever.
+  files::RegularFile opened = files::openRegular(path, O_RDONLY, files::Links::kFollow);
+  if (opened.fault == files::OpenFault::kNotRegular) {
     read.status = TemplateFileStatus::kNotRegular;
     return read;
   }
+  if (opened.fd < 0) {
+    read.error = opened.error;
+    return read;
+  }
+  int fd = opened.fd;
   std::FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) {
     read.error = errno;

@@ -34,25 +34,21 @@ bool readAll(int fd, std::string& text) {
 // is no regular file or cannot be had.
 int openCounts(const std::string& path, int flags, int lock, std::string& fault) {
   std::string name = "'" + path + "'";
-  int fd = (flags & O_CREAT) != 0
-               ? files::openCreating(path, flags & ~O_CREAT, 0644)
-               : ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    struct stat st {};
-    if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  files::RegularFile counts = files::openRegular(path, flags, files::Links::kRefuse, 0644);
+  switch (counts.fault) {
+    case files::OpenFault::kNone:
+      break;
+    case files::OpenFault::kLink:
       fault = name + " is a symbolic link";
-    } else {
-      fault = name + ": " + std::strerror(error);
-    }
-    return -1;
+      return -1;
+    case files::OpenFault::kNotRegular:
+      fault = name + " is not a regular file";
+      return -1;
+    case files::OpenFault::kError:
+      fault = name + ": " + std::strerror(counts.error);
+      return -1;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    fault = name + " is not a regular file";
-    return -1;
-  }
+  int fd = counts.fd;
   if (::flock(fd, lock) != 0) {
     fault = name + ": " + std::strerror(errno);
     ::close(fd);

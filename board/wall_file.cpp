@@ -15,6 +15,7 @@
 #include "board/posters.h"
 #include "board/record_file.h"
 #include "files/file_io.h"
+#include "files/replace_file.h"
 
 namespace {
 
@@ -26,10 +27,7 @@ std::string quoted(const std::string& path) {
   return "'" + path + "'";
 }
 
-// "<what> '<path>': <the system's error text>".
-std::string describe(const std::string& what, const std::string& path, int error) {
-  return what + " " + quoted(path) + ": " + std::strerror(error);
-}
+using files::describe;
 
 WallStatus failed(std::string message, std::string detail) {
   WallStatus status;
@@ -59,16 +57,17 @@ std::string writingError(int record) {
 class WallLock {
  public:
   WallLock(const std::string& path, int waitMilliseconds) {
-    fd_ = files::openCreating(path, O_RDONLY, 0666);
-    if (fd_ < 0) {
-      why_ = describe("Could not open the wall's lock", path, errno);
-      return;
-    }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    files::RegularFile lock =
+        files::openRegular(path, O_RDONLY | O_CREAT, files::Links::kRefuse, 0666);
+    if (lock.fault == files::OpenFault::kNotRegular) {
       why_ = "The wall's lock " + quoted(path) + " is not a regular file";
       return;
     }
+    if (lock.fd < 0) {
+      why_ = describe("Could not open the wall's lock", path, lock.error);
+      return;
+    }
+    fd_ = lock.fd;
     // flock with a deadline: try, sleep a little, try again. A caller waits
     // a few seconds at most for another node's save, which takes milliseconds.
     for (int waited = 0;; waited += kLockRetryMilliseconds) {
@@ -171,22 +170,28 @@ OpenedWall WallFile::open(const std::string& modulePath) {
   ::close(fd);
   // It must be one this process may also write, as the module's first open
   // of it for reading and appending asks.
-  fd = ::open(file.realPath_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    opened.status =
-        failed(cannotOpen, describe("Could not open the wall file", file.realPath_, errno));
+  files::RegularFile writable = files::openRegular(file.realPath_, O_RDWR, files::Links::kRefuse);
+  if (writable.fd < 0) {
+    opened.status = failed(
+        cannotOpen, writable.fault == files::OpenFault::kNotRegular
+                        ? "The wall file " + quoted(file.realPath_) + " is not a regular file"
+                        : describe("Could not open the wall file", file.realPath_, writable.error));
     return opened;
   }
-  ::close(fd);
+  ::close(writable.fd);
   opened.wallFile = std::move(file);
   return opened;
 }
 
 int WallFile::openRecords(int flags, WallStatus& status, int* openError) const {
   std::string notAWall = "Data file " + quoted(path_) + " is not a wall file";
-  int fd = ::open(realPath_.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
+  files::RegularFile records = files::openRegular(realPath_, flags, files::Links::kRefuse);
+  if (records.fault == files::OpenFault::kNotRegular) {
+    status = failed(notAWall, "The wall file " + quoted(realPath_) + " is not a regular file");
+    return -1;
+  }
+  if (records.fd < 0) {
+    int error = records.error;
     if (openError != nullptr) *openError = error;
     status = error == ELOOP
                  ? failed(notAWall, describe("The wall file became a link:", realPath_, error))
@@ -194,12 +199,8 @@ int WallFile::openRecords(int flags, WallStatus& status, int* openError) const {
                           describe("Could not open the wall file", realPath_, error));
     return -1;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    status = failed(notAWall, "The wall file " + quoted(realPath_) + " is not a regular file");
-    return -1;
-  }
+  int fd = records.fd;
+  const struct stat& st = records.st;
   // A file behind a link was not made by the wall: it must look like one.
   if (linked_ && st.st_size % static_cast<off_t>(sizeof(WallEntry)) != 0) {
     ::close(fd);
@@ -335,79 +336,68 @@ std::string WallFile::keepPosters(const Wall& before, const Wall& saved,
   if (read.exists && kept == read.posters) return {};
 
   // Written as the wall is: whole under a fresh name, flushed, renamed over
-  // the old one (a rename replaces a name, never writes through a link).
-  std::string temporary = posterPath_ + ".XXXXXX";
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return notKept +
-           describe("could not create a temporary file in", files::directoryOf(posterPath_), errno);
-  }
-  // The owner and permissions of the file it replaces; a new one is made as
-  // the wall is, then given the wall file's mode.
-  struct stat old {};
-  bool replacing = ::lstat(posterPath_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  int error = files::adoptReplacedFile(fd, posterPath_, 0666);
-  if (error == 0 && !replacing && ::stat(realPath_.c_str(), &old) == 0) {
-    ::fchmod(fd, old.st_mode & 07777);
+  // the old one (a rename replaces a name, never writes through a link). A
+  // new one is made as the wall is, then given the wall file's mode.
+  files::ReplaceRules rules;
+  rules.freshMode = 0666;
+  if (struct stat wallFile{}; ::stat(realPath_.c_str(), &wallFile) == 0) {
+    rules.freshMode = wallFile.st_mode & 07777;
+    rules.freshModeAsIs = true;
   }
   std::string text = formatPosters(kept);
-  if (error == 0 && (!files::writeAll(fd, text.data(), text.size()) || ::fsync(fd) != 0)) {
-    error = errno;
+  files::WriteResult result = files::replaceFile(
+      posterPath_, [&text](int fd) { return files::writeAll(fd, text.data(), text.size()); },
+      rules);
+  if (result.step == files::WriteStep::kCreate) {
+    return notKept + describe("could not create a temporary file in",
+                              files::directoryOf(posterPath_), result.error);
   }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), posterPath_.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return notKept + describe("could not write", posterPath_, error);
-  }
-  files::syncDirectoryOf(posterPath_);
+  if (!result.ok()) return notKept + describe("could not write", posterPath_, result.error);
   return {};
 }
 
 WallStatus WallFile::write(const Wall& wall) const {
-  // A fresh name that nothing planted can take: mkstemp creates it with
-  // O_EXCL, which never opens an existing file or a link. A leftover from an
-  // earlier save, whoever owns it, is simply another name.
-  std::string temporary = realPath_ + ".XXXXXX";
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return failed(kNotSavedMessage, describe("Could not create a temporary file in",
-                                             files::directoryOf(realPath_), errno));
-  }
   // The new file takes the owner and permissions of the file it replaces, or
   // the usual ones for a file made anew: a save by root must leave a wall the
-  // board's user can still save.
-  if (int error = files::adoptReplacedFile(fd, realPath_, 0666); error != 0) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return failed(kNotSavedMessage,
-                  describe("Could not give the wall's owner to", temporary, error));
-  }
-
-  WallStatus status;
-  auto failWrite = [&](int record, int error) {
-    status =
-        failed(writingError(record), describe("Could not write the wall file", temporary, error));
+  // board's user can still save. realPath_ is the file itself: a wall file
+  // that is a link stays one, and its target is what is replaced.
+  files::ReplaceRules rules;
+  rules.freshMode = 0666;
+  rules.beforeRename = beforeReplace;
+  int failedRecord = 0;
+  auto records = [&wall, &failedRecord](int fd) {
+    for (int16_t i = 0; i < wall.wallCount; ++i) {
+      failedRecord = i;
+      if (!files::writeAll(fd, &wall.wallEntries[i], sizeof(WallEntry))) return false;
+    }
+    return true;
   };
+  files::WriteResult result = files::replaceFile(realPath_, records, rules);
   // The record not known to be on the disk when flushing or closing fails.
   int last = wall.wallCount > 0 ? wall.wallCount - 1 : 0;
-  for (int16_t i = 0; i < wall.wallCount && status.ok; ++i) {
-    if (!files::writeAll(fd, &wall.wallEntries[i], sizeof(WallEntry))) failWrite(i, errno);
+  switch (result.step) {
+    case files::WriteStep::kDone:
+      break;
+    case files::WriteStep::kCreate:
+      return failed(kNotSavedMessage, describe("Could not create a temporary file in",
+                                               files::directoryOf(realPath_), result.error));
+    case files::WriteStep::kOwner:
+      return failed(kNotSavedMessage,
+                    describe("Could not give the wall's owner to", result.temporary, result.error));
+    case files::WriteStep::kWrite:
+      return failed(writingError(failedRecord),
+                    describe("Could not write the wall file", result.temporary, result.error));
+    case files::WriteStep::kFlush:
+      return failed(writingError(last),
+                    describe("Could not write the wall file", result.temporary, result.error));
+    case files::WriteStep::kCalledOff:
+      return failed(kNotSavedMessage, "The save of " + quoted(realPath_) + " was called off");
+    case files::WriteStep::kRefused:
+    case files::WriteStep::kPlace:
+      return failed(kNotSavedMessage,
+                    describe("Could not replace the wall file", realPath_, result.error));
   }
-  if (status.ok && ::fsync(fd) != 0) failWrite(last, errno);
-  if (::close(fd) != 0 && status.ok) failWrite(last, errno);
-  if (status.ok && beforeReplace && !beforeReplace(temporary)) {
-    status = failed(kNotSavedMessage, "The save of '" + realPath_ + "' was called off");
-  }
-  if (status.ok && ::rename(temporary.c_str(), realPath_.c_str()) != 0) {
-    status =
-        failed(kNotSavedMessage, describe("Could not replace the wall file", realPath_, errno));
-  }
-  if (!status.ok) {
-    ::unlink(temporary.c_str());
-    return status;
-  }
-  files::syncDirectoryOf(realPath_);
+  WallStatus status;
   status.changed = true;
   return status;
 }

@@ -1,6 +1,7 @@
 #include "door/caller_watch.h"
 
 #include <algorithm>
+#include <chrono>
 
 CallerWatch::CallerWatch(Ms start, Ms idleLimit, Ms timeLimit)
     : idleLimit_(idleLimit),
@@ -35,4 +36,10 @@ CallerWatch::Due CallerWatch::due(Ms now) const {
     }
   }
   return {Event::kNone, wait};
+}
+
+CallerWatch::Ms steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }

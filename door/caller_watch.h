@@ -43,3 +43,6 @@ class CallerWatch {
   Ms lastKey_;
   bool warned_ = false;
 };
+
+// The steady clock the watch is given, in its milliseconds.
+CallerWatch::Ms steadyMs();

@@ -31,12 +31,6 @@ namespace {
 // would become the A command).
 constexpr int kEscapeWaitMs = 400;
 
-CallerWatch::Ms steadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // "5 minutes", "1 second": a limit as the caller reads it.
 std::string spokenDuration(CallerWatch::Ms ms) {
   bool minutes = ms >= 60000 && ms % 60000 == 0;

@@ -29,31 +29,28 @@ TemplateFile::Begun TemplateFile::begin() {
 
   // Never block on what stands there (a FIFO), nor follow it: opened without
   // waiting, then looked at.
-  int previous = ::open(kTemplateFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (previous < 0) {
-    if (errno == ELOOP && isLink(kTemplateFileName)) {
-      linkName_ = kTemplateFileName;
-      return Begun::kLink;
-    }
-    if (errno != ENOENT) return Begun::kCannotCreate;
+  files::RegularFile previous =
+      files::openRegular(kTemplateFileName, O_RDONLY, files::Links::kRefuse);
+  if (previous.fault == files::OpenFault::kLink) {
+    linkName_ = kTemplateFileName;
+    return Begun::kLink;
+  }
+  if (previous.fault == files::OpenFault::kNotRegular) return Begun::kCannotCreate;
+  if (previous.fd < 0) {
+    if (previous.error != ENOENT) return Begun::kCannotCreate;
   } else {
-    struct stat st {};
-    bool stated = ::fstat(previous, &st) == 0;
-    ::close(previous);
-    if (!stated || !S_ISREG(st.st_mode)) return Begun::kCannotCreate;
+    const struct stat& st = previous.st;
+    ::close(previous.fd);
     if (st.st_size == 0) {
       // Nothing to keep: written into as it is, its backup left alone.
-      fd_ = ::open(kTemplateFileName, kWriteFlags | O_TRUNC);
-      if (fd_ < 0) {
-        if (errno != ELOOP) return Begun::kCannotCreate;
+      files::RegularFile emptied =
+          files::openRegular(kTemplateFileName, O_WRONLY | O_TRUNC, files::Links::kRefuse);
+      if (emptied.fd < 0) {
+        if (emptied.error != ELOOP) return Begun::kCannotCreate;
         linkName_ = kTemplateFileName;
         return Begun::kLink;
       }
-      struct stat now {};
-      if (::fstat(fd_, &now) != 0 || !S_ISREG(now.st_mode)) {
-        close();
-        return Begun::kCannotCreate;
-      }
+      fd_ = emptied.fd;
       return Begun::kReady;
     }
     // The rename would not write through a link there, but one planted

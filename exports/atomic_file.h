@@ -1,8 +1,9 @@
-// Writing a whole file so that a reader never sees it torn: the bytes go to a
-// new file under a fresh name in the target's own directory, created with
-// O_EXCL and O_NOFOLLOW (so a link planted under that name is never written
-// through), flushed to disk, and renamed over the target (which replaces a
-// link at the target rather than following it). The new file keeps the owner,
+// Writing a whole file so that a reader never sees it torn, by the one
+// replace of files/replace_file.h: the bytes go to a new file under a fresh
+// name in the target's own directory, created with O_EXCL (so a file or link
+// planted under that name is never written through), flushed to disk, and
+// renamed over the target (which replaces a link at the target rather than
+// following it). The new file keeps the owner,
 // group and mode of the regular file it replaces (see files/file_io.h). A
 // target that is there and is neither a regular file nor a link (a device, a
 // FIFO, a directory, a socket) is refused and left as it is.

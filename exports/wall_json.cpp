@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <map>
 #include <optional>
 
 #include "exports/json_reader.h"
@@ -33,30 +32,14 @@ void appendJsonString(std::string& out, const std::string& cp437) {
 
 // ---- reading ----------------------------------------------------------------
 
-// The byte of each CP437 glyph (cp437ToUnicode turned round, 0x01-0xFF).
-std::optional<uint8_t> cp437ByteOf(char32_t ch) {
-  static const std::map<char32_t, uint8_t> table = [] {
-    std::map<char32_t, uint8_t> t;
-    for (int b = 1; b <= 0xFF; ++b)
-      t.emplace(term::cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b));
-    return t;
-  }();
-  auto it = table.find(ch);
-  if (it == table.end()) return std::nullopt;
-  return it->second;
-}
-
 // A UTF-8 string (checked by the parser) as CP437 bytes; the fault, if any.
 std::string toCp437(const std::string& utf8, std::string& out) {
   for (std::size_t i = 0; i < utf8.size();) {
-    auto b0 = static_cast<uint8_t>(utf8[i]);
-    int more = b0 < 0x80 ? 0 : b0 < 0xE0 ? 1 : b0 < 0xF0 ? 2 : 3;
-    char32_t ch = more == 0 ? b0 : b0 & (0x3F >> more);
-    for (int k = 1; k <= more; ++k)
-      ch = (ch << 6) | (static_cast<uint8_t>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
-    i += static_cast<std::size_t>(more) + 1;
+    char32_t ch = 0;
+    if (term::readUtf8(utf8, i, ch) != term::Utf8Read::kChar)
+      return "holds a byte that is not UTF-8";
     if (ch == 0) return "holds U+0000, which ends a text";
-    auto byte = cp437ByteOf(ch);
+    auto byte = term::glyphToCp437(ch);
     if (!byte) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 
 namespace files {
 
@@ -26,6 +27,10 @@ bool writeAll(int fd, const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+std::string describe(const std::string& what, const std::string& path, int error) {
+  return what + " '" + path + "': " + std::strerror(error);
 }
 
 bool isAbsolutePath(const std::string& path) {
@@ -131,21 +136,43 @@ int openCreating(const std::string& path, int flags, mode_t mode) {
   return -1;
 }
 
+RegularFile openRegular(const std::string& path, int flags, Links links, mode_t mode) {
+  RegularFile opened;
+  int fd = (flags & O_CREAT) != 0
+               ? openCreating(path, flags & ~O_CREAT, mode)
+               : ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC |
+                                          (links == Links::kRefuse ? O_NOFOLLOW : 0));
+  if (fd < 0) {
+    opened.error = errno;
+    // ELOOP also comes of a loop of links on the way to the file: a link is
+    // named only where one stands at the path itself.
+    struct stat st {};
+    bool link = opened.error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    opened.fault = link ? OpenFault::kLink : OpenFault::kError;
+    return opened;
+  }
+  if (::fstat(fd, &opened.st) != 0 || !S_ISREG(opened.st.st_mode)) {
+    ::close(fd);
+    opened.fault = OpenFault::kNotRegular;
+    return opened;
+  }
+  opened.fd = fd;
+  return opened;
+}
+
 FileRead readRegularFile(const std::string& path, std::size_t limit, Links links) {
   FileRead read;
-  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0);
-  int fd = ::open(path.c_str(), flags);
-  if (fd < 0) {
-    read.error = errno;
-    read.status = read.error == ENOENT ? ReadStatus::kMissing : ReadStatus::kError;
-    return read;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  RegularFile opened = openRegular(path, O_RDONLY, links);
+  if (opened.fault == OpenFault::kNotRegular) {
     read.status = ReadStatus::kNotRegular;
     return read;
   }
+  if (opened.fd < 0) {
+    read.error = opened.error;
+    read.status = read.error == ENOENT ? ReadStatus::kMissing : ReadStatus::kError;
+    return read;
+  }
+  int fd = opened.fd;
   // One byte past the limit is asked for, to tell a file of exactly limit
   // bytes from a longer one; the size fstat gives is not trusted.
   char buffer[65536];

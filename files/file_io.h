@@ -5,6 +5,7 @@
 // packets, a restore, whatever a user may have put in its place.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -16,6 +17,10 @@ namespace files {
 // with errno set when it could not be written (ENOSPC for a write that took
 // nothing).
 bool writeAll(int fd, const void* data, std::size_t size);
+
+// "<what> '<path>': <the system's error text>", as the wall's messages
+// name a file that failed.
+std::string describe(const std::string& what, const std::string& path, int error);
 
 // The characters that end a directory's name in a path: '/', and on Windows
 // the backslash too (drive letters and backslashes in settings, drop files and
@@ -64,8 +69,30 @@ int adoptNewFile(int fd, const std::string& path);
 // says. -1 with errno when it cannot be opened or given.
 int openCreating(const std::string& path, int flags, mode_t mode);
 
-// Whether a read opens what a link at the path points to.
+// Whether an open takes what a link at the path points to.
 enum class Links { kFollow, kRefuse };
+
+// Why openRegular gave no descriptor.
+enum class OpenFault {
+  kNone,
+  kLink,        // a link stands at the path and links are refused (error is ELOOP)
+  kNotRegular,  // a directory, a FIFO, a device: opened, looked at, closed
+  kError,       // the open failed with error (ENOENT when nothing is there)
+};
+
+struct RegularFile {
+  int fd = -1;  // open, close on exec, O_NONBLOCK set; the caller closes it
+  OpenFault fault = OpenFault::kNone;
+  int error = 0;      // errno of kLink and kError
+  struct stat st {};  // the open file's, when fd is open
+};
+
+// Opens path with flags (O_RDONLY, O_WRONLY or O_RDWR, O_APPEND, O_TRUNC)
+// and gives it only when it is a regular file. Never waiting on a FIFO
+// (O_NONBLOCK), and through a link only with Links::kFollow. With O_CREAT a
+// missing file is made with mode as openCreating makes it (never through a
+// link, whatever links says).
+RegularFile openRegular(const std::string& path, int flags, Links links, mode_t mode = 0);
 
 enum class ReadStatus {
   kRead,        // bytes holds the whole file

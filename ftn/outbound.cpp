@@ -302,19 +302,21 @@ bool onlyListed(const std::string& flow, const std::set<std::string>& lines) {
 bool listAgain(const std::string& flow, const std::vector<std::string>& lines, std::string& error) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
-  int fd = ::open(flow.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                  0666);
-  struct stat st {};
-  bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            files::writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-  int saved = errno;
+  // A flow file made anew is the outbound's owner's, as the mailer that
+  // rewrites it runs as that user.
+  files::RegularFile file =
+      files::openRegular(flow, O_WRONLY | O_APPEND | O_CREAT, files::Links::kRefuse, 0666);
+  int fd = file.fd;
+  bool ok = fd >= 0 && files::writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+  int saved = fd >= 0 ? errno : file.error;
   if (fd >= 0 && ::close(fd) != 0 && ok) {
     ok = false;
     saved = errno;
   }
   if (!ok) {
     error = "'" + flow + "' cannot be written: " +
-            (fd >= 0 && !S_ISREG(st.st_mode) ? "not a regular file" : std::strerror(saved)) +
+            (file.fault == files::OpenFault::kNotRegular ? "not a regular file"
+                                                         : std::strerror(saved)) +
             "; its entries stay in '" + flow + ".murivex' for the next run";
   }
   return ok;

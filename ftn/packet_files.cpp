@@ -1,7 +1,6 @@
 #include "ftn/packet_files.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,34 +10,35 @@
 #include <random>
 
 #include "files/file_io.h"
+#include "files/replace_file.h"
 
 std::string deliverPacket(const std::string& dir, const std::vector<uint8_t>& bytes,
                           std::string& error) {
-  std::string temporary = dir + "/murivex-XXXXXX.tmp";
-  int fd = ::mkstemps(temporary.data(), 4);
-  if (fd < 0) {
-    error = "'" + dir + "' cannot be written: " + std::strerror(errno);
-    return {};
+  // Readable by the tosser whatever the umask, and the inbound's owner's.
+  std::string pattern = dir + "/murivex-XXXXXX.tmp";
+  auto owner = [&pattern](int fd) {
+    ::fchmod(fd, 0644);
+    return files::adoptNewFile(fd, pattern);
+  };
+  files::WriteResult staged = files::stageFile(pattern, 4, owner, [&bytes](int fd) {
+    return files::writeAll(fd, bytes.data(), bytes.size());
+  });
+  std::string temporary = staged.temporary;
+  switch (staged.step) {
+    case files::WriteStep::kDone:
+      break;
+    case files::WriteStep::kCreate:
+      error = "'" + dir + "' cannot be written: " + std::strerror(staged.error);
+      return {};
+    case files::WriteStep::kOwner:
+      error =
+          "'" + temporary + "' cannot be given the inbound's owner: " + std::strerror(staged.error);
+      return {};
+    default:
+      error = "'" + temporary + "' cannot be written: " + std::strerror(staged.error);
+      return {};
   }
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  ::fchmod(fd, 0644);
-  if (int owner = files::adoptNewFile(fd, temporary); owner != 0) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    error = "'" + temporary + "' cannot be given the inbound's owner: " + std::strerror(owner);
-    return {};
-  }
-  bool written = files::writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  int saved = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    saved = errno;
-  }
-  if (!written) {
-    ::unlink(temporary.c_str());
-    error = "'" + temporary + "' cannot be written: " + std::strerror(saved);
-    return {};
-  }
+  // The packet's own name is one no file has: a link never replaces one.
   std::random_device seed;
   std::mt19937 pick(seed());
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -51,7 +51,7 @@ std::string deliverPacket(const std::string& dir, const std::vector<uint8_t>& by
       return name;
     }
     if (errno != EEXIST) {
-      saved = errno;
+      int saved = errno;
       ::unlink(temporary.c_str());
       error = "'" + target + "' cannot be made: " + std::strerror(saved);
       return {};

@@ -97,21 +97,18 @@ std::string formatSessionLine(const std::tm& when, std::string_view title, LogCh
 
 bool appendLogLine(const std::string& path, const std::string& line, std::string* error) {
   // Never through a link someone planted, never blocked on a FIFO: a
-  // regular file or nothing.
   // regular file or nothing. A new log is the directory's owner's.
-  int fd = files::openCreating(path, O_WRONLY | O_APPEND, 0644);
-  if (fd < 0) {
+  files::RegularFile log =
+      files::openRegular(path, O_WRONLY | O_APPEND | O_CREAT, files::Links::kRefuse, 0644);
+  if (log.fd < 0) {
     if (error != nullptr) {
-      *error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+      *error = log.fault == files::OpenFault::kNotRegular ? "it is not a regular file"
+               : log.error == ELOOP                       ? "it is a symbolic link"
+                                                          : std::strerror(log.error);
     }
     return false;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (error != nullptr) *error = "it is not a regular file";
-    ::close(fd);
-    return false;
-  }
+  int fd = log.fd;
   // One write puts the line in whole (O_APPEND); a short one is finished off.
   bool ok = files::writeAll(fd, line.data(), line.size());
   if (!ok && error != nullptr) *error = std::strerror(errno);

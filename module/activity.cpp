@@ -41,15 +41,15 @@ int ActivityFile::writeActivity(const char* format, ...) {
   // An ordinary file: its owner reads and writes it, the board's other
   // programs read it. Opened without following a link planted under its name,
   // and without waiting on a FIFO; cut only once it is known to be a file.
-  int fd = files::openCreating(activityPath, O_WRONLY, 0644);
-  if (fd < 0) return fail("Could not write the activity file", errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  files::RegularFile file =
+      files::openRegular(activityPath, O_WRONLY | O_CREAT, files::Links::kRefuse, 0644);
+  if (file.fault == files::OpenFault::kNotRegular) {
     why_ = std::string("The activity file '") + activityPath + "' is not a regular file";
     activityPath[0] = '\0';
     return -1;
   }
+  if (file.fd < 0) return fail("Could not write the activity file", file.error);
+  int fd = file.fd;
   if (::ftruncate(fd, 0) != 0 || ::write(fd, text, kActivityBytes) < 0) {
     int error = errno;
     ::close(fd);

@@ -21,6 +21,7 @@
 #include "board/wall_file.h"
 #include "board/wall_settings.h"
 #include "exports/export_targets.h"
+#include "files/file_io.h"
 #include "host/host.h"
 #include "module/activity.h"
 #include "module/closing.h"
@@ -94,10 +95,7 @@ void readWallSettings(HostContext& context, const std::string& modulePath, Visit
   visit.exports = settings.exports;
 }
 
-// "<what> '<path>': <the system's error text>".
-std::string describe(const std::string& what, const std::string& path, int error) {
-  return what + " '" + path + "': " + std::strerror(error);
-}
+using files::describe;
 
 // A start-up failure: the reason into the log, with the file's path and the
 // system's error text, then the caller's line where the cursor stands, and

@@ -16,6 +16,7 @@
 
 #include "board/module_files.h"
 #include "files/file_io.h"
+#include "files/replace_file.h"
 #include "tools/starter_files.h"
 
 namespace {
@@ -121,24 +122,29 @@ Made createFile(const std::string& path, std::string_view bytes, const Owner& ow
                 std::string& error) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) return Made::kKept;
-  std::string temporary = path + ".XXXXXX";
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = path + " cannot be made: " + errorText(errno);
+  // Readable by the board's programs (0666 less the umask) and, where one is
+  // named, the board's user's.
+  auto giveOwner = [&owner](int fd) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0) return errno;
+    if (owner.uid != static_cast<uid_t>(-1) && ::fchown(fd, owner.uid, owner.gid) != 0)
+      return errno;
+    return 0;
+  };
+  files::WriteResult staged = files::stageFile(path + ".XXXXXX", 0, giveOwner, [bytes](int fd) {
+    return files::writeAll(fd, bytes.data(), bytes.size());
+  });
+  if (staged.step == files::WriteStep::kCreate) {
+    error = path + " cannot be made: " + errorText(staged.error);
     return Made::kFailed;
   }
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = files::writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0 &&
-            ::fchmod(fd, 0666 & ~mask) == 0 &&
-            (owner.uid == static_cast<uid_t>(-1) || ::fchown(fd, owner.uid, owner.gid) == 0);
-  int writeError = errno;
-  ok = ::close(fd) == 0 && ok;
+  if (!staged.ok()) {
+    error = path + " cannot be written: " + errorText(staged.error);
+    return Made::kFailed;
+  }
   Made made = Made::kCreated;
-  if (!ok) {
-    error = path + " cannot be written: " + errorText(writeError);
-    made = Made::kFailed;
-  } else if (::link(temporary.c_str(), path.c_str()) != 0) {
+  if (::link(staged.temporary.c_str(), path.c_str()) != 0) {
     if (errno == EEXIST) {
       made = Made::kKept;
     } else {
@@ -146,7 +152,7 @@ Made createFile(const std::string& path, std::string_view bytes, const Owner& ow
       made = Made::kFailed;
     }
   }
-  ::unlink(temporary.c_str());
+  ::unlink(staged.temporary.c_str());
   if (made == Made::kCreated) files::syncDirectoryOf(path);
   return made;
 }

@@ -50,6 +50,15 @@ std::optional<uint8_t> unicodeToCp437(char32_t ch) {
   return std::nullopt;
 }
 
+std::optional<uint8_t> glyphToCp437(char32_t ch) {
+  if (auto byte = unicodeToCp437(ch)) return byte;
+  if (ch == 0x2302) return 0x7F;
+  for (int i = 1; i < 32; ++i) {
+    if (kLow[i] == ch) return static_cast<uint8_t>(i);
+  }
+  return std::nullopt;
+}
+
 void appendUtf8(std::string& out, char32_t ch) {
   if (ch < 0x80) {
     out += static_cast<char>(ch);

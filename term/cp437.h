@@ -22,6 +22,11 @@ char32_t cp437ToUnicode(uint8_t byte);
 // bytes a caller can type); nothing when CP437 has no such character.
 std::optional<uint8_t> unicodeToCp437(char32_t ch);
 
+// The byte 0x01-0xFF whose glyph ch is (cp437ToUnicode turned round), for a
+// text stored as Unicode whose every byte comes back, the glyphs of control
+// bytes too; nothing when no byte has that glyph.
+std::optional<uint8_t> glyphToCp437(char32_t ch);
+
 // Appends the UTF-8 encoding of a code point.
 void appendUtf8(std::string& out, char32_t ch);
 

@@ -2,14 +2,6 @@
 // own, and keeps what it wrote, its status and the template file it left.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +10,7 @@
 #include <vector>
 
 #include "term/ansi.h"
+#include "testing/child_process.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
@@ -45,56 +38,18 @@ class PipeRun {
   // through pipes, which the limit does not apply to.
   void run(const std::string& script, const char* locale = "C", long fileSizeLimit = -1) {
     write(dir_ / "script", script);
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir_.c_str()) != 0) _exit(126);
-      int inFd = ::open("script", O_RDONLY);
-      if (inFd < 0) _exit(126);
-      ::dup2(inFd, 0);
-      ::dup2(outPipe[1], 1);
-      ::dup2(errPipe[1], 2);
-      // The program gets the three standard streams and nothing else.
-      for (int fd : {inFd, outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
-      for (int fd : closed) ::close(fd);
-      ::setenv("LC_ALL", locale, 1);
-      if (fileSizeLimit >= 0) {
-        rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-        ::signal(SIGXFSZ, SIG_DFL);
-      }
-      std::vector<char*> argv{const_cast<char*>(COLOREDIT_PATH)};
-      for (std::string& a : arguments) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(COLOREDIT_PATH, argv.data());
-      _exit(127);
-    }
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* into[2] = {&out, &err};
-    out.clear();
-    err.clear();
-    for (int open = 2; open > 0;) {
-      if (::poll(fds, 2, -1) < 0) continue;
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        char buffer[4096];
-        ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          into[i]->append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-          ::close(fds[i].fd);
-          fds[i].fd = -1;
-          --open;
-        }
-      }
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    ChildSpec spec;
+    spec.argv = {COLOREDIT_PATH};
+    spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
+    spec.cwd = dir_;
+    spec.inputFile = dir_ / "script";
+    spec.closed = closed;
+    spec.environment = {{"LC_ALL", locale}};
+    spec.fileSizeLimit = fileSizeLimit;
+    ChildRun ran = runChild(spec);
+    status = ran.status;
+    out = std::move(ran.out);
+    err = std::move(ran.err);
   }
 
   // The template file's bytes, and its backup's; empty when there is none.

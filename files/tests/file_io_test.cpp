@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "testing/file_owner.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -62,16 +63,25 @@ void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-TEST(FileIoTest, ReadsASmallRegularFileOrSaysWhyNot) {
-  ScratchDir dir("files-read");
+// What may stand at a path a reader or writer opens: a file, a link to it, a
+// link to itself (a loop on the way to a file below it), a FIFO, a directory.
+class FileKindsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(base + "plain", "key = value\n");
+    ASSERT_EQ(::symlink("plain", (base + "link").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", (base + "loop").c_str()), 0);
+    ASSERT_EQ(::mkfifo((base + "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((base + "dir").c_str(), 0700), 0);
+  }
+  ScratchDir dir{"files-kinds"};
   std::string base = dir.path().string() + "/";
-  writeFile(base + "plain", "key = value\n");
+};
+
+TEST_F(FileKindsTest, ReadsASmallRegularFileOrSaysWhyNot) {
   writeFile(base + "exact", std::string(16, 'x'));
   writeFile(base + "long", std::string(17, 'y'));
   writeFile(base + "empty", "");
-  ASSERT_EQ(::symlink("plain", (base + "link").c_str()), 0);
-  ASSERT_EQ(::mkfifo((base + "fifo").c_str(), 0600), 0);
-  ASSERT_EQ(::mkdir((base + "dir").c_str(), 0700), 0);
 
   using files::Links;
   using files::ReadStatus;
@@ -102,6 +112,43 @@ TEST(FileIoTest, ReadsASmallRegularFileOrSaysWhyNot) {
   }
 }
 
+TEST_F(FileKindsTest, OpensOnlyARegularFileAndSaysWhyNot) {
+  using files::Links;
+  using files::OpenFault;
+  struct Case {
+    const char* name;
+    int flags;
+    Links links;
+    OpenFault fault;
+    int error;
+  } cases[] = {
+      {"plain", O_RDWR, Links::kRefuse, OpenFault::kNone, 0},
+      {"link", O_RDONLY, Links::kFollow, OpenFault::kNone, 0},
+      {"link", O_RDONLY, Links::kRefuse, OpenFault::kLink, ELOOP},
+      {"link", O_WRONLY | O_CREAT, Links::kFollow, OpenFault::kLink, ELOOP},
+      // A loop on the way to the file is no link at the path itself.
+      {"loop/WALL", O_RDONLY, Links::kRefuse, OpenFault::kError, ELOOP},
+      {"missing", O_RDONLY, Links::kRefuse, OpenFault::kError, ENOENT},
+      {"made", O_WRONLY | O_CREAT, Links::kRefuse, OpenFault::kNone, 0},
+      // Opened without waiting for a writer, then looked at.
+      {"fifo", O_RDONLY, Links::kRefuse, OpenFault::kNotRegular, 0},
+      {"dir", O_RDONLY, Links::kRefuse, OpenFault::kNotRegular, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files::RegularFile opened = files::openRegular(base + c.name, c.flags, c.links, 0644);
+    EXPECT_EQ(opened.fault, c.fault);
+    EXPECT_EQ(opened.error, c.error);
+    EXPECT_EQ(opened.fd >= 0, c.fault == OpenFault::kNone);
+    if (opened.fd >= 0) {
+      EXPECT_TRUE(S_ISREG(opened.st.st_mode));
+      EXPECT_NE(::fcntl(opened.fd, F_GETFD) & FD_CLOEXEC, 0);
+      ::close(opened.fd);
+    }
+  }
+  EXPECT_EQ(::access((base + "made").c_str(), F_OK), 0);
+}
+
 TEST(FileIoTest, TheLimitHoldsWhateverTheFileSaysItsSizeIs) {
   // A file whose size says nothing of what a read gives (as one that grows
   // while it is read): the kernel's status file of this process, size 0.
@@ -113,22 +160,6 @@ TEST(FileIoTest, TheLimitHoldsWhateverTheFileSaysItsSizeIs) {
   EXPECT_EQ(read.status, files::ReadStatus::kTooLarge);
   EXPECT_EQ(read.bytes.size(), 8u);
   EXPECT_EQ(read.bytes.substr(0, 5), "Name:");
-}
-
-// The owner, group and mode of what is at path, not following a link.
-struct Owner {
-  uid_t uid;
-  gid_t gid;
-  mode_t mode;
-  bool operator==(const Owner&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Owner& o) {
-  return out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
-}
-Owner ownerOf(const std::string& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return {st.st_uid, st.st_gid, st.st_mode & 07777};
 }
 
 // A directory of a board's user (uid and gid 4242), as root found it.

@@ -405,6 +405,11 @@ int mkostemp(char* pattern, int flags) {
   return mkstemps(pattern, 0);
 }
 
+int mkostemps(char* pattern, int suffixLength, int flags) {
+  (void)flags;  // close on exec, as every file the system opens
+  return mkstemps(pattern, suffixLength);
+}
+
 const char* nl_langinfo(int item) {
   static char codeset[16];
   if (item != CODESET) return "";

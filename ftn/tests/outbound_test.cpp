@@ -272,6 +272,23 @@ void makeOld(const std::string& path, int seconds) {
 
 }  // namespace
 
+TEST_F(PointTest, AsRootAFlowFileListedAgainIsTheOutboundsOwners) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  // The mailer runs as the outbound's user and must be able to rewrite the
+  // flow file that lists what this run did not take.
+  std::string other = leave({"not ours"}, "00000001.pkt", FtnAddress{21, 1, 101, 2});
+  std::string outbound = fs::path(flowBase()).parent_path().string();
+  ASSERT_EQ(::chown(outbound.c_str(), 4242, 4242), 0);
+  WallNetwork net = network();
+  ASSERT_TRUE(net.open());
+  net.poll();
+  struct stat st {};
+  ASSERT_EQ(::lstat((flowBase() + ".hlo").c_str(), &st), 0) << log_;
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4242u);
+  EXPECT_NE(fileText(flowBase() + ".hlo").find(other), std::string::npos);
+}
+
 TEST_F(PointTest, APacketThatCannotBeStoredStaysListedAndTheNextRunTakesIt) {
   std::string packet = leave({"kept for later"}, "00000001.pkt");
   {

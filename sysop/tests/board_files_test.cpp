@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "testing/child_process.h"
+#include "testing/file_owner.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
@@ -32,26 +33,7 @@ constexpr uid_t kBoard = 65534;
 // A user other than the board's and root, who owns one export.
 constexpr uid_t kOther = 4343;
 
-struct Owner {
-  uid_t uid;
-  gid_t gid;
-  mode_t mode;
-  bool operator==(const Owner&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Owner& o) {
-  return out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
-}
-Owner ownerOf(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return {0, 0, 0};
-  return {st.st_uid, st.st_gid, st.st_mode & 07777};
-}
-
-struct Ran {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Ran = ChildRun;
 
 std::string crlf(const std::vector<std::string>& lines) {
   std::string text;
@@ -89,42 +71,13 @@ class BoardFilesTest : public ::testing::Test {
   // Runs argv in the board's directory, with keys on standard input, as uid
   // (or as this process's user when uid is -1).
   Ran run(std::vector<std::string> argv, const std::string& keys = "", int uid = -1) {
-    fs::path in = io.path() / "in", out = io.path() / "out", err = io.path() / "err";
-    std::ofstream(in, std::ios::binary) << keys;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int i = ::open(in.c_str(), O_RDONLY);
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (i < 0 || o < 0 || e < 0) _exit(126);
-      ::dup2(i, 0);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      if (uid >= 0) {
-        gid_t gid = static_cast<gid_t>(uid);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 ||
-            ::setuid(static_cast<uid_t>(uid)) != 0)
-          _exit(125);
-      }
-      if (::chdir(dir.c_str()) != 0) _exit(124);
-      ::setenv("LC_ALL", "C.UTF-8", 1);
-      ::setenv("TZ", "UTC", 1);
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      _exit(127);
-    }
-    Ran r;
-    auto status = awaitEnd(pid, 20000, [](int ms) {
-      ::usleep(static_cast<useconds_t>(ms) * 1000);
-      return true;
-    });
-    if (!status) killAndReap(pid);
-    r.status = status.value_or(-1);
-    r.out = readFile(out);
-    r.err = readFile(err);
-    return r;
+    ChildSpec spec;
+    spec.argv = std::move(argv);
+    spec.cwd = dir;
+    spec.input = keys;
+    spec.uid = uid;
+    spec.environment = {{"LC_ALL", "C.UTF-8"}, {"TZ", "UTC"}};
+    return runChild(spec);
   }
   Ran tool(std::vector<std::string> args) {
     args.insert(args.begin(), {MURIVEX, "--module=" + module()});
@@ -137,7 +90,6 @@ class BoardFilesTest : public ::testing::Test {
   }
 
   ScratchDir scratch{"murivex-board"};
-  ScratchDir io{"murivex-board-io"};
   const fs::path& dir = scratch.path();
 };
 

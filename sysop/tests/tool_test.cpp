@@ -25,11 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using ToolRun = ChildRun;
 
 class ToolTest : public ::testing::Test {
  protected:
@@ -59,36 +55,11 @@ class ToolTest : public ::testing::Test {
               bool withModule = true) {
     if (withModule) args.insert(args.begin(), "--module=" + module_);
     args.insert(args.begin(), program_);
-    fs::path in = dir_.path() / "stdin", out = dir_.path() / "stdout", err = dir_.path() / "stderr";
-    writeBytes(in.string(), input);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int i = ::open(in.c_str(), O_RDONLY);
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (i < 0 || o < 0 || e < 0) _exit(126);
-      ::dup2(i, 0);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::setenv("LC_ALL", "C.UTF-8", 1);
-      ::setenv("TZ", "UTC", 1);
-      ::execv(argv[0], argv.data());
-      _exit(127);
-    }
-    ToolRun r;
-    auto status = awaitEnd(pid, 20000, [](int ms) {
-      ::usleep(static_cast<useconds_t>(ms) * 1000);
-      return true;
-    });
-    if (!status) killAndReap(pid);
-    r.status = status ? *status : -1;
-    r.out = readFile(out);
-    r.err = readFile(err);
-    for (const auto& f : {in, out, err}) fs::remove(f);
-    return r;
+    ChildSpec spec;
+    spec.argv = std::move(args);
+    spec.input = input;
+    spec.environment = {{"LC_ALL", "C.UTF-8"}, {"TZ", "UTC"}};
+    return runChild(spec);
   }
 
   // The names in the module's directory.

@@ -26,6 +26,7 @@ TEST(Cp437Test, EveryByteHasItsOwnGlyphAndTypedCharactersComeBack) {
     char32_t glyph = cp437ToUnicode(static_cast<uint8_t>(byte));
     EXPECT_TRUE(seen.insert(glyph).second) << "byte " << byte << " shares its glyph";
     EXPECT_FALSE(glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) << "byte " << byte;
+    EXPECT_EQ(glyphToCp437(glyph).value_or(0), byte) << "byte " << byte;
     bool typeable = (byte >= 0x20 && byte < 0x7F) || byte >= 0x80;
     if (typeable) {
       EXPECT_EQ(unicodeToCp437(glyph).value_or(0), byte) << "byte " << byte;
@@ -36,6 +37,10 @@ TEST(Cp437Test, EveryByteHasItsOwnGlyphAndTypedCharactersComeBack) {
 TEST(Cp437Test, RefusesCharactersACallerCannotTypeInCp437) {
   for (char32_t ch : {U'\u20AC', U'\u263A', U'\u2190', U'\0', U'\n', U'\x7F', U'\x9B'}) {
     EXPECT_FALSE(unicodeToCp437(ch).has_value()) << static_cast<uint32_t>(ch);
+  }
+  // A control character is no glyph: only the picture of one gives its byte.
+  for (char32_t ch : {U'\u20AC', U'\0', U'\x01', U'\n', U'\x7F', U'\x9B'}) {
+    EXPECT_FALSE(glyphToCp437(ch).has_value()) << static_cast<uint32_t>(ch);
   }
 }
 

@@ -11,6 +11,7 @@ extern "C" {
 char* mkdtemp(char* pattern);
 int mkostemp(char* pattern, int flags);
 int mkstemps(char* pattern, int suffixLength);
+int mkostemps(char* pattern, int suffixLength, int flags);
 char* realpath(const char* path, char* resolved);
 int setenv(const char* name, const char* value, int overwrite);
 int unsetenv(const char* name);
