@@ -1,4 +1,4 @@
-#include "bench/ncurses_paint.h"
+#include "ncurses_paint.h"
 
 #include <curses.h>
 #include <sys/stat.h>

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "wall/moderation.h"
+#include "board/moderation.h"
 
 namespace {
 

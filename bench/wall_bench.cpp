@@ -31,9 +31,9 @@
 #include "bench/fewest_bytes.h"
 #include "door/tests/replay/encoders.h"
 #include "door/tests/replay/replay.h"
-#include "wall/tests/visits/heavy_screens.h"
+#include "module/tests/visits/heavy_screens.h"
 #ifdef MURIVEX_NCURSES
-#include "bench/ncurses_paint.h"
+#include "ncurses_paint.h"
 #endif
 
 namespace {

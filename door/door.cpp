@@ -150,10 +150,6 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
   std::strncpy(user.name, caller.name.c_str(), sizeof user.name - 1);
   user.level = caller.level;
   user.flags = caller.ansi ? kUserFlagAnsi : 0;
-  currentUser = &user;
-  nodeNumber = caller.node;
-  systemPath = ".";
-  hostGateValue = caller.speed;
 
   bool utf8 = caller.charset == HostCharset::kByLocale ? localeIsUtf8()
                                                        : caller.charset == HostCharset::kUtf8;
@@ -166,6 +162,7 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
   });
   if (caller.door) log.write(caller.summary);
 
+  int status = kExitVisit;
   {
     Transport transport(caller.socket >= 0 ? caller.socket : STDIN_FILENO,
                         caller.socket >= 0 ? caller.socket : STDOUT_FILENO, caller.telnet);
@@ -189,10 +186,12 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
     // hang-up does (departure line, activity file removed).
     if (caller.door) hangups.insert(hangups.end(), {SIGINT, SIGQUIT});
     host.begin(std::move(hangups));
-    hostInstall(&host);
-    moduleMain(line.moduleArgc(), line.moduleArgv.data());
-    hostInstall(nullptr);
+    HostContext context{host, user, caller.node, ".", caller.speed};
+    try {
+      moduleMain(context, line.moduleArgc(), line.moduleArgv.data());
+    } catch (const HostExited& exited) {
+      status = exited.status;
+    }
   }
-  currentUser = nullptr;
-  return kExitVisit;
+  return status;
 }

@@ -21,7 +21,7 @@
 
 #include <string>
 
-#include "wall/host/host.h"
+#include "host/host.h"
 
 // Who the door is, in the words the kit shows and writes for it.
 struct DoorIdentity {
@@ -50,14 +50,12 @@ inline constexpr int kExitNoCaller = 1;     // the drop file missing, unreadable
 inline constexpr int kExitBadSetting = 2;   // a host setting the kit does not know
 inline constexpr int kExitCannotStart = 3;  // the module ended through hostExit at start-up
 
-// The module's main: argv[0], then the arguments the host settings left.
-using ModuleMain = void (*)(int argc, char** argv);
-
 // Runs one visit: reads the host settings from the front of argv, finds the
-// caller, fills the host data, installs the terminal host, calls moduleMain
-// with the module's own arguments, gives the terminal back. Returns the
-// process's exit status (above). A module ends through hostExit only when it
+// caller, hands moduleMain the visit's context on the terminal host with the
+// module's own arguments (argv[0], then what the host settings left), gives
+// the terminal back. Returns the process's exit status (above), for the door
+// program's main to return. A module ends through hostExit only when it
 // cannot start, having logged why with hostLog: the kit then tells the sysop
-// on standard error too and ends the process with kExitCannotStart; for a
-// caller without ANSI it is the caller turned away, with kExitVisit.
+// on standard error too, and the status is kExitCannotStart; for a caller
+// without ANSI it is the caller turned away, with kExitVisit.
 int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain moduleMain);

@@ -1,9 +1,9 @@
 #include "door/plain_text.h"
 
 #include "door/terminal_screen.h"
+#include "host/host_colors.h"
+#include "host/host_kit.h"
 #include "term/cp437.h"
-#include "wall/host/host_colors.h"
-#include "wall/host/host_kit.h"
 
 void PlainText::print(const char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "door/terminal_screen.h"
-#include "wall/host/host.h"
+#include "host/host.h"
 
 class ScreenHost : public Host {
  public:

@@ -18,9 +18,9 @@
 #include "door/host_log.h"
 #include "door/terminal_screen.h"
 #include "door/transport.h"
+#include "host/host.h"
+#include "host/host_kit.h"
 #include "term/keys.h"
-#include "wall/host/host.h"
-#include "wall/host/host_kit.h"
 
 namespace {
 
@@ -328,6 +328,18 @@ void TerminalHost::pause(int32_t milliseconds) {
   }
 }
 
+bool TerminalHost::callerGone() {
+  flush();
+  if (gone_) return true;
+  // Keys typed before the line ended come first, as the next wait for a
+  // key takes them: the line is looked at again only once they are read.
+  if (typedNext_ < typed_.size()) return false;
+  Transport::Read read = line_.read(typed_, 0);
+  if (read == Transport::Read::kGone) loseCaller(line_.goneReason());
+  if (read == Transport::Read::kData) watch_.keyTyped(steadyMs());
+  return gone_;
+}
+
 bool TerminalHost::waitOnLine(std::chrono::milliseconds wait) {
   auto until = std::chrono::steady_clock::now() + wait;
   for (;;) {
@@ -345,7 +357,7 @@ bool TerminalHost::waitOnLine(std::chrono::milliseconds wait) {
   }
 }
 
-void TerminalHost::exit() {
+int TerminalHost::exit() {
   std::string shown = shown_;
   while (!shown.empty() && shown.back() == ' ') shown.pop_back();
   if (plain_) {
@@ -355,7 +367,7 @@ void TerminalHost::exit() {
     log_.write("caller turned away, no ANSI: " + shown);
     end();
     waitOnLine(std::chrono::milliseconds(2000));
-    std::exit(kExitVisit);
+    return kExitVisit;
   }
   // The module could not start. It logged why just before; a module that did
   // not has its last words logged instead.
@@ -372,5 +384,5 @@ void TerminalHost::exit() {
     }
     std::fprintf(stderr, "%s%s\n", stderrPrefix_.c_str(), reason.c_str());
   }
-  std::exit(kExitCannotStart);
+  return kExitCannotStart;
 }

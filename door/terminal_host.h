@@ -66,9 +66,11 @@ class TerminalHost final : public ScreenHost {
   void input(char* buffer, uint16_t limit, int mode) override;
   void log(int level, const char* line) override;
   void pause(int32_t milliseconds) override;
-  // hostExit: the module could not start, or turned the caller away. The
-  // process ends here (README lists the exit statuses).
-  [[noreturn]] void exit() override;
+  bool callerGone() override;
+  // hostExit: the module could not start, or turned the caller away. Tells
+  // the log and the sysop, gives the terminal back and returns the door's
+  // exit status (README lists them), which runDoor returns.
+  int exit() override;
 
  private:
   std::string& pending() { return plain_ ? plain_->pending() : screen().pending(); }

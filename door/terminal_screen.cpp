@@ -1,8 +1,8 @@
 #include "door/terminal_screen.h"
 
+#include "host/host_kit.h"
 #include "term/ansi.h"
 #include "term/cp437.h"
-#include "wall/host/host_kit.h"
 
 namespace {
 

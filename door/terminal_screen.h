@@ -37,7 +37,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wall/host/host_kit.h"
+#include "host/host_kit.h"
 
 // The terminal as a visit leaves it: default colours, the cursor shown.
 inline constexpr char kCleanTerminal[] = "\x1b[0m\x1b[?25h";

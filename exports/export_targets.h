@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "board/settings_file.h"
 #include "exports/exports.h"
-#include "wall/settings_file.h"
 
 struct ExportTarget {
   std::string path;

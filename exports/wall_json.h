@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "wall/wall_entry.h"
+#include "board/wall_entry.h"
 
 // The entries, oldest first as the wall file holds them, as the JSON above.
 // posters, when given, names who posted each entry ("" for none known); the

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "wall/host/host_colors.h"
-#include "wall/screen_texts.h"
+#include "board/screen_texts.h"
+#include "host/host_colors.h"
 
 namespace {
 

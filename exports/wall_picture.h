@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "board/wall_entry.h"
 #include "templates/color_template.h"
 #include "templates/template_paint.h"
-#include "wall/wall_entry.h"
 
 // The wall to draw: the entries oldest first, as the wall file holds them, and
 // the templates loaded from the template file (none: the no-template colour).

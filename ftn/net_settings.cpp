@@ -4,8 +4,8 @@
 #include <climits>
 #include <set>
 
+#include "board/settings_file.h"
 #include "files/file_io.h"
-#include "wall/settings_file.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ bool isToken(const std::string& text) {
 // For a key that is misspelt, the one that was meant.
 constexpr std::string_view kNetKeys[] = {"address",  "board", "password", "inbound",
                                          "outbound", "area",  "origin",   "state",
-                                         "mainzone", "log",   "packets"};
+                                         "mainzone", "log",   "packets",  "keep"};
 
 bool isPrintable(const std::string& text) {
   for (char c : text) {
@@ -121,6 +121,20 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
       }
       s.mainZone = probe->zone;
       haveZone = true;
+    } else if (key == "keep") {
+      int days = 0;
+      for (char c : value) {
+        if (c < '0' || c > '9' || days > 36500) {
+          days = -1;
+          break;
+        }
+        days = days * 10 + (c - '0');
+      }
+      if (days < 1 || days > 36500) {
+        fail("'keep' is a number of days from 1 to 36500");
+        continue;
+      }
+      s.keepDays = days;
     } else {
       fail(unknownKeyText(key, kNetKeys));
     }

@@ -15,13 +15,15 @@
 //   mainzone = 21                the zone the outbound root serves (default: the board's)
 //   log      = /bbs/.../murivex.log   where the network command logs (default:
 //                                murivex.log in the module's directory)
+//   keep     = 90                days the history and the seen MSGIDs are kept
+//                                (1 to 36500; longer than any tosser's dupe window)
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "board/settings_file.h"
 #include "ftn/address.h"
-#include "wall/settings_file.h"
 
 struct NetSettings {
   FtnAddress address;
@@ -35,6 +37,7 @@ struct NetSettings {
   std::string state;
   uint16_t mainZone = 0;
   std::string log;
+  int keepDays = 90;
 };
 
 struct NetSettingsRead {

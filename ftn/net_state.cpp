@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 
 namespace {
 
-constexpr int kBusyMilliseconds = 10000;
+// The write-ahead log is cut back to this after a checkpoint, so that one
+// large poll does not leave a large file behind.
+constexpr int kWalLimitBytes = 1024 * 1024;
 
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
@@ -25,15 +28,34 @@ const char kSchema[] =
     " direction TEXT NOT NULL, text BLOB NOT NULL, author BLOB NOT NULL, board BLOB NOT NULL,"
     " origin TEXT NOT NULL, time INTEGER NOT NULL, template INTEGER NOT NULL,"
     " at INTEGER NOT NULL, on_wall INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS board_names(name TEXT PRIMARY KEY, board TEXT NOT NULL);";
+    "CREATE TABLE IF NOT EXISTS board_names(name TEXT PRIMARY KEY, board TEXT NOT NULL);"
+    // The lines waiting for the wall are few among many: found by index, in
+    // the order stored. The others serve the pruning and the search for a
+    // wall line in the history.
+    "CREATE INDEX IF NOT EXISTS history_waiting ON history(on_wall, direction);"
+    "CREATE INDEX IF NOT EXISTS history_at ON history(at);"
+    "CREATE INDEX IF NOT EXISTS history_time ON history(time);"
+    // Saves of the wall file that may not have happened, with what the
+    // history said of each line the save changes before it (see markPlacing).
+    "CREATE TABLE IF NOT EXISTS placing(msgid TEXT PRIMARY KEY, temporary TEXT NOT NULL,"
+    " was INTEGER NOT NULL);";
 
-// One prepared statement, finalized when it goes.
+// One prepared statement: its own, finalized when it goes, or one of the
+// state's kept statements, reset and its values cleared when it goes.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
+  Statement(sqlite3* db, const char* sql) : db_(db), owned_(true) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(sqlite3* db, sqlite3_stmt* kept) : db_(db), stmt_(kept) {}
+  ~Statement() {
+    if (owned_) {
+      sqlite3_finalize(stmt_);
+    } else if (stmt_ != nullptr) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   bool ok() const { return stmt_ != nullptr; }
@@ -66,18 +88,24 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool owned_ = false;
 };
 
 // A write transaction (BEGIN IMMEDIATE: the write lock is taken at once, so
 // that no two nodes both read the serial or the queue and then write);
-// rolled back unless committed.
+// rolled back unless committed. Inside a batch it is a savepoint of the
+// batch's transaction: committing it keeps its changes for the batch's
+// commit, and a failure takes back only its own.
 class Transaction {
  public:
-  explicit Transaction(sqlite3* db) : db_(db) {
-    begun_ = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  explicit Transaction(sqlite3* db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0) {
+    begun_ = sqlite3_exec(db, nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE", nullptr, nullptr,
+                          nullptr) == SQLITE_OK;
   }
   ~Transaction() {
-    if (begun_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!begun_) return;
+    sqlite3_exec(db_, nested_ ? "ROLLBACK TO call; RELEASE call" : "ROLLBACK", nullptr, nullptr,
+                 nullptr);
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -85,11 +113,13 @@ class Transaction {
   bool commit() {
     if (!begun_) return false;
     begun_ = false;
-    return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_exec(db_, nested_ ? "RELEASE call" : "COMMIT", nullptr, nullptr, nullptr) ==
+           SQLITE_OK;
   }
 
  private:
   sqlite3* db_;
+  bool nested_;
   bool begun_ = false;
 };
 
@@ -135,7 +165,8 @@ bool randomSerial(uint32_t& serial) {
 
 }  // namespace
 
-std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& error) {
+std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& error,
+                                         int busyMilliseconds) {
   // Made here when missing, so that a database first opened by root belongs
   // to the directory's owner; SQLite gives its -wal and -shm the database's.
   if (int fd = files::openCreating(path, O_RDONLY, 0644); fd >= 0) ::close(fd);
@@ -148,11 +179,13 @@ std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& e
     sqlite3_close(db);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  sqlite3_busy_timeout(db, busyMilliseconds);
   std::unique_ptr<NetState> state(new NetState(db));
+  std::string walLimit = "PRAGMA journal_size_limit=" + std::to_string(kWalLimitBytes);
   if (!state->exec("PRAGMA journal_mode=WAL", error) ||
-      !state->exec("PRAGMA synchronous=FULL", error) || !state->exec(kSchema, error) ||
-      !state->addColumn("placed INTEGER", error) || !state->addColumn("entry BLOB", error)) {
+      !state->exec("PRAGMA synchronous=FULL", error) || !state->exec(walLimit.c_str(), error) ||
+      !state->exec(kSchema, error) || !state->addColumn("placed INTEGER", error) ||
+      !state->addColumn("entry BLOB", error)) {
     error = "the network database '" + path + "': " + error;
     return nullptr;
   }
@@ -160,6 +193,8 @@ std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& e
 }
 
 NetState::~NetState() {
+  if (batch_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
   sqlite3_close(db_);
 }
 
@@ -173,6 +208,50 @@ bool NetState::addColumn(const std::string& column, std::string& error) {
   return exec(("ALTER TABLE history ADD COLUMN " + column).c_str(), error);
 }
 
+sqlite3_stmt* NetState::cached(const char* sql) {
+  auto found = statements_.find(sql);
+  if (found != statements_.end()) return found->second;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) return nullptr;
+  statements_.emplace(sql, statement);
+  return statement;
+}
+
+bool NetState::atomically(const std::function<bool()>& work, std::string& error) {
+  Transaction transaction(db_);
+  if (!transaction.begun()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  if (!work()) return false;
+  if (!transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+bool NetState::beginBatch(std::string& error) {
+  if (batch_) return true;
+  if (!exec("BEGIN IMMEDIATE", error)) return false;
+  batch_ = true;
+  return true;
+}
+
+bool NetState::commitBatch(std::string& error) {
+  if (!batch_) return true;
+  batch_ = false;
+  if (exec("COMMIT", error)) return true;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+void NetState::abandonBatch() {
+  if (!batch_) return;
+  batch_ = false;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 bool NetState::exec(const char* sql, std::string& error) {
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
@@ -182,7 +261,8 @@ bool NetState::exec(const char* sql, std::string& error) {
 }
 
 // A MSGID serial is 32 random bits, never one this address has given while
-// this database kept it (the seen set holds every MSGID the wall gave).
+// this database kept it (the seen set holds every MSGID the wall gave, as
+// long as the history keeps its line).
 // Random, not counted from the clock: serials that follow the clock can be
 // guessed, and a peer who sends a line under a guessed MSGID first makes
 // every tosser and wall drop the real line as its duplicate. And a counter
@@ -194,7 +274,7 @@ bool NetState::exec(const char* sql, std::string& error) {
 // sent 10,000), and needs nothing that could be lost with the database.
 bool NetState::freshMsgid(const FtnAddress& own, std::string& msgid, std::string& error) {
   std::string prefix = formatFtnAddress(own) + " ";
-  Statement given(db_, "SELECT 1 FROM seen WHERE msgid = ?1");
+  Statement given(db_, cached("SELECT 1 FROM seen WHERE msgid = ?1"));
   for (int attempt = 0; attempt < 64; ++attempt) {
     uint32_t serial = 0;
     if (!randomSerial(serial)) {
@@ -223,13 +303,12 @@ bool NetState::queueLine(NetLine& line, const FtnAddress& own, std::string& erro
   auto now = static_cast<int64_t>(std::time(nullptr));
   line.from = own;
   if (!freshMsgid(own, line.msgid, error)) return false;
-  Statement seen(db_, "INSERT INTO seen(msgid, first_seen) VALUES(?1, ?2)");
-  Statement queue(db_,
-                  "INSERT INTO queue(msgid, text, author, time, template, queued_at)"
-                  " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-  Statement history(db_,
-                    "INSERT INTO history(msgid, direction, text, author, board, origin, time,"
-                    " template, at, on_wall) VALUES(?1, 'sent', ?2, ?3, '', ?4, ?5, ?6, ?7, 1)");
+  Statement seen(db_, cached("INSERT INTO seen(msgid, first_seen) VALUES(?1, ?2)"));
+  Statement queue(db_, cached("INSERT INTO queue(msgid, text, author, time, template, queued_at)"
+                              " VALUES(?1, ?2, ?3, ?4, ?5, ?6)"));
+  Statement history(
+      db_, cached("INSERT INTO history(msgid, direction, text, author, board, origin, time,"
+                  " template, at, on_wall) VALUES(?1, 'sent', ?2, ?3, '', ?4, ?5, ?6, ?7, 1)"));
   bool ok = seen.text(1, line.msgid).integer(2, now).step() == SQLITE_DONE &&
             queue.text(1, line.msgid)
                     .blob(2, line.text)
@@ -259,9 +338,8 @@ bool NetState::sendQueue(const std::function<bool(const std::vector<NetLine>&)>&
     error = sqlite3_errmsg(db_);
     return false;
   }
-  Statement select(db_,
-                   "SELECT msgid, text, author, time, template FROM queue"
-                   " ORDER BY queued_at, rowid");
+  Statement select(db_, cached("SELECT msgid, text, author, time, template FROM queue"
+                               " ORDER BY queued_at, rowid"));
   std::vector<NetLine> lines;
   int status;
   while ((status = select.step()) == SQLITE_ROW) {
@@ -279,7 +357,7 @@ bool NetState::sendQueue(const std::function<bool(const std::vector<NetLine>&)>&
   }
   if (lines.empty()) return true;
   if (!send(lines)) return true;  // they stay queued; the caller said why
-  Statement remove(db_, "DELETE FROM queue WHERE msgid = ?1");
+  Statement remove(db_, cached("DELETE FROM queue WHERE msgid = ?1"));
   if (!stepForEachMsgid(remove, lines)) {
     error = sqlite3_errmsg(db_);
     return false;
@@ -295,14 +373,13 @@ bool NetState::sendQueue(const std::function<bool(const std::vector<NetLine>&)>&
 }
 
 int NetState::queuedCount() {
-  Statement count(db_, "SELECT count(*) FROM queue");
+  Statement count(db_, cached("SELECT count(*) FROM queue"));
   return count.step() == SQLITE_ROW ? static_cast<int>(count.column(0)) : 0;
 }
 
 std::optional<std::string> NetState::differenceFromStored(const NetLine& line) {
-  Statement stored(db_,
-                   "SELECT text, author, time, template, board, direction FROM history"
-                   " WHERE msgid = ?1");
+  Statement stored(db_, cached("SELECT text, author, time, template, board, direction FROM history"
+                               " WHERE msgid = ?1"));
   int status = stored.text(1, line.msgid).step();
   if (status == SQLITE_DONE) return std::nullopt;
   if (status != SQLITE_ROW) return std::string();  // unreadable: the duplicate it seems
@@ -327,12 +404,11 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
     return false;
   }
   auto now = static_cast<int64_t>(std::time(nullptr));
-  Statement seen(db_, "INSERT OR IGNORE INTO seen(msgid, first_seen) VALUES(?1, ?2)");
+  Statement seen(db_, cached("INSERT OR IGNORE INTO seen(msgid, first_seen) VALUES(?1, ?2)"));
   Statement history(
-      db_,
-      "INSERT INTO history(msgid, direction, text, author, board, origin, time,"
-      " template, at, on_wall, placed) VALUES(?1, 'received', ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0,"
-      " nullif(?9, 0))");
+      db_, cached("INSERT INTO history(msgid, direction, text, author, board, origin, time,"
+                  " template, at, on_wall, placed) VALUES(?1, 'received', ?2, ?3, ?4, ?5, ?6,"
+                  " ?7, ?8, 0, nullif(?9, 0))"));
   for (const NetLine& line : lines) {
     if (seen.text(1, line.msgid).integer(2, now).step() != SQLITE_DONE) {
       error = sqlite3_errmsg(db_);
@@ -370,19 +446,20 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
   return true;
 }
 
+const char* const NetState::kWaitingQuery =
+    "SELECT msgid, text, author, board, origin, time, template, placed FROM history"
+    " WHERE direction = 'received' AND on_wall = 0 ORDER BY id";
+
 std::vector<NetLine> NetState::waitingForWall() {
-  Statement select(db_,
-                   "SELECT msgid, text, author, board, origin, time, template, placed FROM history"
-                   " WHERE direction = 'received' AND on_wall = 0 ORDER BY id");
+  Statement select(db_, cached(kWaitingQuery));
   std::vector<NetLine> lines;
   while (select.step() == SQLITE_ROW) lines.push_back(historyLine(select));
   return lines;
 }
 
 std::vector<NetState::ShownLine> NetState::linesOnWall() {
-  Statement select(db_,
-                   "SELECT msgid, text, author, board, origin, time, template, placed, id,"
-                   " direction, entry FROM history WHERE on_wall = 1");
+  Statement select(db_, cached("SELECT msgid, text, author, board, origin, time, template, placed,"
+                               " id, direction, entry FROM history WHERE on_wall = 1"));
   std::vector<ShownLine> lines;
   while (select.step() == SQLITE_ROW) {
     lines.push_back(ShownLine{select.column(8), select.columnBytes(9) == "sent",
@@ -391,10 +468,46 @@ std::vector<NetState::ShownLine> NetState::linesOnWall() {
   return lines;
 }
 
+bool NetState::historyHolds(const std::string& text, uint32_t time,
+                            const std::function<bool(const ShownLine& known)>& same) {
+  Statement select(db_, cached("SELECT msgid, text, author, board, origin, time, template, placed,"
+                               " id, direction, entry FROM history WHERE time = ?1 AND text = ?2"));
+  select.integer(1, time).blob(2, text);
+  while (select.step() == SQLITE_ROW) {
+    ShownLine known{select.column(8), select.columnBytes(9) == "sent", historyLine(select),
+                    select.columnBytes(10)};
+    if (same(known)) return true;
+  }
+  return false;
+}
+
+int64_t NetState::linkedSince() {
+  Statement select(db_, cached("SELECT value FROM meta WHERE key = 'linked_since'"));
+  return select.step() == SQLITE_ROW ? select.column(0) : 0;
+}
+
+void NetState::noteLinkedSince(int64_t since) {
+  Statement note(db_, cached("INSERT OR IGNORE INTO meta(key, value) VALUES('linked_since', ?1)"));
+  note.integer(1, since).step();
+}
+
+bool NetState::markPlacing(const std::vector<NetLine>& lines, const std::string& temporary,
+                           std::string& error) {
+  Transaction transaction(db_);
+  Statement note(db_, cached("INSERT OR REPLACE INTO placing(msgid, temporary, was)"
+                             " SELECT msgid, ?2, on_wall FROM history WHERE msgid = ?1"));
+  note.text(2, temporary);
+  if (!transaction.begun() || !stepForEachMsgid(note, lines) || !transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
 bool NetState::markPushedOff(const std::vector<int64_t>& ids, std::string& error) {
   if (ids.empty()) return true;
   Transaction transaction(db_);
-  Statement mark(db_, "UPDATE history SET on_wall = 3 WHERE id = ?1");
+  Statement mark(db_, cached("UPDATE history SET on_wall = 3 WHERE id = ?1"));
   bool ok = transaction.begun();
   for (std::size_t i = 0; ok && i < ids.size(); ++i) {
     ok = mark.integer(1, ids[i]).step() == SQLITE_DONE;
@@ -407,6 +520,64 @@ bool NetState::markPushedOff(const std::vector<int64_t>& ids, std::string& error
   return true;
 }
 
+bool NetState::unmarkPlacing(const std::string& temporary, std::string& error) {
+  Transaction transaction(db_);
+  Statement restore(db_, cached("UPDATE history SET on_wall = (SELECT was FROM placing"
+                                " WHERE placing.msgid = history.msgid) WHERE msgid IN"
+                                " (SELECT msgid FROM placing WHERE temporary = ?1)"));
+  Statement forget(db_, cached("DELETE FROM placing WHERE temporary = ?1"));
+  if (!transaction.begun() || restore.text(1, temporary).step() != SQLITE_DONE ||
+      forget.text(1, temporary).step() != SQLITE_DONE || !transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+bool NetState::settlePlacements(std::string& error) {
+  std::vector<std::string> saves;
+  {
+    Statement select(db_, cached("SELECT DISTINCT temporary FROM placing"));
+    while (select.step() == SQLITE_ROW) saves.push_back(select.columnBytes(0));
+  }
+  for (const std::string& temporary : saves) {
+    struct stat st {};
+    if (::lstat(temporary.c_str(), &st) == 0) {
+      // Killed before the rename: the wall never showed what was marked.
+      if (!unmarkPlacing(temporary, error)) return false;
+      if (S_ISREG(st.st_mode)) ::unlink(temporary.c_str());
+      continue;
+    }
+    Statement forget(db_, cached("DELETE FROM placing WHERE temporary = ?1"));
+    if (forget.text(1, temporary).step() != SQLITE_DONE) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool NetState::prune(int64_t before, std::string& error) {
+  Transaction transaction(db_);
+  Statement history(db_, cached("DELETE FROM history WHERE at < ?1 AND on_wall != 0"));
+  // A MSGID goes with its history line (every MSGID seen has one): a line
+  // still waiting keeps both.
+  Statement seen(db_, cached("DELETE FROM seen WHERE msgid IN (SELECT msgid FROM history"
+                             " WHERE at < ?1 AND on_wall != 0)"));
+  if (!transaction.begun() || seen.integer(1, before).step() != SQLITE_DONE ||
+      history.integer(1, before).step() != SQLITE_DONE || !transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+std::string NetState::queryPlan(const char* sql) {
+  std::string plan;
+  Statement explain(db_, (std::string("EXPLAIN QUERY PLAN ") + sql).c_str());
+  while (explain.step() == SQLITE_ROW) plan += explain.columnBytes(3) + "\n";
+  return plan;
+}
 bool NetState::markOnWall(const std::vector<NetLine>& lines, std::string& error) {
   return markFate(lines, 1, error);
 }
@@ -415,7 +586,7 @@ bool NetState::markMerged(const std::vector<NetLine>& lines,
                           const std::vector<std::string>& entries, const std::vector<bool>& kept,
                           std::string& error) {
   Transaction transaction(db_);
-  Statement mark(db_, "UPDATE history SET on_wall = ?2, entry = ?3 WHERE msgid = ?1");
+  Statement mark(db_, cached("UPDATE history SET on_wall = ?2, entry = ?3 WHERE msgid = ?1"));
   bool ok = transaction.begun();
   for (std::size_t i = 0; ok && i < lines.size(); ++i) {
     ok = mark.text(1, lines[i].msgid).integer(2, kept[i] ? 1 : 3).blob(3, entries[i]).step() ==
@@ -435,7 +606,7 @@ bool NetState::markWithheld(const std::vector<NetLine>& lines, std::string& erro
 
 bool NetState::markFate(const std::vector<NetLine>& lines, int onWall, std::string& error) {
   Transaction transaction(db_);
-  Statement mark(db_, "UPDATE history SET on_wall = ?2 WHERE msgid = ?1");
+  Statement mark(db_, cached("UPDATE history SET on_wall = ?2 WHERE msgid = ?1"));
   mark.integer(2, onWall);
   if (!stepForEachMsgid(mark, lines) || !transaction.commit()) {
     error = sqlite3_errmsg(db_);
@@ -448,9 +619,9 @@ bool NetState::boardNameHolders(const std::vector<BoardName>& names, const Board
                                 std::vector<FtnAddress>& holders, std::string& error) {
   holders.clear();
   Transaction transaction(db_);
-  Statement ownClaim(db_, "INSERT OR REPLACE INTO board_names(name, board) VALUES(?1, ?2)");
-  Statement claim(db_, "INSERT OR IGNORE INTO board_names(name, board) VALUES(?1, ?2)");
-  Statement holder(db_, "SELECT board FROM board_names WHERE name = ?1");
+  Statement ownClaim(db_, cached("INSERT OR REPLACE INTO board_names(name, board) VALUES(?1, ?2)"));
+  Statement claim(db_, cached("INSERT OR IGNORE INTO board_names(name, board) VALUES(?1, ?2)"));
+  Statement holder(db_, cached("SELECT board FROM board_names WHERE name = ?1"));
   bool ok = transaction.begun() &&
             ownClaim.blob(1, own.name).text(2, formatFtnAddress(own.board)).step() == SQLITE_DONE;
   for (std::size_t i = 0; ok && i < names.size(); ++i) {

@@ -4,12 +4,24 @@
 // lines waiting to be sent, and the history of every line
 // sent or received, with whether a received line is on the wall yet.
 //
-// Every statement has its values bound; none is built from text.
+// Every statement has its values bound; none is built from text. Each is
+// prepared once per state object and kept: a poll runs the same few
+// statements for every packet. The history and the seen MSGIDs are indexed
+// on what the per-packet queries look for, and pruned after a set age, so a
+// board's cost stays the same after years of traffic.
+//
+// A poll works in one batch: one write transaction for all its packets (the
+// nodes' polls take turns on it), committed once, so that it pays a fixed
+// few syncs and not some for every packet. Outside a batch every call is its
+// own transaction; inside one, a call that fails leaves the batch as it was
+// before the call.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +32,11 @@
 class NetState {
  public:
   // Opens (creating when missing) the database at path, not through a link.
-  // Null with error set when it cannot be opened or set up.
-  static std::unique_ptr<NetState> open(const std::string& path, std::string& error);
+  // Null with error set when it cannot be opened or set up. A call waits up
+  // to busyMilliseconds for another node's write to finish (a caller's visit
+  // waits less than the sysop's poll).
+  static std::unique_ptr<NetState> open(const std::string& path, std::string& error,
+                                        int busyMilliseconds = 10000);
   ~NetState();
   NetState(const NetState&) = delete;
   NetState& operator=(const NetState&) = delete;
@@ -62,6 +77,23 @@ class NetState {
 
   // Received lines not yet on the wall, oldest stored first, and marking them put there.
   std::vector<NetLine> waitingForWall();
+  // Notes the save that replaces the wall file with the file at temporary,
+  // with what the history says now of lines, the lines whose marks the save
+  // changes (those it merges, those it pushes off): called before they are
+  // marked as the new wall shows them, in the one step before the file is
+  // renamed. Which of the two happened when a kill fell between them is
+  // decided by settlePlacements at the next run.
+  bool markPlacing(const std::vector<NetLine>& lines, const std::string& temporary,
+                   std::string& error);
+  // The lines of a save that failed after markPlacing are marked as they
+  // were before it: those it merged wait again.
+  bool unmarkPlacing(const std::string& temporary, std::string& error);
+  // The saves noted by markPlacing, decided: one whose temporary file is
+  // still there never replaced the wall (its lines are marked as before and
+  // the file goes); one whose file is gone did, and its lines keep their
+  // marks, whatever became of them on the wall since (a line the sysop
+  // deleted stays deleted).
+  bool settlePlacements(std::string& error);
   bool markOnWall(const std::vector<NetLine>& lines, std::string& error);
   // Received lines merged into the wall, with the wall entry each was merged
   // as (its bytes): on the wall where kept says so, else pushed off already
@@ -84,9 +116,44 @@ class NetState {
   // and the history keeps them as withheld.
   bool markWithheld(const std::vector<NetLine>& lines, std::string& error);
 
+  // Whether the history holds a line sent from this wall or received with
+  // this text and time (what the wall shows of it); a line of this board's
+  // callers that it does not hold was never queued.
+  // same is asked of each line the history holds with that text and time.
+  bool historyHolds(const std::string& text, uint32_t time,
+                    const std::function<bool(const ShownLine& known)>& same);
+  // The earliest time a line the history does not hold may be one of this
+  // wall's own that was never queued: when the link began (the state was
+  // made or, for a state made anew, the settings file was last written).
+  int64_t linkedSince();
+  void noteLinkedSince(int64_t since);
+
+  // Deletes the history and the seen MSGIDs older than before (a Unix
+  // time), except lines that still wait for the wall.
+  bool prune(int64_t before, std::string& error);
+
+  // Runs work in one step: what it changes stays only when it returns true
+  // (a savepoint inside the batch). False when work did, or (error set)
+  // when the step cannot be begun or ended.
+  bool atomically(const std::function<bool()>& work, std::string& error);
+
+  // The batch: one write transaction until commitBatch; abandonBatch (or
+  // the state's end) rolls it back.
+  bool beginBatch(std::string& error);
+  bool commitBatch(std::string& error);
+  void abandonBatch();
+  bool inBatch() const { return batch_; }
+
+  // The query plan SQLite picks for sql, one line a step (for the tests).
+  std::string queryPlan(const char* sql);
+  static const char* const kWaitingQuery;
+
  private:
   explicit NetState(sqlite3* db) : db_(db) {}
   bool exec(const char* sql, std::string& error);
+  // The statement for sql, prepared on first use and kept until the state
+  // closes (null when it does not prepare).
+  sqlite3_stmt* cached(const char* sql);
   // A MSGID of own that this database has not seen, with a random serial.
   bool freshMsgid(const FtnAddress& own, std::string& msgid, std::string& error);
   bool addColumn(const std::string& column, std::string& error);
@@ -94,4 +161,6 @@ class NetState {
   // the wall (pushed off by newer lines, or deleted there).
   bool markFate(const std::vector<NetLine>& lines, int onWall, std::string& error);
   sqlite3* db_;
+  std::map<std::string, sqlite3_stmt*> statements_;
+  bool batch_ = false;
 };

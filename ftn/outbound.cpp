@@ -337,7 +337,7 @@ std::string pointFlowBase(const std::string& outbound, uint16_t mainZone, const 
 OutboundRead readOutbound(const std::string& base, const std::vector<std::string>& packetDirs,
                           const std::function<PacketTaken(const std::string& path)>& take,
                           const std::function<void(const std::string&)>& log,
-                          int busyWaitMilliseconds) {
+                          int busyWaitMilliseconds, const std::function<bool()>& commit) {
   OutboundRead result;
   std::string dir = files::directoryOf(base);
   struct stat st {};
@@ -370,6 +370,25 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
   // every round).
   std::set<std::string> notTaken;
   std::vector<std::string> keep;
+  // Packets stored and not yet committed (their resolved paths), with
+  // whether to delete them then.
+  std::vector<FlowEntry> stored;
+  bool later = false;
+  // Deletes the stored packets once their content is committed; false (they
+  // stay) when it is not.
+  auto settle = [&]() {
+    if (stored.empty()) return true;
+    if (commit && !commit()) {
+      stored.clear();
+      return false;
+    }
+    for (const FlowEntry& entry : stored) {
+      if (afterPacketStored != nullptr) afterPacketStored();
+      if (entry.remove) ::unlink(entry.path.c_str());
+    }
+    stored.clear();
+    return true;
+  };
 
   // Hands every packet the flow file lists to take; packets already gone
   // (taken on an earlier pass) are passed over. keep gets the lines of
@@ -380,6 +399,7 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
     std::vector<FlowEntry> entries = readFlowFile(flow, error);
     if (!error.empty()) log("flow file '" + flow + "' cannot be read: " + error);
     for (const FlowEntry& entry : entries) {
+      if (later) return;
       if (notTaken.count(entry.line) != 0) {
         keep.push_back(entry.line);
         continue;
@@ -403,8 +423,12 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
       ++result.packets;
       PacketTaken taken = take(path);
       if (taken == PacketTaken::kStored) {
-        if (afterPacketStored != nullptr) afterPacketStored();
-        if (entry.remove) ::unlink(path.c_str());
+        FlowEntry done = entry;
+        done.path = path;
+        stored.push_back(std::move(done));
+      } else if (taken == PacketTaken::kLater) {
+        --result.packets;
+        later = true;
       } else if (taken == PacketTaken::kSetAside) {
         std::string failure;
         std::string aside = setAside(path, failure);
@@ -416,6 +440,7 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
     }
   };
 
+  bool changed = false;
   for (int round = 0; round < kRounds; ++round) {
     bool any = false;
     for (const char* flavour : kFlavours) {
@@ -432,11 +457,19 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
         }
       }
       any = true;
-      readList(aside);
+      // Every packet it lists is dealt with (its content committed) before
+      // the busy file is looked at, so that a tosser writing meanwhile is seen.
+      auto readAll = [&] {
+        readList(aside);
+        if (settle()) return true;
+        result.error = "the packets read were not stored; they stay for the next run";
+        return false;
+      };
+      if (!readAll()) return result;
       // The tosser took the busy file meanwhile: it may have appended to the
       // renamed flow file. Wait for it to finish, take the busy file again
       // and read the rest.
-      while (!busy.stillOurs()) {
+      while (!later && !busy.stillOurs()) {
         log("the tosser wrote for the point meanwhile: reading its flow file again");
         busy.forget();
         int waited = 0;
@@ -449,8 +482,12 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
           result.error = why;
           return result;  // the renamed flow file stays for the next run
         }
-        readList(aside);
+        if (!readAll()) return result;
       }
+      // Called off: the renamed flow file stays as it is, listing what was
+      // not taken (and what was, gone now) for the next run, which reads it
+      // first. Nothing is listed again beside it.
+      if (later) return result;
       if (!keep.empty()) {
         std::string error;
         if (!listAgain(flow, keep, error)) {
@@ -459,9 +496,11 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
         }
       }
       ::unlink(aside.c_str());
+      changed = true;
     }
     if (!any) break;
   }
-  files::syncDirectoryOf(base);
+  // The renames and deletes are made durable only when there were any.
+  if (changed) files::syncDirectoryOf(base);
   return result;
 }

@@ -34,7 +34,8 @@ std::string pointFlowBase(const std::string& outbound, uint16_t mainZone, const 
 enum class PacketTaken {
   kStored,    // what it holds is stored: it is deleted (when the flow file says so)
   kSetAside,  // refused: renamed *.bad beside it
-  kLeave,     // not for this point, or not to be taken now: left as it is
+  kLeave,  // not taken (not for this point, unreadable now): it stays listed, the reading goes on
+  kLater,  // not taken this run: it stays listed, and the reading stops here
 };
 
 // A busy file this old (or this far in the future) is a dead holder's,
@@ -56,7 +57,15 @@ extern void (*afterPacketStored)();
 // gets a line for each packet set aside or left alone and for each wait on
 // the tosser. A busy file that stays past kStaleBusySeconds and cannot be
 // cleared is an error.
+//
+// The packets take stored are deleted in groups, each once commit has made
+// what they held durable (all of a flow file's before the file goes): so a
+// reader may keep what it stores in one transaction. When commit fails they
+// stay, and so does the flow file, for the next run. A packet take leaves for
+// later ends the reading there; the renamed flow file that lists it stays
+// for the next run, which reads it first.
 OutboundRead readOutbound(const std::string& base, const std::vector<std::string>& packetDirs,
                           const std::function<PacketTaken(const std::string& path)>& take,
                           const std::function<void(const std::string&)>& log,
-                          int busyWaitMilliseconds = 5000);
+                          int busyWaitMilliseconds = 5000,
+                          const std::function<bool()>& commit = nullptr);

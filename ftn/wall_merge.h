@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/wall_entry.h"
 #include "ftn/packet.h"
-#include "wall/wall_entry.h"
 
 // The wall entry a network line shows as: its text as sent, its author
 // followed by "@" and the board it came from, within the 35 characters (the

@@ -1,12 +1,17 @@
 #include "ftn/wall_network.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
+#include "board/wall_file.h"
 #include "ftn/outbound.h"
 #include "ftn/packet_files.h"
 #include "ftn/wall_merge.h"
-#include "wall/wall_file.h"
+
+void (*duringWallSave)(bool replaced) = nullptr;
 
 namespace {
 
@@ -43,9 +48,68 @@ WallNetwork::WallNetwork(std::string modulePath, NetSettings settings, Log log)
 
 bool WallNetwork::open() {
   std::string error;
-  state_ = NetState::open(settings_.state, error);
+  state_ = NetState::open(settings_.state, error, stateBusyMilliseconds);
   if (!state_) log_("net: " + error);
   return state_ != nullptr;
+}
+
+int64_t WallNetwork::pruneBefore() const {
+  return static_cast<int64_t>(std::time(nullptr)) - int64_t{settings_.keepDays} * 86400;
+}
+
+bool WallNetwork::prepareBatch(std::string& error) {
+  if (!state_->settlePlacements(error) || !state_->prune(pruneBefore(), error)) return false;
+  // The link began when the state was made; a state made anew (lost,
+  // deleted after damage) dates it from the settings file, so that the lines
+  // added while the state was out are found again.
+  struct stat st {};
+  int64_t since = std::time(nullptr);
+  if (::stat(netSettingsPath(modulePath_).c_str(), &st) == 0) {
+    since = std::min<int64_t>(since, st.st_mtime);
+  }
+  state_->noteLinkedSince(since);
+  queueUnqueuedLines();
+  return true;
+}
+
+void WallNetwork::queueUnqueuedLines() {
+  OpenedWall opened = WallFile::open(modulePath_);
+  Wall wall;
+  if (!opened.wallFile || !opened.wallFile->load(wall).ok) return;
+  int64_t since = std::max(state_->linkedSince(), pruneBefore());
+  for (int i = 0; i < wall.wallCount; ++i) {
+    const WallEntry& entry = wall.wallEntries[i];
+    NetLine line;
+    line.text = field(entry.text, kWallTextLimit);
+    line.author = field(entry.author, kWallAuthorLimit);
+    line.time = static_cast<uint32_t>(entryTime(entry));
+    line.templateIndex = entry.templateIndex;
+    // Another board's line shows its board after an '@'; the starter and the
+    // lines from before the link were never the network's.
+    if (isStarterEntry(entry) || line.author.find('@') != std::string::npos ||
+        static_cast<int64_t>(line.time) < since || !isWallText(line.text, kWallTextLimit) ||
+        !isWallText(line.author, kWallAuthorLimit)) {
+      continue;
+    }
+    bool held = state_->historyHolds(line.text, line.time, [&](const NetState::ShownLine& known) {
+      if (known.sent) {
+        return known.line.author == line.author && known.line.templateIndex == line.templateIndex;
+      }
+      if (known.entry.size() == sizeof entry) {
+        return std::memcmp(known.entry.data(), &entry, sizeof entry) == 0;
+      }
+      WallEntry shown = networkEntry(known.line);
+      return std::memcmp(&shown, &entry, sizeof shown) == 0;
+    });
+    if (held) continue;
+    std::string error;
+    if (!state_->queueLine(line, settings_.address, error)) {
+      log_("net: a line of " + line.author + " that was never queued cannot be queued: " + error);
+      return;
+    }
+    log_("net: a line of " + line.author +
+         " added while the network state was out is queued now: " + line.text);
+  }
 }
 
 bool WallNetwork::post(const WallEntry& entry) {
@@ -156,7 +220,8 @@ WallEntry sentEntry(const NetLine& line) {
 }  // namespace
 
 bool WallNetwork::markWhatTheWallShows(const Wall& wall, const std::vector<NetLine>& merged,
-                                       const std::vector<WallEntry>& entries) {
+                                       const std::vector<WallEntry>& entries,
+                                       const std::string& temporary) {
   std::string error;
   std::vector<std::string> bytes;
   std::vector<bool> kept;
@@ -164,13 +229,10 @@ bool WallNetwork::markWhatTheWallShows(const Wall& wall, const std::vector<NetLi
     bytes.emplace_back(reinterpret_cast<const char*>(&entry), sizeof entry);
     kept.push_back(onWall(wall, entry));
   }
-  if (!state_->markMerged(merged, bytes, kept, error)) {
-    log_("net: the lines put on the wall could not be marked: " + error);
-    return false;
-  }
   // Lines the history holds as shown that the wall no longer has: pushed
   // off by newer ones (a caller's add as well as a merge) or deleted.
   std::vector<int64_t> gone;
+  std::vector<NetLine> changed = merged;
   for (const NetState::ShownLine& shown : state_->linesOnWall()) {
     WallEntry entry;
     if (shown.entry.size() == sizeof entry) {
@@ -178,7 +240,17 @@ bool WallNetwork::markWhatTheWallShows(const Wall& wall, const std::vector<NetLi
     } else {
       entry = shown.sent ? sentEntry(shown.line) : networkEntry(shown.line);
     }
-    if (!onWall(wall, entry)) gone.push_back(shown.id);
+    if (onWall(wall, entry)) continue;
+    gone.push_back(shown.id);
+    changed.push_back(shown.line);
+  }
+  if (!temporary.empty() && !state_->markPlacing(changed, temporary, error)) {
+    log_("net: the wall's save cannot be noted: " + error);
+    return false;
+  }
+  if (!state_->markMerged(merged, bytes, kept, error)) {
+    log_("net: the lines put on the wall could not be marked: " + error);
+    return false;
   }
   if (!state_->markPushedOff(gone, error)) {
     log_("net: the lines no longer on the wall could not be marked: " + error);
@@ -187,7 +259,7 @@ bool WallNetwork::markWhatTheWallShows(const Wall& wall, const std::vector<NetLi
   return true;
 }
 
-bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
+bool WallNetwork::putWaitingOnWall(PollSummary& summary, bool& committed, bool& lost) {
   std::vector<NetLine> waiting = state_->waitingForWall();
   if (waiting.empty()) return true;
   showUntrustedNamesAsAddresses(waiting);
@@ -219,22 +291,55 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary) {
   if (shown.empty()) return true;
   OpenedWall opened = WallFile::open(modulePath_);
   WallStatus status = opened.status;
+  std::string temporary;
   Wall wall;
   if (opened.wallFile) {
+    // The history marks what the saved wall shows, and the batch is
+    // committed, with the save: once its file is whole and before it
+    // replaces the wall. The marks go in one step or not at all.
+    Wall merged;
+    opened.wallFile->beforeReplace = [&](const std::string& file) {
+      temporary = file;
+      error.clear();
+      if (!state_->atomically([&] { return markWhatTheWallShows(merged, shown, entries, file); },
+                              error)) {
+        if (!error.empty()) log_("net: the lines put on the wall could not be marked: " + error);
+        return false;
+      }
+      if (!state_->commitBatch(error)) {
+        lost = true;
+        return false;
+      }
+      committed = true;
+      if (duringWallSave != nullptr) duringWallSave(false);
+      return true;
+    };
     status = opened.wallFile->change(wall, [&](Wall& now) {
       Wall before = now;
       now.wallCount = mergeLines(now.wallEntries, now.wallCount, entries, keep_);
+      merged = now;
       return now.wallCount != before.wallCount ||
              std::memcmp(now.wallEntries, before.wallEntries, sizeof now.wallEntries) != 0;
     });
   }
+  if (lost) {
+    log_("net: what was read could not be stored: " + error);
+    return false;
+  }
+  if (committed && status.ok && duringWallSave != nullptr) duringWallSave(true);
   if (!status.ok) {
+    // Marked with a save that then failed: the lines wait again.
+    if (committed && !state_->unmarkPlacing(temporary, error)) {
+      log_("net: the lines of a failed save could not be marked waiting: " + error);
+    }
     log_("net: " + count(static_cast<int>(shown.size()), "line waits", "lines wait") +
          " for the wall: " + status.detail);
     return false;
   }
   summary.wallChanged = summary.wallChanged || status.changed;
-  if (!markWhatTheWallShows(wall, shown, entries)) return false;
+  // The wall already held them all (or they fell off at once): no save,
+  // and the marks go with the batch.
+  if (!committed && !markWhatTheWallShows(wall, shown, entries)) return false;
   summary.shown += static_cast<int>(shown.size());
   for (const NetLine& line : shown) {
     if (line.placed != 0) {
@@ -293,17 +398,50 @@ std::vector<NetLine> WallNetwork::takeOwnLinesBack(std::vector<NetLine>& lines,
   return others;
 }
 
+bool WallNetwork::finishBatch(PollSummary& summary) {
+  if (!state_->inBatch()) return true;
+  bool committed = false, lost = false;
+  bool placed = putWaitingOnWall(summary, committed, lost);
+  if (lost) {
+    summary.ok = false;
+    return false;
+  }
+  std::string error;
+  if (!committed && !state_->commitBatch(error)) {
+    summary.ok = false;
+    log_("net: what was read could not be stored: " + error);
+    return false;
+  }
+  if (!placed) summary.ok = false;
+  return true;
+}
+
 PollSummary WallNetwork::poll() {
   PollSummary summary;
-  if (!sendQueued(summary)) summary.ok = false;
-  // Lines stored by an earlier run that could not reach the wall then.
-  if (!putWaitingOnWall(summary)) summary.ok = false;
+  std::string error;
+  if (!state_->beginBatch(error) || !prepareBatch(error)) {
+    state_->abandonBatch();
+    summary.ok = false;
+    log_("net: the network database cannot be written now (" + error +
+         "); the packets are left for the next run");
+    return summary;
+  }
 
   PacketEnds expect{settings_.board, settings_.address, settings_.password};
   auto take = [&](const std::string& path) {
+    if (keepGoing && !keepGoing()) {
+      summary.stopped = true;
+      return PacketTaken::kLater;
+    }
+    error.clear();
+    if (!state_->inBatch() && !state_->beginBatch(error)) {
+      summary.ok = false;
+      log_("net: the network database cannot be written now (" + error +
+           "); the packets are left for the next run");
+      return PacketTaken::kLater;
+    }
     std::vector<uint8_t> bytes;
     bool tooLarge = false;
-    std::string error;
     std::string name = path.substr(path.find_last_of('/') + 1);
     if (!readBoundedFile(path, kPacketLimit, bytes, tooLarge, error)) {
       if (!tooLarge) {
@@ -332,7 +470,7 @@ PollSummary WallNetwork::poll() {
     if (!state_->storeReceived(lines, fresh, duplicates, error, &altered)) {
       summary.ok = false;
       log_("net: packet " + name + " could not be stored: " + error + "; left for the next run");
-      return PacketTaken::kLeave;
+      return PacketTaken::kLater;
     }
     for (const std::string& which : altered) {
       log_("net: packet " + name + ", MSGID " + which +
@@ -342,10 +480,11 @@ PollSummary WallNetwork::poll() {
     summary.received += fresh;
     summary.duplicates += duplicates;
     summary.refused += static_cast<int>(read.refused.size());
-    if (!putWaitingOnWall(summary)) summary.ok = false;
     for (const std::string& why : read.skipped) log_("net: packet " + name + ", " + why);
     summary.skipped += static_cast<int>(read.skipped.size());
     if (!read.refused.empty()) {
+      // Its good lines are stored for good before the packet is set aside.
+      if (fresh > 0 && !finishBatch(summary)) return PacketTaken::kLater;
       for (const std::string& why : read.refused) log_("net: packet " + name + ", " + why);
       ++summary.setAside;
       log_("net: packet " + name + " set aside (.bad) after its good lines were taken");
@@ -357,7 +496,12 @@ PollSummary WallNetwork::poll() {
   if (!settings_.packets.empty()) packetDirs.push_back(settings_.packets);
   OutboundRead outbound = readOutbound(
       pointFlowBase(settings_.outbound, settings_.mainZone, settings_.address), packetDirs, take,
-      [this](const std::string& line) { log_("net: " + line); }, busyWaitMilliseconds);
+      [this](const std::string& line) { log_("net: " + line); }, busyWaitMilliseconds,
+      [&] { return finishBatch(summary); });
+  // Lines stored by an earlier run that could not reach the wall then, and
+  // the batch's own work when no packet came.
+  if (state_->inBatch()) finishBatch(summary);
+  if (summary.stopped) log_("net: the rest of the packets wait for the next run");
   if (outbound.busy) {
     summary.busy = true;
     log_("net: the outbound for the point is busy; the next run reads it");
@@ -366,6 +510,7 @@ PollSummary WallNetwork::poll() {
     summary.ok = false;
     log_("net: " + outbound.error);
   }
+  if (!sendQueued(summary)) summary.ok = false;
   if (summary.packets > 0 || summary.setAside > 0) {
     log_("net: " + count(summary.packets, "packet", "packets") +
          " read: " + count(summary.received, "new line", "new lines") + ", " +

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "board/wall_entry.h"
 #include "ftn/net_settings.h"
 #include "ftn/net_state.h"
-#include "wall/wall_entry.h"
 
 struct PollSummary {
   int packets = 0;           // packets read
@@ -25,8 +25,14 @@ struct PollSummary {
   int setAside = 0;          // packets renamed *.bad
   int sent = 0;              // queued lines sent
   bool busy = false;         // the outbound stayed busy: the next run reads it
+  bool stopped = false;      // called off (time, the caller gone): the rest waits for the next run
   bool ok = true;            // false: something failed (the log says what)
 };
+
+// A test's hook: called when a poll's save of the wall has its lines marked
+// in the history, with replaced false just before the file is replaced and
+// true just after.
+extern void (*duringWallSave)(bool replaced);
 
 class WallNetwork {
  public:
@@ -49,17 +55,35 @@ class WallNetwork {
   // so. No later merge of this object's polls pushes it off the wall.
   bool post(const WallEntry& entry);
 
-  // Sends what is queued, reads the outbound, puts new lines on the wall.
+  // Puts back in the queue the lines of this board's callers on the wall
+  // that were never queued (the state was out when they were added), reads
+  // the outbound, puts new lines on the wall and sends what is queued. All
+  // that is read is stored in one batch and put on the wall with one save;
+  // the history marks the lines shown in the same step as that save.
   PollSummary poll();
 
   // How long poll waits for another holder of the point's outbound (a
   // tosser writing to it, another node's poll) before it leaves the packets
   // to the next run. A caller's visit waits less than a command run from cron.
   int busyWaitMilliseconds = 5000;
+  // How long a call waits for another node's write to the network database.
+  int stateBusyMilliseconds = 10000;
+  // Asked before each packet; false leaves the rest (still listed) for the
+  // next run. None: the poll reads all.
+  std::function<bool()> keepGoing;
 
  private:
   bool sendQueued(PollSummary& summary);
-  bool putWaitingOnWall(PollSummary& summary);
+  // The batch's first work: earlier saves decided, the old history pruned,
+  // the wall's never-queued lines queued.
+  bool prepareBatch(std::string& error);
+  void queueUnqueuedLines();
+  // Puts the waiting lines on the wall and commits the batch; false when
+  // what it holds could not be stored (the packets must stay).
+  bool finishBatch(PollSummary& summary);
+  // committed: the batch was committed with the wall's save.
+  bool putWaitingOnWall(PollSummary& summary, bool& committed, bool& lost);
+  int64_t pruneBefore() const;
   // A line's board shows by its name only when the name is that board's:
   // the first board that used it, and never this board's own name from
   // another board. Any other line shows its board's address instead.
@@ -69,9 +93,13 @@ class WallNetwork {
   void placeLinesDatedAhead(std::vector<NetLine>& lines);
   // The history brought in line with wall, the wall file as a merge left it:
   // merged (with entries, the entry each was merged as) on the wall or
-  // pushed off already, and lines it held as shown that are gone now.
+  // pushed off already, and lines it held as shown that are gone now. With
+  // temporary, the save of that file is noted first with the marks it
+  // changes (NetState::markPlacing), so that a save that does not happen
+  // takes them back.
   bool markWhatTheWallShows(const Wall& wall, const std::vector<NetLine>& merged,
-                            const std::vector<WallEntry>& entries);
+                            const std::vector<WallEntry>& entries,
+                            const std::string& temporary = std::string());
   // The lines of a packet that are not this wall's own, which come back
   // from the board and count as duplicates (a forged one is logged).
   std::vector<NetLine> takeOwnLinesBack(std::vector<NetLine>& lines, const std::string& packet,

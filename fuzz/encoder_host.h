@@ -14,7 +14,7 @@ class EncoderHost : public ScreenHost {
   void input(char*, uint16_t, int) override { throw HostCallerGone{}; }
   void log(int, const char*) override {}
   void pause(int32_t) override {}
-  [[noreturn]] void exit() override { throw HostCallerGone{}; }
+  int exit() override { throw HostCallerGone{}; }
 
   std::string& bytes() { return screen().pending(); }
 };

@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "host/host.h"
+#include "host/host_kit.h"
 #include "term/cp437.h"
 #include "term/keys.h"
-#include "wall/host/host.h"
-#include "wall/host/host_kit.h"
 
 namespace {
 

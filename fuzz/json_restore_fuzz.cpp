@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "board/wall_entry.h"
 #include "exports/wall_json.h"
 #include "fuzz/fuzz_check.h"
 #include "term/cp437.h"
-#include "wall/wall_entry.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "board/moderation.h"
+#include "board/settings_file.h"
 #include "exports/export_targets.h"
 #include "ftn/net_settings.h"
 #include "fuzz/fuzz_check.h"
-#include "wall/moderation.h"
-#include "wall/settings_file.h"
 
 namespace {
 

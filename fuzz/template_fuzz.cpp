@@ -11,10 +11,10 @@
 #include <set>
 #include <string>
 
-#include "fuzz/encoder_host.h"
+#include "encoder_host.h"
 #include "fuzz/fuzz_check.h"
-#include "wall/color_templates.h"
-#include "wall/host/virtual/virtual_host.h"
+#include "host/virtual/virtual_host.h"
+#include "module/color_templates.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (f == nullptr) return 0;  // fmemopen refuses an empty buffer
   VirtualHost screen;
-  hostInstall(&screen);
+  HostContext onScreen = screen.context();
   TemplateSet templates;
   loadTemplates(f, templates);
   std::fclose(f);
@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         allowed.insert(0x0F);
       }
     }
-    hostPutString("\f");
-    hostSetColor(kBefore);
-    hostGotoXY(1, 1);
-    renderTemplateText(templates, kText, static_cast<int16_t>(index));
+    hostPutString(onScreen, "\f");
+    hostSetColor(onScreen, kBefore);
+    hostGotoXY(onScreen, 1, 1);
+    renderTemplateText(onScreen, templates, kText, static_cast<int16_t>(index));
     for (int c = 1; c <= 80; ++c) {
       if (screen.cell(c, 1).ch == ' ' && screen.cell(c, 1).attribute == 0x07) continue;
       FUZZ_REQUIRE(allowed.count(screen.cell(c, 1).attribute) == 1, "index %d column %d: %02x",
@@ -67,13 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     for (bool utf8 : {true, false}) {
       EncoderHost terminal(utf8);
-      hostInstall(&terminal);
-      renderTemplateText(templates, kText, static_cast<int16_t>(index));
+      HostContext onTerminal{terminal, screen.user, 1, ".", 0};
+      renderTemplateText(onTerminal, templates, kText, static_cast<int16_t>(index));
       std::string why;
       FUZZ_REQUIRE(onlyHostSequences(terminal.bytes(), utf8, &why), "%s", why.c_str());
-      hostInstall(&screen);
     }
   }
-  hostInstall(nullptr);
   return 0;
 }

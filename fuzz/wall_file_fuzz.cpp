@@ -16,14 +16,14 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz/encoder_host.h"
+#include "board/wall_entry.h"
+#include "board/wall_file.h"
+#include "encoder_host.h"
 #include "fuzz/fuzz_check.h"
+#include "host/virtual/virtual_host.h"
+#include "module/color_templates.h"
+#include "module/screens.h"
 #include "testing/scratch_dir.h"
-#include "wall/color_templates.h"
-#include "wall/host/virtual/virtual_host.h"
-#include "wall/screens.h"
-#include "wall/wall_entry.h"
-#include "wall/wall_file.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const WallEntry* entries = wall.wallEntries;
   int16_t count = wall.wallCount;
   VirtualHost screen;
-  hostInstall(&screen);
+  HostContext onScreen = screen.context();
   std::size_t whole = size / sizeof(WallEntry);
   FUZZ_REQUIRE(count == (whole == 0 ? 1 : (whole > 9 ? 9 : static_cast<int16_t>(whole))),
                "loaded %d of %zu bytes", count, size);
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                  "record %d loaded differently", i);
   }
 
-  showWall(templates, wall);
+  showWall(onScreen, templates, wall);
   // A line or signature whose tabs widen it past the row runs on into the rows below, as on
   // a terminal; the rows can be compared where no line does.
   bool allPlain = true;
@@ -149,13 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   for (bool utf8 : {true, false}) {
     EncoderHost terminal(utf8);
-    hostInstall(&terminal);
-    showWall(templates, wall);
+    HostContext onTerminal{terminal, screen.user, 1, ".", 0};
+    showWall(onTerminal, templates, wall);
     std::string why;
     FUZZ_REQUIRE(onlyHostSequences(terminal.bytes(), utf8, &why), "%s", why.c_str());
   }
 
-  hostInstall(nullptr);
   WallStatus saved = wallFile.saveWall(wall);
   FUZZ_REQUIRE(saved.ok, "save: %s", saved.detail.c_str());
   Wall again;

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "board/moderation.h"
+#include "board/settings_file.h"
 #include "exports/export_targets.h"
 #include "files/file_io.h"
 #include "ftn/net_settings.h"
 #include "sysop/wall_access.h"
 #include "term/cp437.h"
-#include "wall/moderation.h"
-#include "wall/settings_file.h"
 
 namespace {
 

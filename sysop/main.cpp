@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "board/moderation.h"
+#include "board/settings_file.h"
 #include "door/host_log.h"
 #include "exports/atomic_file.h"
 #include "exports/export_targets.h"
@@ -31,8 +33,6 @@
 #include "sysop/init.h"
 #include "sysop/terminal_text.h"
 #include "sysop/wall_access.h"
-#include "wall/moderation.h"
-#include "wall/settings_file.h"
 
 namespace {
 

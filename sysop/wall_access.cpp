@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "board/wall_file.h"
 #include "files/file_io.h"
-#include "wall/wall_file.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "board/wall_entry.h"
 #include "templates/color_template.h"
-#include "wall/wall_entry.h"
 
 struct WallRead {
   bool ok = false;

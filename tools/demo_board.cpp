@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "wall/wall_entry.h"
+#include "board/wall_entry.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "door/tests/replay/encoders.h"
 #include "door/tests/replay/replay.h"
+#include "module/tests/visits/heavy_screens.h"
+#include "module/tests/visits/recorded_visit.h"
 #include "testing/vterm_grid.h"
-#include "wall/tests/visits/heavy_screens.h"
-#include "wall/tests/visits/recorded_visit.h"
 
 namespace {
 

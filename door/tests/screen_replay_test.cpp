@@ -6,17 +6,33 @@
 // every move) is run beside it as a second witness.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "door/tests/replay/encoders.h"
 #include "door/tests/replay/replay.h"
+#include "testing/host_calls.h"
 #include "testing/vterm_grid.h"
-#include "wall/tests/visits/heavy_screens.h"
-#include "wall/tests/visits/recorded_visit.h"
 
 namespace {
+
+// A visit of the wall kept as data (testing/visits): its heaviest screens,
+// whose calls the wall's own tests hold to what the module draws.
+std::vector<HostCall> keptVisit(const std::string& file) {
+  std::ifstream in(std::string(MURIVEX_KEPT_VISITS) + "/" + file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<HostCall> calls = readHostCalls(text.str());
+  if (calls.empty()) ADD_FAILURE() << "no kept visit " << file;
+  return calls;
+}
+
+const char* const kHeavyScreens[] = {"wall-run-on.calls",      "wall-restart.calls",
+                                     "wall-backgrounds.calls", "chooser.calls",
+                                     "closing-sweep.calls",    "closing-flash.calls"};
 
 // Plays the frames of both encoders into terminals and holds them to the
 // virtual screen after each frame; false at the first difference. Our frames
@@ -66,10 +82,10 @@ namespace {
 }
 
 TEST(ScreenReplayTest, TheHeavyScreensShowWhatTheModuleDrew) {
-  for (const HeavyScreen& screen : heavyScreens()) {
-    std::vector<HostCall> calls = recordVisit(screen.visit);
+  for (const char* screen : kHeavyScreens) {
+    std::vector<HostCall> calls = keptVisit(screen);
     for (bool utf8 : {true, false}) {
-      EXPECT_TRUE(showsTheSame(calls, utf8)) << screen.name << (utf8 ? " utf8" : " cp437");
+      EXPECT_TRUE(showsTheSame(calls, utf8)) << screen << (utf8 ? " utf8" : " cp437");
     }
   }
 }
@@ -77,8 +93,7 @@ TEST(ScreenReplayTest, TheHeavyScreensShowWhatTheModuleDrew) {
 // R must repair a screen that line noise garbled: the redraw's clear goes out
 // whole and nothing after it relies on what the terminal showed before.
 TEST(ScreenReplayTest, ARedrawRepairsAScreenGarbledByLineNoise) {
-  HeavyScreen screen = heavyScreens()[2];  // backgrounds and blink
-  std::vector<HostCall> calls = recordVisit(screen.visit);
+  std::vector<HostCall> calls = keptVisit("wall-backgrounds.calls");  // and blink
   std::vector<FrameTruth> truth = truthFrames(calls);
   FrameRange redraw = screenFrames(truth, 1);
   for (bool utf8 : {true, false}) {
@@ -106,12 +121,7 @@ TEST(ScreenReplayTest, ARedrawRepairsAScreenGarbledByLineNoise) {
 // same as the naive encoder shows; the finished line as the virtual screen
 // shows it; the prompt cleared over the menu.
 TEST(ScreenReplayTest, TypedLinesEchoAndEraseAsTheModuleSeesThem) {
-  VisitSetup visit = heavyScreens()[0].visit;
-  visit.keys =
-      "AHello\x7f\x7f"
-      "p, my wall!\x08\x08?\rBobb\x7f\r12\x7f\x7f"
-      "3\rQ";
-  std::vector<HostCall> calls = recordVisit(visit);
+  std::vector<HostCall> calls = keptVisit("typed-lines.calls");
   for (bool utf8 : {true, false}) EXPECT_TRUE(showsTheSame(calls, utf8));
 }
 

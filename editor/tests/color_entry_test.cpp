@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/tests/recording_console.h"
+#include "recording_console.h"
 
 namespace {
 

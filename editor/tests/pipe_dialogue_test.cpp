@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/tests/pipe_run.h"
+#include "pipe_run.h"
 
 namespace {
 

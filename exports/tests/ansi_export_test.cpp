@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include "export_fixture.h"
 #include "exports/exports.h"
-#include "exports/tests/export_fixture.h"
 #include "term/ansi.h"
 #include "term/cp437.h"
 #include "testing/vterm_cells.h"

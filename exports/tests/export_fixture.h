@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "exports/wall_picture.h"
-#include "wall/color_templates.h"
-#include "wall/host/virtual/virtual_host.h"
-#include "wall/screens.h"
+#include "host/virtual/virtual_host.h"
+#include "module/color_templates.h"
+#include "module/screens.h"
 
 inline ColorTemplate makeTemplate(const std::vector<uint8_t>& colours, uint8_t restart) {
   ColorTemplate t{};
@@ -38,9 +38,8 @@ inline void showOnVirtualScreen(VirtualHost& host, const WallView& view) {
   Wall wall;
   wall.wallCount = static_cast<int16_t>(view.entries.size());
   for (std::size_t i = 0; i < view.entries.size(); ++i) wall.wallEntries[i] = view.entries[i];
-  hostInstall(&host);
-  showWall(templates, wall);
-  hostInstall(nullptr);
+  HostContext context = host.context();
+  showWall(context, templates, wall);
 }
 
 // A wall that uses every painting path: colours that run on and restart,

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "export_fixture.h"
 #include "exports/exports.h"
-#include "exports/tests/export_fixture.h"
-#include "exports/tests/png_image.h"
+#include "png_image.h"
 #include "term/cp437.h"
 #include "testing/child_process.h"
 #include "testing/record_images.h"

@@ -2,9 +2,9 @@
 // the screen, case by case, and the picture of the wall is the wall screen.
 #include <gtest/gtest.h>
 
-#include "exports/tests/export_fixture.h"
+#include "export_fixture.h"
+#include "host/host_colors.h"
 #include "templates/template_paint.h"
-#include "wall/host/host_colors.h"
 
 namespace {
 
@@ -38,11 +38,10 @@ TEST(PaintMatchesScreen, EveryPathCellByCell) {
     TemplateSet loaded;
     loaded.templateCount = static_cast<int16_t>(c.loaded);
     for (int i = 0; i < c.loaded; ++i) loaded.templateTable[i] = table[static_cast<std::size_t>(i)];
-    hostInstall(&host);
-    hostGotoXY(6, 4);
-    hostSetColor(kBefore);
-    renderTemplateText(loaded, c.text.c_str(), static_cast<int16_t>(c.index));
-    hostInstall(nullptr);
+    HostContext context = host.context();
+    hostGotoXY(context, 6, 4);
+    hostSetColor(context, kBefore);
+    renderTemplateText(context, loaded, c.text.c_str(), static_cast<int16_t>(c.index));
 
     auto cells = paintTemplateText(c.text, paintingTemplate(table.data(), c.loaded, c.index),
                                    kBefore, PrintLayout{kHostColorAttributes, 6});

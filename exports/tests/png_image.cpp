@@ -1,4 +1,4 @@
-#include "exports/tests/png_image.h"
+#include "png_image.h"
 
 #include <zlib.h>
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "exports/tests/export_fixture.h"
+#include "export_fixture.h"
 
 namespace {
 

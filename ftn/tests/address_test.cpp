@@ -79,6 +79,8 @@ TEST_F(NetSettingsTest, ReadsTheSettingsWithTheirDefaults) {
   EXPECT_EQ(read.settings.mainZone, 21);
   EXPECT_EQ(read.settings.origin, "The Board");
   EXPECT_EQ(read.settings.packets, "/bbs/pkt");
+  EXPECT_EQ(read.settings.keepDays, 90);
+  EXPECT_EQ(readWith(std::string(kGoodSettings) + "keep = 365\n").settings.keepDays, 365);
 }
 
 TEST_F(NetSettingsTest, RefusesWhatWouldMislead) {
@@ -91,6 +93,9 @@ TEST_F(NetSettingsTest, RefusesWhatWouldMislead) {
       "areas = X\n",         // unknown key
       "board = 21:1/101\n",  // given twice
       "area = TWO WORDS\n",
+      "keep = 0\n",  // days: 1 to 36500
+      "keep = 36501\n",
+      "keep = 9x\n",
   };
   for (const char* fault : faults) {
     std::string text = kGoodSettings;

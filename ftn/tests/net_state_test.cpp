@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <vector>
 
 #include "testing/scratch_dir.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -190,4 +194,98 @@ TEST(NetState, ADatabaseMadeBeforeTheHistoryGainedColumnsIsTakenAsItIs) {
   EXPECT_EQ(waiting[0].text, "old");
   EXPECT_EQ(waiting[0].placed, 0u);
   EXPECT_EQ(waiting[1].placed, 900u);
+}
+
+TEST(NetState, TheLinesWaitingForTheWallAreFoundByIndexNotByScanningTheHistory) {
+  ScratchDir dir("net-state");
+  std::string error;
+  auto state = NetState::open((dir.path() / "WALL.SQLITE").string(), error);
+  ASSERT_TRUE(state) << error;
+  std::string plan = state->queryPlan(NetState::kWaitingQuery);
+  EXPECT_NE(plan.find("USING INDEX history_waiting"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
+TEST(NetState, PruningDropsWhatIsOlderThanTheAgeButNeverALineStillWaiting) {
+  ScratchDir dir("net-state");
+  std::string error;
+  auto state = NetState::open((dir.path() / "WALL.SQLITE").string(), error);
+  NetLine shown = line("shown long ago"), waiting = line("still waiting");
+  shown.msgid = "21:1/102.1 00000001";
+  waiting.msgid = "21:1/102.1 00000002";
+  int fresh = 0, duplicates = 0;
+  ASSERT_TRUE(state->storeReceived({shown, waiting}, fresh, duplicates, error)) << error;
+  ASSERT_TRUE(state->markOnWall({shown}, error));
+  auto now = static_cast<int64_t>(std::time(nullptr));
+  // Everything is younger than a day: nothing goes.
+  ASSERT_TRUE(state->prune(now - 86400, error)) << error;
+  ASSERT_TRUE(state->storeReceived({shown}, fresh, duplicates, error));
+  EXPECT_EQ(duplicates, 1);
+  // All of it older than the age: the shown line and its MSGID go, the waiting one stays.
+  ASSERT_TRUE(state->prune(now + 10, error)) << error;
+  auto left = state->waitingForWall();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].text, "still waiting");
+  ASSERT_TRUE(state->storeReceived({shown, waiting}, fresh, duplicates, error)) << error;
+  EXPECT_EQ(fresh, 1);
+  EXPECT_EQ(duplicates, 1);
+}
+
+TEST(NetState, WhatABatchStoresIsSeenByOtherNodesOnlyOnceCommitted) {
+  ScratchDir dir("net-state");
+  std::string path = (dir.path() / "WALL.SQLITE").string();
+  std::string error;
+  auto state = NetState::open(path, error);
+  NetLine a = line("a");
+  a.msgid = "21:1/102.1 00000001";
+  int fresh = 0, duplicates = 0;
+  ASSERT_TRUE(state->beginBatch(error)) << error;
+  ASSERT_TRUE(state->storeReceived({a}, fresh, duplicates, error));
+  NetLine queued = line("queued");
+  ASSERT_TRUE(state->queueLine(queued, kPoint, error)) << error;
+  // Nothing of the batch is seen from outside before its commit.
+  auto other = NetState::open(path, error, 0);
+  EXPECT_TRUE(other->waitingForWall().empty());
+  ASSERT_TRUE(state->commitBatch(error)) << error;
+  EXPECT_EQ(other->waitingForWall().size(), 1u);
+  EXPECT_EQ(other->queuedCount(), 1);
+}
+
+// A save of the wall noted before it replaced the file: the history's marks
+// of every line it changed (the one it merged, the one it pushed off) stay
+// when the save happened and go back to what they were when it did not.
+TEST(NetState, ASaveThatNeverReplacedTheWallTakesBackEveryMarkItChanged) {
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "the file replaced the wall" : "killed before the replace");
+    ScratchDir dir("net-state");
+    std::string error;
+    auto state = NetState::open((dir.path() / "WALL.SQLITE").string(), error);
+    ASSERT_TRUE(state) << error;
+    NetLine shown = line("on the wall"), arriving = line("arriving");
+    shown.msgid = "21:1/102.1 00000001";
+    arriving.msgid = "21:1/102.1 00000002";
+    int fresh = 0, duplicates = 0;
+    ASSERT_TRUE(state->storeReceived({shown, arriving}, fresh, duplicates, error)) << error;
+    ASSERT_TRUE(state->markMerged({shown}, {"entry"}, {true}, error)) << error;
+    std::string temporary = (dir.path() / "WALL.DAT.new").string();
+    std::ofstream(temporary) << "the new wall";
+    // The save merges one line and pushes the other off.
+    std::vector<NetState::ShownLine> before = state->linesOnWall();
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_TRUE(state->markPlacing({arriving, shown}, temporary, error)) << error;
+    ASSERT_TRUE(state->markMerged({arriving}, {"entry"}, {true}, error)) << error;
+    ASSERT_TRUE(state->markPushedOff({before[0].id}, error)) << error;
+    if (replaced) fs::remove(temporary);
+
+    ASSERT_TRUE(state->settlePlacements(error)) << error;
+    std::vector<NetState::ShownLine> now = state->linesOnWall();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].line.text, replaced ? "arriving" : "on the wall");
+    EXPECT_EQ(state->waitingForWall().size(), replaced ? 0u : 1u);
+    EXPECT_FALSE(fs::exists(temporary));
+    // Decided once: a second settling changes nothing.
+    ASSERT_TRUE(state->settlePlacements(error)) << error;
+    EXPECT_EQ(state->linesOnWall().size(), 1u);
+  }
 }

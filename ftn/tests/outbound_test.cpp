@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "board/wall_file.h"
 #include "ftn/packet.h"
 #include "ftn/wall_network.h"
 #include "testing/scratch_dir.h"
@@ -158,14 +159,16 @@ TEST_F(PointTest, AReaderKilledBetweenStoringAndDeletingLosesAndRepeatsNothing) 
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_TRUE(fs::exists(flowBase() + ".bsy"));  // the dead reader's
-  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"one"}));
+  // The poll stores its packets together: both are on the wall, and neither
+  // was deleted before the reader was killed.
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"one", "two"}));
   EXPECT_TRUE(fs::exists(one)) << "deleted before the reader was killed";
 
   WallNetwork net = network();
   ASSERT_TRUE(net.open());
   PollSummary summary = net.poll();
   EXPECT_EQ(wallTexts(), (std::vector<std::string>{"one", "two"}));
-  EXPECT_EQ(summary.duplicates, 1);  // "one" again, from the packet not yet deleted
+  EXPECT_EQ(summary.duplicates, 2);  // both again, from the packets not yet deleted
   EXPECT_TRUE(fs::is_empty(dir_.path() / "pkt"));
   EXPECT_FALSE(fs::exists(flowBase() + ".bsy"));
 }
@@ -454,4 +457,90 @@ TEST_F(PointTest, ABusyFileThatIsNotTheOneTheReaderMadeIsNeverDeletedByIt) {
   EXPECT_TRUE(releasedByItsHolder) << "the reader deleted a busy file it did not make";
   EXPECT_EQ(wallTexts(), (std::vector<std::string>{"first"}));
   EXPECT_FALSE(fs::exists(flowBase() + ".bsy"));
+}
+
+TEST_F(PointTest, APollOfManyPacketsSavesTheWallOnceAndDeletesThemAfterward) {
+  for (int i = 0; i < 30; ++i) leave({"line " + std::to_string(i)}, std::to_string(i) + ".pkt");
+  static int saves;
+  saves = 0;
+  duringWallSave = [](bool replaced) { saves += replaced ? 1 : 0; };
+  WallNetwork net = network();
+  ASSERT_TRUE(net.open());
+  PollSummary summary = net.poll();
+  duringWallSave = nullptr;
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(summary.packets, 30);
+  EXPECT_EQ(summary.shown, 30);
+  EXPECT_EQ(wallTexts().size(), 9u);
+  EXPECT_EQ(wallTexts().back(), "line 29");
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "pkt"));
+}
+
+// A poll killed in the middle of its wall save, then the line deleted by
+// the sysop: the next poll neither loses the line nor brings it back.
+TEST_F(PointTest, APollKilledDuringItsWallSaveNeitherLosesNorRevivesALine) {
+  struct Case {
+    bool killAfterReplace;
+    std::vector<std::string> afterNextPoll;
+  };
+  for (const Case& c : {Case{false, {"from the board"}}, Case{true, {}}}) {
+    SCOPED_TRACE(c.killAfterReplace ? "killed after the replace" : "killed before it");
+    fs::remove_all(dir_.path());
+    fs::create_directories(dir_.path() / "pkt");
+    leave({"from the board"}, "00000001.pkt");
+    static bool killAfter;
+    killAfter = c.killAfterReplace;
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      duringWallSave = [](bool replaced) {
+        if (replaced == killAfter) ::raise(SIGKILL);
+      };
+      WallNetwork net = network();
+      if (net.open()) net.poll();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    if (c.killAfterReplace) {
+      ASSERT_EQ(wallTexts(), (std::vector<std::string>{"from the board"}));
+      OpenedWall opened = WallFile::open(module_);
+      Wall wall;
+      ASSERT_TRUE(opened.wallFile
+                      ->change(wall,
+                               [](Wall& now) {
+                                 now.wallCount = 0;
+                                 return true;
+                               })
+                      .ok);
+    } else {
+      ASSERT_TRUE(wallTexts().empty());
+    }
+    fs::remove(flowBase() + ".bsy");  // the dead reader's, as its PID would clear it
+    WallNetwork net = network();
+    ASSERT_TRUE(net.open());
+    net.poll();
+    EXPECT_EQ(wallTexts(), c.afterNextPoll);
+    EXPECT_TRUE(fs::is_empty(dir_.path() / "pkt"));
+  }
+}
+
+TEST_F(PointTest, APollCalledOffLeavesTheRestListedForTheNextRun) {
+  for (int i = 0; i < 5; ++i) leave({"line " + std::to_string(i)}, std::to_string(i) + ".pkt");
+  WallNetwork net = network();
+  ASSERT_TRUE(net.open());
+  int asked = 0;
+  net.keepGoing = [&] { return ++asked <= 2; };
+  PollSummary summary = net.poll();
+  EXPECT_TRUE(summary.stopped);
+  EXPECT_EQ(summary.packets, 2);
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"line 0", "line 1"}));
+  EXPECT_NE(log_.find("the rest of the packets wait for the next run"), std::string::npos);
+
+  net.keepGoing = nullptr;
+  summary = net.poll();
+  EXPECT_EQ(summary.packets, 3);
+  EXPECT_EQ(wallTexts().size(), 5u);
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "pkt"));
 }

@@ -13,10 +13,10 @@
 #include <fstream>
 #include <set>
 
+#include "board/wall_file.h"
 #include "ftn/outbound.h"
 #include "ftn/packet.h"
 #include "testing/scratch_dir.h"
-#include "wall/wall_file.h"
 
 namespace fs = std::filesystem;
 

@@ -293,6 +293,29 @@ TEST_F(TerminalHostTest, GivesTheTerminalBackOnEveryWayOut) {
   }
 }
 
+// hostExit ends the module's run, not the process: the module's stack unwinds
+// and runDoor hands the door program's main the status to return.
+TEST_F(TerminalHostTest, EveryEndOfAVisitReturnsToTheDoorProgram) {
+  struct {
+    const char* key;
+    const char* way;
+    int status;
+  } cases[] = {
+      {"z", "hostExit", 3},
+      {"q", "Q", 0},
+      {"k", "SIGTERM, the caller gone", 0},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir_ / "returned");
+    PipedRun ran = runPiped({"/usr/bin/env", "TEST_DOOR_RETURNED=returned", kModule, "--local"},
+                            dir_, PipedOptions{c.key});
+    EXPECT_EQ(ran.status, c.status) << c.way;
+    EXPECT_EQ(readFile(dir_ / "returned"),
+              "module unwound\nrunDoor returned " + std::to_string(c.status) + "\n")
+        << c.way;
+  }
+}
+
 TEST_F(TerminalHostTest, AModuleThatCannotStartIsReportedOnStandardError) {
   // Standard error not a terminal: a BBS's log, which names the program itself.
   PipedRun ran = runPiped({kModule, "--local"}, dir_, {"z"});
@@ -315,6 +338,30 @@ TEST_F(TerminalHostTest, AModuleThatCannotStartIsReportedOnStandardError) {
   screen.send("z");
   EXPECT_EQ(screen.waitExit(), 3);
   EXPECT_EQ(screen.rawOutput().find("test_door:"), std::string::npos);
+}
+
+// Asked between two keys, the host says the caller is gone as the next
+// wait for a key would find: only once the keys typed before the line ended
+// are read.
+TEST_F(TerminalHostTest, TheCallerIsGoneOnlyAfterTheKeysTypedBeforeTheEndOfInput) {
+  struct Case {
+    const char* keys;
+    const char* said;
+    bool sawTheCallerGo;
+  } cases[] = {
+      {"gaq", "gone=0", false},  // a and q still to read: they are served
+      {"g", "gone=1", true},     // nothing left: the end of input counts at once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    PipedRun ran = runPiped({kModule, "--local"}, dir_, {c.keys});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_NE(ran.out.find(c.said), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find("bye") != std::string::npos, !c.sawTheCallerGo) << ran.out;
+    std::string log = readFile(dir_ / "testdoor.log");
+    EXPECT_EQ(log.find("module saw the caller go") != std::string::npos, c.sawTheCallerGo) << log;
+    fs::remove(dir_ / "testdoor.log");
+  }
 }
 
 TEST_F(TerminalHostTest, HelpAndVersionTouchNoFile) {

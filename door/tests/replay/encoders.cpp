@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "door/screen_host.h"
+#include "host/host_kit.h"
 #include "term/ansi.h"
 #include "term/cp437.h"
-#include "wall/host/host_kit.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ class TerminalEncoder final : public Encoder {
     void input(char*, uint16_t, int) override { noCaller(); }
     void log(int, const char*) override { noCaller(); }
     void pause(int32_t) override { noCaller(); }
-    [[noreturn]] void exit() override { noCaller(); }
+    int exit() override { noCaller(); }
   };
   Output host_;
 };
@@ -95,7 +95,7 @@ class NaiveEncoder final : public Encoder, public Host {
   void input(char*, uint16_t, int) override { noCaller(); }
   void log(int, const char*) override { noCaller(); }
   void pause(int32_t) override { noCaller(); }
-  [[noreturn]] void exit() override { noCaller(); }
+  int exit() override { noCaller(); }
 
  private:
   // False when the cell was dropped.

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "wall/host/host.h"
+#include "host/host.h"
 
 class Encoder {
  public:

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "host/host_kit.h"
+#include "host/virtual/virtual_host.h"
 #include "term/keys.h"
-#include "wall/host/host_kit.h"
-#include "wall/host/virtual/virtual_host.h"
 
 namespace {
 

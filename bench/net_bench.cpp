@@ -1,0 +1,363 @@
+// net_bench: what the linked wall costs as its history grows.
+//
+// - A poll of many one-line packets (1,000 by default): its time and the
+//   syncs (fsync and fdatasync calls, counted here) it pays, on an empty
+//   history and on one of 50,000 lines. The same program built from an older
+//   commit measures that commit's poll (scripts/bench --net does both).
+// - The door's first screen: the real wallmodule at a pseudo-terminal, the
+//   time until the wall has arrived, for a wall without the link, with the
+//   link on an empty history and with 50,000 lines of history.
+// - A simulated year of traffic, 100 lines a day, pruned by the default age:
+//   the state's size on disk as the days pass.
+//
+// Usage: net_bench [--poll-only] [--packets=N]. Built with
+// MURIVEX_NET_BASELINE (against an older commit's ftn/) it measures the poll
+// alone.
+#include <dlfcn.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ftn/net_state.h"
+#include "ftn/outbound.h"
+#include "ftn/packet.h"
+#include "ftn/wall_network.h"
+// The visits' helpers moved with the visit's folder; an older commit built
+// as the baseline has them where it kept them.
+#if __has_include("module/tests/visits/heavy_screens.h")
+#include "module/tests/visits/heavy_screens.h"
+#include "module/tests/visits/recorded_visit.h"
+#else
+#include "wall/tests/visits/heavy_screens.h"
+#include "wall/tests/visits/recorded_visit.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+long syncs = 0;
+
+template <class F>
+F real(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// Every sync of the process, SQLite's included, passes through these.
+extern "C" int fsync(int fd) {
+  static auto next = real<int (*)(int)>("fsync");
+  ++syncs;
+  return next(fd);
+}
+extern "C" int fdatasync(int fd) {
+  static auto next = real<int (*)(int)>("fdatasync");
+  ++syncs;
+  return next(fd);
+}
+
+namespace {
+
+const FtnAddress kPoint{21, 1, 101, 1};
+const FtnAddress kBoard{21, 1, 101, 0};
+const FtnAddress kOther{21, 1, 102, 1};
+
+fs::path freshDir(const char* name) {
+  fs::path dir = fs::temp_directory_path() /
+                 (std::string("murivex-net-bench-") + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "in");
+  fs::create_directories(dir / "pkt");
+  return dir;
+}
+
+NetSettings settingsFor(const fs::path& dir) {
+  NetSettings s;
+  s.address = kPoint;
+  s.board = kBoard;
+  s.password = "doorB1";
+  s.inbound = (dir / "in").string();
+  s.outbound = (dir / "out").string();
+  s.origin = "Bench Board";
+  s.state = (dir / "WALL.SQLITE").string();
+  s.log = (dir / "murivex.log").string();
+  s.mainZone = 21;
+  return s;
+}
+
+void writeSettingsFile(const fs::path& dir) {
+  std::ofstream((dir / "WALL.NET").string())
+      << "address = 21:1/101.1\nboard = 21:1/101\npassword = doorB1\ninbound = "
+      << (dir / "in").string() << "\noutbound = " << (dir / "out").string()
+      << "\norigin = Bench Board\n";
+}
+
+NetLine lineNumber(long n, uint32_t time) {
+  NetLine line;
+  char text[64];
+  std::snprintf(text, sizeof text, "line %ld of the network", n);
+  line.text = text;
+  line.author = "Carol";
+  line.time = time;
+  line.templateIndex = 1;
+  char msgid[40];
+  std::snprintf(msgid, sizeof msgid, "21:1/102.1 %08lx", n);
+  line.msgid = msgid;
+  line.from = kOther;
+  line.boardName = "Leaf B";
+  return line;
+}
+
+// lines of history, all shown on the wall long ago.
+void fillHistory(const NetSettings& settings, long lines) {
+  if (lines == 0) return;
+  std::string error;
+  auto state = NetState::open(settings.state, error);
+  std::vector<NetLine> all;
+  for (long n = 0; n < lines; ++n) all.push_back(lineNumber(0x10000000 + n, 1600000000 + n));
+  int fresh = 0, duplicates = 0;
+  if (!state || !state->storeReceived(all, fresh, duplicates, error) ||
+      !state->markOnWall(all, error)) {
+    std::fprintf(stderr, "net_bench: the history cannot be filled: %s\n", error.c_str());
+    std::exit(1);
+  }
+  // Settled as on a board that has run a while: the write-ahead log copied
+  // into the file, so that the poll measured does not pay for the filling.
+  state.reset();
+  sqlite3* db = nullptr;
+  if (sqlite3_open(settings.state.c_str(), &db) == SQLITE_OK) {
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+}
+
+void leavePackets(const fs::path& dir, long packets, uint32_t time) {
+  std::string base = pointFlowBase((dir / "out").string(), 21, kPoint);
+  fs::create_directories(fs::path(base).parent_path());
+  std::ofstream flow(base + ".hlo");
+  for (long n = 0; n < packets; ++n) {
+    auto bytes = writePacket(PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL", "Leaf B",
+                             {lineNumber(n + 1, time + static_cast<uint32_t>(n))}, time);
+    char name[32];
+    std::snprintf(name, sizeof name, "%08lx.pkt", n + 1);
+    std::string path = (dir / "pkt" / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    flow << "^" << path << "\n";
+  }
+}
+
+double cpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct PollFigures {
+  double seconds = 0;
+  double cpu = 0;  // the process's processor time: the poll's work without its waits on the disk
+  long syncs = 0;
+  int received = 0;
+};
+
+PollFigures measurePoll(long packets, long history) {
+  fs::path dir = freshDir("poll");
+  NetSettings settings = settingsFor(dir);
+  fillHistory(settings, history);
+  leavePackets(dir, packets, static_cast<uint32_t>(std::time(nullptr)) - 100000);
+  WallNetwork network((dir / "WALL").string(), settings, [](const std::string&) {});
+  if (!network.open()) std::exit(1);
+  long before = syncs;
+  double cpu = cpuSeconds();
+  Clock::time_point start = Clock::now();
+  PollSummary summary = network.poll();
+  PollFigures f;
+  f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  f.cpu = cpuSeconds() - cpu;
+  f.syncs = syncs - before;
+  f.received = summary.received;
+  fs::remove_all(dir);
+  return f;
+}
+
+// Seconds from the door's start until its wall has arrived (-1: it never did).
+double firstScreen(bool linked, long history) {
+  double best = -1;
+  {
+    fs::path dir = freshDir("door");
+    placeVisit(dir, heavyScreens().front().visit, WALLMODULE);
+    if (linked) {
+      writeSettingsFile(dir);
+      fillHistory(settingsFor(dir), history);
+    }
+    std::string program = (dir / "WALL").string();
+    std::vector<std::string> args = {program, "--local", "--charset=cp437"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    Clock::time_point start = Clock::now();
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) std::exit(1);
+    if (pid == 0) {
+      if (::chdir(dir.c_str()) != 0) _exit(126);
+      ::setenv("USER", "bench", 1);
+      ::setenv("LC_ALL", "C", 1);
+      ::execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    std::string seen;
+    double took = -1;
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      int ready = ::poll(&p, 1, 30000);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      char buffer[4096];
+      ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      seen.append(buffer, static_cast<std::size_t>(n));
+      if (took < 0 && seen.find("Quit") != std::string::npos) {
+        took = std::chrono::duration<double>(Clock::now() - start).count();
+        ssize_t w = ::write(master, "q", 1);
+        (void)w;
+      }
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::close(master);
+    fs::remove_all(dir);
+    best = took;
+  }
+  return best;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+#ifndef MURIVEX_NET_BASELINE
+long fileBytes(const std::string& path) {
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<long>(size);
+}
+
+// 100 lines a day for a year. The rows of each simulated day are dated that
+// day (the state dates what it stores by the clock, so the bench moves them
+// back), then the state is pruned by the default age as a poll that day does.
+void simulateYear() {
+  fs::path dir = freshDir("year");
+  NetSettings settings = settingsFor(dir);
+  std::string error;
+  auto state = NetState::open(settings.state, error);
+  sqlite3* db = nullptr;
+  if (!state || sqlite3_open(settings.state.c_str(), &db) != SQLITE_OK) std::exit(1);
+  const int64_t day = 86400;
+  const int64_t keep = int64_t{NetSettings{}.keepDays} * day;
+  const int64_t firstDay = 1600000000;
+  long n = 0;
+  std::printf("\nA simulated year, 100 lines a day, history kept %d days:\n",
+              NetSettings{}.keepDays);
+  for (int d = 1; d <= 365; ++d) {
+    int64_t today = firstDay + d * day;
+    std::vector<NetLine> lines;
+    for (int i = 0; i < 100; ++i) lines.push_back(lineNumber(++n, static_cast<uint32_t>(today)));
+    int fresh = 0, duplicates = 0;
+    if (!state->beginBatch(error) || !state->storeReceived(lines, fresh, duplicates, error) ||
+        !state->markOnWall(lines, error) || !state->commitBatch(error)) {
+      std::exit(1);
+    }
+    std::string sql =
+        "UPDATE history SET at = " + std::to_string(today) +
+        " WHERE at > 1700000000; UPDATE seen SET first_seen = " + std::to_string(today) +
+        " WHERE first_seen > 1700000000;";
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (!state->prune(today - keep, error)) std::exit(1);
+    if (d % 45 == 0 || d == 365) {
+      sqlite3_stmt* count = nullptr;
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM history", -1, &count, nullptr);
+      sqlite3_step(count);
+      long rows = sqlite3_column_int64(count, 0);
+      sqlite3_finalize(count);
+      std::printf(
+          "  day %3d: %6ld lines received, %5ld in the history, WALL.SQLITE %8ld bytes"
+          " (its log %7ld)\n",
+          d, n, rows, fileBytes(settings.state), fileBytes(settings.state + "-wal"));
+    }
+  }
+  sqlite3_close(db);
+  state.reset();
+  fs::remove_all(dir);
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool pollOnly = false;
+  long packets = 1000;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--poll-only") == 0) pollOnly = true;
+    if (std::strncmp(argv[i], "--packets=", 10) == 0) packets = std::atol(argv[i] + 10);
+  }
+  // Each poll five times, taking turns; the median run of each is shown.
+  std::vector<PollFigures> runs[2];
+  for (int round = 0; round < 5; ++round) {
+    runs[0].push_back(measurePoll(packets, 0));
+    runs[1].push_back(measurePoll(packets, 50000));
+  }
+  for (int which = 0; which < 2; ++which) {
+    long history = which == 0 ? 0 : 50000;
+    std::sort(runs[which].begin(), runs[which].end(),
+              [](const PollFigures& a, const PollFigures& b) { return a.seconds < b.seconds; });
+    PollFigures f = runs[which][runs[which].size() / 2];
+    std::printf(
+        "poll of %ld one-line packets, %5ld lines of history: %8.3f s (processor %.3f s),"
+        " %5ld syncs (%d new)\n",
+        packets, history, f.seconds, f.cpu, f.syncs, f.received);
+  }
+#ifdef MURIVEX_NET_BASELINE
+  (void)pollOnly;
+#else
+  if (pollOnly) return 0;
+  // The three doors take turns, so that the machine's load falls on each alike.
+  std::vector<double> locals, empties, fulls;
+  for (int round = 0; round < 31; ++round) {
+    locals.push_back(firstScreen(false, 0));
+    empties.push_back(firstScreen(true, 0));
+    fulls.push_back(firstScreen(true, 50000));
+  }
+  std::printf("\nThe door's first screen (median of 31 runs each, taking turns):\n");
+  double local = median(locals), empty = median(empties), full = median(fulls);
+  std::printf("  without the link:                     %.4f s\n", local);
+  std::printf("  linked, empty history:                %.4f s (%.2fx)\n", empty, empty / local);
+  std::printf("  linked, 50,000 lines of history:      %.4f s (%.2fx)\n", full, full / local);
+  simulateYear();
+#endif
+  return 0;
+}

@@ -1,0 +1,282 @@
+// The visit's driver: start-up in a fixed order, the one-key command loop, and
+// leaving. Each step's own work lives in the file named after it.
+#include "module/main_flow.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "board/moderation.h"
+#include "board/settings_file.h"
+#include "board/wall_entry.h"
+#include "board/wall_file.h"
+#include "exports/export_targets.h"
+#include "files/file_io.h"
+#include "host/host.h"
+#include "module/activity.h"
+#include "module/closing.h"
+#include "module/color_templates.h"
+#include "module/network_feed.h"
+#include "module/screens.h"
+#include "module/wall_commands.h"
+#include "term/decimal.h"
+
+namespace {
+
+constexpr uint16_t kDefaultDeleteLevel = 32000;
+// The data file names take argv[0] and a four-character extension in 80 bytes.
+constexpr std::size_t kModulePathLimit = 75;
+
+struct Options {
+  uint16_t deleteLevel = kDefaultDeleteLevel;
+  bool noLog = false;
+  bool noActivity = false;
+};
+
+Options readArguments(int argc, char** argv) {
+  Options options;
+  if (argc > 1) options.deleteLevel = static_cast<uint16_t>(term::readDecimal(argv[1]));
+  for (int i = argc - 1; i >= 2; --i) {
+    const char* arg = argv[i];
+    if (std::strlen(arg) < 3) continue;
+    int option = std::toupper(static_cast<unsigned char>(arg[2]));
+    if (option == 'L') options.noLog = true;
+    if (option == 'U') options.noActivity = true;
+  }
+  return options;
+}
+
+// The caller's name from the host's record, which need not hold a terminator.
+std::string callerName(const UserRecord& user) {
+  return std::string(user.name, strnlen(user.name, sizeof user.name));
+}
+
+// Everything one visit holds, from the gate to the farewell. A visit starts
+// from a fresh one, so a host that runs several visits in one process (the
+// tests do) gives each the same start.
+struct Visit {
+  explicit Visit(HostContext& context)
+      : activity(context.systemPath, context.node), network(context) {}
+
+  Options options;
+  TemplateSet templates;
+  Wall wall;
+  std::optional<WallFile> wallFile;
+  ActivityFile activity;
+  std::string caller;
+  // From the wall's settings file, read once at the start of the visit.
+  AddModeration moderation;
+  std::vector<ExportTarget> exports;
+  // The board's network, when the module has a network settings file.
+  NetworkFeed network;
+};
+
+// The wall's settings file (<module>.CFG), if there is one: the moderation
+// rules and the exports. What is wrong in it is logged at every visit, line
+// by line in the file's order, and left off; a missing file sets nothing.
+void readWallSettings(HostContext& context, const std::string& modulePath, Visit& visit) {
+  std::string path = modulePath + ".CFG";
+  SettingsRead read = readSettingsFile(path);
+  if (!read.error.empty()) hostLog(context, 0, "Settings: %s", read.error.c_str());
+  ModerationRead moderation = moderationRulesOf(read.settings);
+  ExportTargets exports = exportTargetsOf(read.settings, files::directoryOf(path));
+  std::vector<SettingFault> faults = read.faults;
+  for (const auto& more :
+       {unknownKeyFaults(read.settings, kWallSettingsKeys), moderation.faults, exports.faults})
+    faults.insert(faults.end(), more.begin(), more.end());
+  std::stable_sort(faults.begin(), faults.end(),
+                   [](const SettingFault& a, const SettingFault& b) { return a.line < b.line; });
+  for (const auto& fault : faults)
+    hostLog(context, 0, "Settings '%s', %s", path.c_str(), describeFault(fault).c_str());
+  visit.moderation.rules = moderation.rules;
+  visit.moderation.dayCountPath = modulePath + ".DAY";
+  visit.exports = exports.targets;
+}
+
+// "<what> '<path>': <the system's error text>".
+std::string describe(const std::string& what, const std::string& path, int error) {
+  return what + " '" + path + "': " + std::strerror(error);
+}
+
+// The template file, opened without waiting on a FIFO and read only when it
+// is a regular file. Null, with the reason for the log, when it cannot be used.
+std::FILE* openTemplates(const std::string& path, std::string& why) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = describe("Could not open the template file", path, errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    why = "The template file '" + path + "' is not a regular file";
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    why = describe("Could not open the template file", path, errno);
+    ::close(fd);
+  }
+  return file;
+}
+
+// A start-up failure: the reason into the log, with the file's path and the
+// system's error text, then the caller's line where the cursor stands, and
+// the module ends.
+[[noreturn]] void endAtStart(HostContext& context, const std::string& reason,
+                             const std::string& callerLine) {
+  hostLog(context, 0, "%s", reason.c_str());
+  hostPrintf(context, "%s", callerLine.c_str());
+  hostExit(context);
+}
+
+// The one place that hears of every change the visit saved to the wall file:
+// the starter entry written, a line added, a line deleted, lines from the
+// network merged. Whatever must follow the wall hooks in here (the network
+// is told of added lines alone: deletes stay on this board); wall is the
+// wall as the file now holds it. The exports the settings name are rewritten
+// from it; one that cannot be written is logged, and the visit goes on.
+void wallChanged(HostContext& context, const Visit& visit) {
+  if (visit.exports.empty()) return;
+  WallView view =
+      wallViewOf(visit.wall, visit.templates.templateTable, visit.templates.templateCount);
+  for (const auto& fault : refreshExports(view, visit.exports)) {
+    hostLog(context, 0, "Export failed: %s", fault.c_str());
+  }
+}
+
+// The lines the board's network brought, merged into the wall file: the
+// visit's wall becomes the file's, and the exports follow it. True when the
+// wall changed. A caller who hung up meanwhile ends the visit here.
+bool receiveFromNetwork(HostContext& context, Visit& visit) {
+  bool changed = visit.network.receive();
+  if (changed) {
+    WallStatus now = visit.wallFile->load(visit.wall);
+    if (!now.ok) hostLog(context, 0, "%s", now.detail.c_str());
+    wallChanged(context, visit);
+  }
+  if (visit.network.linked() && hostCallerGone(context)) throw HostCallerGone{};
+  return changed;
+}
+
+void runVisit(HostContext& context, int argc, char** argv, const VisitSettings& settings) {
+  Visit visit(context);
+
+  if ((context.user.flags & kUserFlagAnsi) == 0) {
+    hostPrintf(context, "Sorry, Murivex is available in ANSI only.\t");
+    hostExit(context);
+  }
+  context.user.flags |= kUserFlagInModule;
+
+  visit.options = readArguments(argc, argv);
+  visit.caller = callerName(context.user);
+
+  const char* modulePath = argc > 0 ? argv[0] : "";
+  if (std::strlen(modulePath) > kModulePathLimit) {
+    endAtStart(context,
+               describe("The module's path", modulePath, ENAMETOOLONG) + " (" +
+                   std::to_string(std::strlen(modulePath)) + " characters, at most " +
+                   std::to_string(kModulePathLimit) + ")",
+               "The module's path is longer than 75 characters: move Murivex to a shorter one");
+  }
+  char templateFileName[80];
+  std::snprintf(templateFileName, sizeof templateFileName, "%s.DEF", modulePath);
+
+  OpenedWall opened = WallFile::open(modulePath);
+  if (!opened.wallFile) endAtStart(context, opened.status.detail, opened.status.message);
+  visit.wallFile = std::move(opened.wallFile);
+  visit.wallFile->lockWaitMilliseconds = settings.lockWaitMilliseconds;
+  WallFile& wallFile = *visit.wallFile;
+
+  std::string couldNotLocate = std::string("Could not locate data file '") + templateFileName + "'";
+  std::string why;
+  std::FILE* templateFile = openTemplates(templateFileName, why);
+  if (templateFile == nullptr) endAtStart(context, why, couldNotLocate);
+  std::string templateError = loadTemplates(templateFile, visit.templates);
+  int readError = errno;
+  std::fclose(templateFile);
+  if (!templateError.empty()) {
+    endAtStart(context, describe("Could not read the template file", templateFileName, readError),
+               templateError);
+  }
+  readWallSettings(context, modulePath, visit);
+  WallStatus loaded = wallFile.loadWall(visit.wall);
+  if (!loaded.ok) endAtStart(context, loaded.detail, loaded.message);
+  // A starter that could not be written is shown all the same; the log says why.
+  if (!loaded.detail.empty()) hostLog(context, 0, "%s", loaded.detail.c_str());
+  if (loaded.changed) wallChanged(context, visit);
+
+  // Every caller may delete: the sysop should know, whatever the log options.
+  if (visit.options.deleteLevel == 0) {
+    hostLog(context, 0, "Warning: the delete level is 0, so every caller may delete lines");
+  }
+  if (!visit.options.noLog) hostLog(context, 0, "%s entered Murivex", visit.caller.c_str());
+  // An activity file that cannot be written (a link planted under its name
+  // included) is logged; the visit goes on.
+  if (!visit.options.noActivity && visit.activity.writeActivity("Murivex v" MURIVEX_VERSION) != 0) {
+    hostLog(context, 0, "%s", visit.activity.why().c_str());
+  }
+
+  hostPutString(context, "\f");
+  showWall(context, visit.templates, visit.wall);
+
+  // Only Enter and Q end the loop, or the caller's going away.
+  bool callerGone = false;
+  try {
+    // What the board's network brought since the last visit or poll, taken
+    // in once the caller has the wall to read: the wall is drawn again when
+    // it brought lines.
+    visit.network.start(modulePath, visit.moderation.rules);
+    if (visit.network.linked()) {
+      if (hostCallerGone(context)) throw HostCallerGone{};
+      if (receiveFromNetwork(context, visit)) showWall(context, visit.templates, visit.wall);
+    }
+    for (;;) {
+      int key = static_cast<signed char>(hostWaitKey(context, "ADRQ\r"));
+      if (key == '\r' || key == 'Q') break;
+      if (key == 'A') {
+        WallEntry added{};
+        if (addEntry(context, wallFile, visit.wall, visit.templates, visit.caller, visit.moderation,
+                     added)) {
+          visit.network.post(added);
+          wallChanged(context, visit);
+        }
+      } else if (key == 'D') {
+        if (deleteEntry(context, wallFile, visit.wall, visit.templates, visit.caller,
+                        visit.options.deleteLevel)) {
+          wallChanged(context, visit);
+        }
+      } else if (key == 'R') {
+        // The wall as the file holds it now, other nodes' and boards' lines included.
+        receiveFromNetwork(context, visit);
+        WallStatus now = wallFile.load(visit.wall);
+        if (!now.ok) hostLog(context, 0, "%s", now.detail.c_str());
+        showWall(context, visit.templates, visit.wall);
+      }
+    }
+  } catch (const HostCallerGone&) {
+    callerGone = true;
+  }
+
+  if (!visit.options.noLog) hostLog(context, 0, "%s left Murivex", visit.caller.c_str());
+  if (!visit.options.noActivity) visit.activity.removeActivity();
+  if (!callerGone) showClosingScreen(context);
+}
+
+}  // namespace
+
+void moduleMain(HostContext& context, int argc, char** argv) {
+  runVisit(context, argc, argv, VisitSettings{});
+}
+
+void moduleMainWith(HostContext& context, int argc, char** argv, const VisitSettings& settings) {
+  runVisit(context, argc, argv, settings);
+}

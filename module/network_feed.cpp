@@ -1,0 +1,91 @@
+#include "module/network_feed.h"
+
+#include <chrono>
+#include <exception>
+
+#include "ftn/net_settings.h"
+#include "ftn/wall_network.h"
+#include "host/host.h"
+
+namespace {
+
+// A caller waits no longer than this for the point's outbound: when the
+// tosser or another node holds it longer, the next redraw or poll reads it.
+constexpr int kVisitBusyWaitMilliseconds = 500;
+// Nor longer than this for another node's write to the network database.
+constexpr int kVisitStateBusyMilliseconds = 250;
+// The network work of one visit's start or redraw stops after this; the
+// packets left wait for the next redraw, visit or poll.
+constexpr auto kVisitNetworkBudget = std::chrono::seconds(2);
+
+}  // namespace
+
+NetworkFeed::NetworkFeed(HostContext& context) : context_(context) {}
+NetworkFeed::~NetworkFeed() = default;
+
+void NetworkFeed::log(const std::string& line) {
+  hostLog(context_, 0, "%s", line.c_str());
+}
+
+void NetworkFeed::start(const std::string& modulePath, const ModerationRules& rules) {
+  NetSettingsRead read = readNetSettings(modulePath);
+  linked_ = read.present;
+  if (!read.present) return;
+  if (!read.error.empty()) {
+    log("net: " + read.error + "; the wall stays local this visit");
+    return;
+  }
+  rules_ = rules;
+  try {
+    auto network = std::make_unique<WallNetwork>(modulePath, read.settings,
+                                                 [this](const std::string& line) { log(line); });
+    network->setFilter([this](const NetLine& line, const WallEntry& shown) {
+      return checkIncomingLine(rules_, line.author, authorOf(shown), line.text).logLine;
+    });
+    network->busyWaitMilliseconds = kVisitBusyWaitMilliseconds;
+    network->stateBusyMilliseconds = kVisitStateBusyMilliseconds;
+    network_ = std::move(network);
+  } catch (const std::exception& e) {
+    log(std::string("net: the network could not be started: ") + e.what());
+  }
+}
+
+bool NetworkFeed::opened() {
+  if (opened_) return network_ != nullptr;
+  opened_ = true;
+  try {
+    if (network_ && !network_->open()) network_.reset();
+  } catch (const std::exception& e) {
+    log(std::string("net: the network could not be started: ") + e.what());
+    network_.reset();
+  }
+  return network_ != nullptr;
+}
+
+void NetworkFeed::post(const WallEntry& entry) {
+  if (!linked_) return;
+  if (!opened()) {
+    log("net: the line is not sent: the network is out this visit (see above)");
+    return;
+  }
+  try {
+    network_->post(entry);
+  } catch (const std::exception& e) {
+    log(std::string("net: the line could not be sent: ") + e.what());
+  }
+}
+
+bool NetworkFeed::receive() {
+  if (!linked_ || !opened()) return false;
+  auto until = std::chrono::steady_clock::now() + kVisitNetworkBudget;
+  // A caller who hangs up meanwhile ends the work at once, as the time does.
+  network_->keepGoing = [this, until] {
+    return std::chrono::steady_clock::now() < until && !hostCallerGone(context_);
+  };
+  try {
+    return network_->poll().wallChanged;
+  } catch (const std::exception& e) {
+    log(std::string("net: the board's packets could not be read: ") + e.what());
+    return false;
+  }
+}

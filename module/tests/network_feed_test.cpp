@@ -1,0 +1,405 @@
+// A visit of a wall that is a point of its board (a network settings file
+// beside the module): a saved line goes out as a packet or waits in the
+// queue, the packets the board left for the point come onto the wall at the
+// visit's start and on R, and the sysop's rules keep lines off it.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ftn/net_state.h"
+#include "ftn/outbound.h"
+#include "ftn/packet.h"
+#include "wall_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const FtnAddress kPoint{21, 1, 101, 1};
+const FtnAddress kBoard{21, 1, 101, 0};
+
+// Another node's write transaction on the network state, held until it goes.
+class HeldState {
+ public:
+  explicit HeldState(const std::string& path) {
+    ok_ = sqlite3_open(path.c_str(), &db_) == SQLITE_OK &&
+          sqlite3_exec(db_, "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE", nullptr, nullptr,
+                       nullptr) == SQLITE_OK;
+  }
+  ~HeldState() { sqlite3_close(db_); }
+  HeldState(const HeldState&) = delete;
+  HeldState& operator=(const HeldState&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool ok_ = false;
+};
+
+class NetworkFeedTest : public WallTest {
+ protected:
+  void SetUp() override {
+    WallTest::SetUp();
+    writeTemplates({makeTemplate({0x0E}), makeTemplate({0x0B})});
+    fs::create_directories(inbound());
+    fs::create_directories(dir + "/pkt");
+    writeNetSettings(inbound());
+  }
+  std::string inbound() const { return dir + "/in"; }
+  void writeNetSettings(const std::string& inboundDir) {
+    writeFile(modulePath() + ".NET",
+              "address = 21:1/101.1\nboard = 21:1/101\npassword = doorB1\n"
+              "inbound = " +
+                  inboundDir + "\noutbound = " + dir + "/out\npackets = " + dir +
+                  "/pkt\norigin = Board A\n");
+  }
+
+  // A packet from the board to the point, one message a line, listed in the
+  // point's flow file as the tosser lists it.
+  void leavePacket(const std::vector<NetLine>& lines, const std::string& name) {
+    auto bytes = writePacket(PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL", "Board B", lines,
+                             1700000000);
+    std::string path = dir + "/pkt/" + name;
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
+    std::string base = pointFlowBase(dir + "/out", 21, kPoint);
+    fs::create_directories(fs::path(base).parent_path());
+    std::ofstream(base + ".hlo", std::ios::app) << "^" << path << "\n";
+  }
+  static NetLine line(const std::string& text, const std::string& author, uint32_t time,
+                      int serial) {
+    NetLine l;
+    l.text = text;
+    l.author = author;
+    l.time = time;
+    l.templateIndex = 1;
+    l.msgid = "21:1/102.1 0000000" + std::to_string(serial);
+    l.from = FtnAddress{21, 1, 102, 1};
+    l.boardName = "Board B";
+    return l;
+  }
+
+  std::string screen() const {
+    std::string all;
+    for (const std::string& row : rows()) all += row + "\n";
+    return all;
+  }
+  std::string log() const {
+    std::string all;
+    for (const std::string& l : host.logLines()) all += l + "\n";
+    return all;
+  }
+  std::vector<std::string> wallTexts() const {
+    std::vector<std::string> texts;
+    for (const WallEntry& e : wallOnDisk()) texts.push_back(textOf(e));
+    return texts;
+  }
+  std::vector<fs::path> packetsIn(const std::string& where) const {
+    std::vector<fs::path> found;
+    for (const auto& f : fs::directory_iterator(where))
+      if (f.path().extension() == ".pkt") found.push_back(f.path());
+    return found;
+  }
+  int queued() {
+    std::string error;
+    auto state = NetState::open(modulePath() + ".SQLITE", error);
+    return state ? state->queuedCount() : -1;
+  }
+};
+
+}  // namespace
+
+TEST_F(NetworkFeedTest, ALineTheInboundCannotTakeStaysOnTheWallIsQueuedAndGoesOutNextVisit) {
+  writeWall({makeEntry("an older line", "Ann", 1600000000)});
+  writeNetSettings(dir + "/missing-inbound");
+  std::string shown;
+  host.type("A");
+  host.typeLine("posted while the board is down");
+  host.typeLine("Bob");
+  host.typeLine("2");
+  lookAtWait(5, [&](const VirtualHost&) { shown = screen(); });
+  host.type("Q");
+  visit();
+  EXPECT_NE(shown.find("posted while the board is down"), std::string::npos) << shown;
+  EXPECT_EQ(wallTexts(),
+            (std::vector<std::string>{"an older line", "posted while the board is down"}));
+  EXPECT_NE(log().find("1 line stays queued for the next run"), std::string::npos) << log();
+  EXPECT_EQ(queued(), 1);
+
+  // The board's inbound is back: the next visit's start sends the queue.
+  writeNetSettings(inbound());
+  host.onWait = nullptr;
+  waitsLookedAt_ = 0;
+  host.type("Q");
+  visit();
+  EXPECT_EQ(queued(), 0);
+  auto packets = packetsIn(inbound());
+  ASSERT_EQ(packets.size(), 1u);
+  std::ifstream file(packets[0], std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  PacketRead read =
+      readPacket(bytes.data(), bytes.size(), PacketEnds{kPoint, kBoard, "doorB1"}, "MURIVEX.WALL");
+  ASSERT_EQ(read.fault, PacketFault::kNone) << read.error;
+  ASSERT_EQ(read.lines.size(), 1u);
+  EXPECT_EQ(read.lines[0].text, "posted while the board is down");
+  EXPECT_EQ(read.lines[0].author, "Bob");
+  EXPECT_EQ(read.lines[0].templateIndex, 1);
+  EXPECT_NE(log().find("net: sent 1 line to 21:1/101"), std::string::npos) << log();
+}
+
+TEST_F(NetworkFeedTest, ASavedLineGoesOutAtOnce) {
+  host.type("A");
+  host.typeLine("straight to the board");
+  host.typeLine("Bob");
+  host.typeLine("1");
+  host.type("Q");
+  visit();
+  EXPECT_EQ(packetsIn(inbound()).size(), 1u);
+  EXPECT_EQ(queued(), 0);
+}
+
+TEST_F(NetworkFeedTest, PacketsForThePointShowAtTheStartAndOnRedraw) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  writeFile(modulePath() + ".CFG", "export = wall.txt\n");
+  leavePacket({line("from the other board", "Carol", 1700000000, 1)}, "00000001.pkt");
+  std::string first, afterRedraw, exportAtFirst;
+  host.onWait = [&, waits = 0](const VirtualHost&) mutable {
+    if (++waits == 1) {
+      first = screen();
+      exportAtFirst = readFile(dir + "/wall.txt");
+      // Another packet arrives while the caller reads the wall.
+      leavePacket({line("arrived during the visit", "Dave", 1700000100, 2)}, "00000002.pkt");
+    } else {
+      afterRedraw = screen();
+    }
+  };
+  waitsLookedAt_ = 2;
+  host.type("RQ");
+  visit();
+  EXPECT_NE(first.find("from the other board"), std::string::npos) << first;
+  EXPECT_NE(first.find("Carol@Board B"), std::string::npos) << first;
+  EXPECT_NE(exportAtFirst.find("from the other board"), std::string::npos) << exportAtFirst;
+  EXPECT_NE(afterRedraw.find("arrived during the visit"), std::string::npos) << afterRedraw;
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "from the other board",
+                                                   "arrived during the visit"}));
+  EXPECT_NE(readFile(dir + "/wall.txt").find("arrived during the visit"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir + "/pkt/00000001.pkt"));
+  EXPECT_NE(log().find("net: on the wall from 21:1/102.1: Carol: from the other board"),
+            std::string::npos)
+      << log();
+}
+
+TEST_F(NetworkFeedTest, TheSysopsRulesKeepIncomingLinesOffTheWallAndTheLogSaysWhy) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  writeFile(modulePath() + ".CFG", "read-only = Bob\nread-only = Eve@Board B\nrefuse = casino\n");
+  leavePacket(
+      {line("a twit speaks", "Bob", 1700000000, 1), line("as shown here", "Eve", 1700000001, 2),
+       line("cheap Casino tokens", "Carol", 1700000002, 3),
+       line("a fine line", "Dave", 1700000003, 4)},
+      "00000001.pkt");
+  std::string shown;
+  lookAtWait(1, [&](const VirtualHost&) { shown = screen(); });
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "a fine line"}));
+  EXPECT_NE(shown.find("a fine line"), std::string::npos) << shown;
+  for (const char* hidden : {"twit", "as shown", "Casino"})
+    EXPECT_EQ(shown.find(hidden), std::string::npos) << hidden;
+  for (const char* why :
+       {"net: not shown, from 21:1/102.1: refused a line of Bob@Board B (read-only): \"a twit "
+        "speaks\"",
+        "net: not shown, from 21:1/102.1: refused a line of Eve@Board B (read-only)",
+        "net: not shown, from 21:1/102.1: refused a line of Carol (matches \"casino\")"})
+    EXPECT_NE(log().find(why), std::string::npos) << why << "\n" << log();
+
+  // Kept off for good: the next visit does not bring them back.
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "a fine line"}));
+}
+
+TEST_F(NetworkFeedTest, AWrongSettingsFileLeavesTheWallLocalAndSaysSo) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  writeFile(modulePath() + ".NET", "address = 21:1/101.1\n");
+  host.type("A");
+  host.typeLine("a local line all the same");
+  host.typeLine("Bob");
+  host.typeLine("1");
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "a local line all the same"}));
+  EXPECT_NE(log().find("the wall stays local this visit"), std::string::npos) << log();
+  EXPECT_TRUE(packetsIn(inbound()).empty());
+}
+
+TEST_F(NetworkFeedTest, AnOutboundHeldByTheTosserWaitsForTheNextVisit) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  leavePacket({line("held back a while", "Carol", 1700000000, 1)}, "00000001.pkt");
+  std::string busy = pointFlowBase(dir + "/out", 21, kPoint) + ".bsy";
+  writeFile(busy, std::to_string(::getpid()) + " tosser\n");  // a live holder
+  host.type("A");
+  host.typeLine("added all the same");
+  host.typeLine("Bob");
+  host.typeLine("1");
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "added all the same"}));
+  EXPECT_NE(log().find("net: the outbound for the point is busy; the next run reads it"),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(packetsIn(inbound()).size(), 1u);  // sending needs no outbound
+
+  fs::remove(busy);
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts(),
+            (std::vector<std::string>{"a local line", "held back a while", "added all the same"}));
+}
+
+// The merge keeps the newest nine lines; a caller's own line of this visit
+// is never among those it pushes off, however many newer lines arrive.
+TEST_F(NetworkFeedTest, ACallersNewLineStaysOnTheWallWhenNewerLinesArriveInTheVisit) {
+  auto now = static_cast<uint32_t>(std::time(nullptr));
+  std::string afterRedraw;
+  host.onWait = [&, waits = 0](const VirtualHost&) mutable {
+    if (++waits == 1) {
+      std::vector<NetLine> newer;
+      for (int i = 0; i < kMaxWallEntries; ++i) {
+        newer.push_back(line("newer line " + std::to_string(i), "Carol", now + 10 + i, i + 1));
+      }
+      leavePacket(newer, "00000001.pkt");
+    } else {
+      afterRedraw = screen();
+    }
+  };
+  waitsLookedAt_ = 2;
+  host.type("A");
+  host.typeLine("my own line");
+  host.typeLine("Bob");
+  host.typeLine("1");
+  host.type("RQ");
+  visit();
+  std::vector<std::string> texts = wallTexts();
+  ASSERT_EQ(texts.size(), std::size_t{kMaxWallEntries});
+  EXPECT_EQ(texts[0], "my own line");
+  EXPECT_NE(afterRedraw.find("my own line"), std::string::npos) << afterRedraw;
+  EXPECT_EQ(texts.back(), "newer line 8");
+}
+
+// A network state that cannot be used while a caller adds a line: the line
+// stays on the wall, the log says it is not sent, and once the state is
+// mended the next visit finds it and sends it, once.
+TEST_F(NetworkFeedTest, ALineAddedWhileTheStateIsUnusableGoesOutOnceTheStateIsMended) {
+  std::string state = modulePath() + ".SQLITE";
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    std::function<void()> mend;
+  };
+  std::unique_ptr<HeldState> holder;
+  std::vector<Case> cases = {
+      {"garbage", [&] { writeFile(state, std::string(4096, 'x')); }, [&] { fs::remove(state); }},
+      {"a link",
+       [&] {
+         fs::remove(state);
+         fs::create_symlink(dir + "/elsewhere.sqlite", state);
+       },
+       [&] { fs::remove(state); }},
+      {"locked",
+       [&] {
+         holder = std::make_unique<HeldState>(state);
+         ASSERT_TRUE(holder->ok());
+       },
+       [&] { holder.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& p : packetsIn(inbound())) fs::remove(p);
+    writeWall({makeEntry("an older line", "Ann", 1600000000)});
+    std::size_t logFrom = host.logLines().size();
+    c.spoil();
+    host.type("A");
+    host.typeLine(std::string("added with the state ") + c.name);
+    host.typeLine("Bob");
+    host.typeLine("1");
+    host.type("Q");
+    visit();
+    std::string said;
+    for (std::size_t i = logFrom; i < host.logLines().size(); ++i)
+      said += host.logLines()[i] + "\n";
+    EXPECT_TRUE(said.find("net: the line is not sent") != std::string::npos ||
+                said.find("net: the line could not be queued") != std::string::npos)
+        << said;
+    EXPECT_TRUE(packetsIn(inbound()).empty());
+
+    c.mend();
+    host.type("Q");
+    visit();
+    host.type("Q");
+    visit();  // and never twice
+    auto packets = packetsIn(inbound());
+    ASSERT_EQ(packets.size(), 1u) << log();
+    std::ifstream file(packets[0], std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    PacketRead read = readPacket(bytes.data(), bytes.size(), PacketEnds{kPoint, kBoard, "doorB1"},
+                                 "MURIVEX.WALL");
+    ASSERT_EQ(read.lines.size(), 1u) << read.error;
+    EXPECT_EQ(read.lines[0].text, std::string("added with the state ") + c.name);
+    EXPECT_EQ(read.lines[0].author, "Bob");
+  }
+  EXPECT_NE(log().find("net: a line of Bob added while the network state was out is queued now"),
+            std::string::npos)
+      << log();
+}
+
+TEST_F(NetworkFeedTest, WithTheStateLockedTheVisitShowsTheWallAndLeavesThePacketsForLater) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  for (int i = 1; i <= 5; ++i)
+    leavePacket({line("waiting " + std::to_string(i), "Carol", 1700000000 + i, i)},
+                "0000000" + std::to_string(i) + ".pkt");
+  ASSERT_GE(queued(), 0);  // the state made, then held by another node
+  auto holder = std::make_unique<HeldState>(modulePath() + ".SQLITE");
+  ASSERT_TRUE(holder->ok());
+  std::string shown;
+  lookAtWait(1, [&](const VirtualHost&) { shown = screen(); });
+  host.type("Q");
+  visit();
+  // Drawn while the other node still holds the state, after one short wait on it.
+  EXPECT_NE(shown.find("a local line"), std::string::npos) << shown;
+  std::size_t locked = 0;
+  for (const std::string& l : host.logLines()) locked += l.find("locked") != std::string::npos;
+  EXPECT_EQ(locked, 1u) << log();
+  EXPECT_EQ(packetsIn(dir + "/pkt").size(), 5u);
+
+  holder.reset();
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts().size(), 6u);
+  EXPECT_TRUE(packetsIn(dir + "/pkt").empty());
+}
+
+TEST_F(NetworkFeedTest, ACallerWhoHangsUpEndsTheNetworksWorkAndTheVisitAtOnce) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  for (int i = 1; i <= 5; ++i)
+    leavePacket({line("waiting " + std::to_string(i), "Carol", 1700000000 + i, i)},
+                "0000000" + std::to_string(i) + ".pkt");
+  host.hangUp();
+  int waits = 0;
+  host.onWait = [&](const VirtualHost&) { ++waits; };
+  host.run(moduleMain, {modulePath()});
+  host.onWait = nullptr;
+  EXPECT_NE(screen().find("a local line"), std::string::npos) << screen();
+  EXPECT_EQ(waits, 0);                 // it ended before waiting for a key
+  EXPECT_TRUE(host.pauses().empty());  // and showed nobody the closing screen
+  EXPECT_EQ(packetsIn(dir + "/pkt").size(), 5u);
+  EXPECT_NE(log().find("Test Caller left Murivex"), std::string::npos) << log();
+
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallTexts().size(), 6u);
+}
