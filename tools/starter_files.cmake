@@ -2,11 +2,14 @@
 # samples: WALL.DEF, the demo board's templates, made by coloredit from the
 # keys the demo types (so the demo, init and the package share one source),
 # and a C++ source holding that file and the sample WALL.CFG as bytes.
-#   cmake -DCOLOREDIT=... -DKEYS=... -DSETTINGS=... -DWORK=... -DDEF=... -DSOURCE=... -P starter_files.cmake
+# A cross build's coloredit runs under EMULATOR (a command line, empty when native).
+#   cmake -DCOLOREDIT=... -DEMULATOR=... -DKEYS=... -DSETTINGS=... -DWORK=... -DDEF=... -DSOURCE=... -P starter_files.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-# EMULATOR runs a cross-built coloredit (Wine for Windows); empty otherwise.
-execute_process(COMMAND ${EMULATOR} ${COLOREDIT} INPUT_FILE ${KEYS} OUTPUT_QUIET ERROR_QUIET
+# EMULATOR runs a cross-built coloredit (Wine for Windows, qemu-user for the
+# Raspberry Pi builds); empty otherwise.
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${COLOREDIT} INPUT_FILE ${KEYS} OUTPUT_QUIET ERROR_QUIET
                 WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/COLOR.DEF)
   message(FATAL_ERROR "coloredit did not make the demo templates from ${KEYS} (status ${status})")

@@ -86,16 +86,29 @@ TEST_F(FaultsTest, WriterKilledAtAnyMomentLeavesTheOldOrTheNewWall) {
   int sawBefore = 0, sawAfter = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
     writeWall(before);
+    // The kill falls within a few milliseconds of the writer's saves, counted
+    // from when it is ready to save: a child's start can take longer than
+    // that (under an emulator, say), and a kill before the first save tries
+    // nothing.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      close(ready[0]);
       OpenedWall opened = WallFile::open(modulePath());
       if (!opened.wallFile) _exit(1);
+      if (write(ready[1], "r", 1) != 1) _exit(1);
       for (;;) {
         opened.wallFile->saveWall(afterWall);
         opened.wallFile->saveWall(beforeWall);
       }
     }
+    close(ready[1]);
+    char byte;
+    ssize_t got = read(ready[0], &byte, 1);
+    close(ready[0]);
+    ASSERT_EQ(got, 1) << "the writer could not open the wall";
     usleep(std::uniform_int_distribution<int>(0, 3000)(random));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "testing/pty_screen.h"
 #include "testing/record_images.h"
@@ -34,6 +36,20 @@ std::string capture(const std::string& command, int& status) {
 
 std::string quoted(const fs::path& p) {
   return "'" + p.string() + "'";
+}
+
+// How an installed program is started: as it is, or, in a cross build, under
+// the target's emulator (there may be no binfmt_misc on the build machine).
+std::string run(const fs::path& program) {
+  std::string emulator = EMULATOR;
+  return emulator.empty() ? quoted(program) : emulator + " " + quoted(program);
+}
+std::vector<std::string> runArgv(const fs::path& program) {
+  std::vector<std::string> argv;
+  std::istringstream words(EMULATOR);
+  for (std::string word; words >> word;) argv.push_back(word);
+  argv.push_back(program.string());
+  return argv;
 }
 
 fs::path theDeb() {
@@ -95,7 +111,7 @@ TEST_F(PackageTest, OneVersionEverywhere) {
   std::string control = capture("dpkg-deb -f " + quoted(deb_) + " Version", status);
   EXPECT_EQ(control.rfind(version + "-", 0), 0u) << control;
   std::string debianVersion = control.substr(0, control.find('\n'));
-  EXPECT_EQ(deb_.filename().string(), "murivex_" + debianVersion + "_amd64.deb");
+  EXPECT_EQ(deb_.filename().string(), "murivex_" + debianVersion + "_" + DEB_ARCH + ".deb");
   fs::path doc = root_.path() / "usr/share/doc/murivex";
   EXPECT_EQ(capture("gzip -dc " + quoted(doc / "changelog.Debian.gz") + " | head -1", status),
             "murivex (" + debianVersion + ") unstable; urgency=medium\n");
@@ -120,7 +136,7 @@ TEST_F(PackageTest, OneVersionEverywhere) {
         Program{"murivex", "murivex " + version + "\n"},
         Program{"coloredit", "coloredit v" + version +
                                  "  Made by the Murivex developers, 2026 May 09 1995\n"}}) {
-    EXPECT_EQ(capture(quoted(bin / program.name) + " --version", status), program.says);
+    EXPECT_EQ(capture(run(bin / program.name) + " --version", status), program.says);
     EXPECT_EQ(status, 0) << program.name;
   }
 }
@@ -136,7 +152,9 @@ TEST_F(PackageTest, InstalledDoorAndToolOnAScratchBoard) {
   options.cwd = board.path().string();
   options.env = {"USER=Sysop", "TZ=UTC"};
   {
-    PtyScreen door({module.string(), "--local"}, options);
+    std::vector<std::string> argv = runArgv(module);
+    argv.push_back("--local");
+    PtyScreen door(argv, options);
     ASSERT_TRUE(door.waitForText("[Q/Enter] Quit")) << door.screenText();
     EXPECT_TRUE(door.waitForText("AAAAAAAACK! You brute!")) << door.screenText();
     door.send("A");
@@ -152,7 +170,7 @@ TEST_F(PackageTest, InstalledDoorAndToolOnAScratchBoard) {
   }
 
   int status = 0;
-  std::string tool = quoted(root_.path() / "usr/bin/murivex") + " --module=" + quoted(module);
+  std::string tool = run(root_.path() / "usr/bin/murivex") + " --module=" + quoted(module);
   std::string list = capture(tool + " list", status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(list.rfind(" 1. Installed from the package\n    Packager (posted by Sysop), ", 0), 0u)
@@ -176,9 +194,9 @@ TEST_F(PackageTest, ANewBoardMadeByInitOpensAtOnce) {
   ScratchDir board("murivex-board");
   fs::path module = board.path() / "doors" / "WALL";
   int status = 0;
-  std::string init = capture(quoted(root_.path() / "usr/bin/murivex") +
-                                 " --module=" + quoted(module) + " init 2>/dev/null",
-                             status);
+  std::string init = capture(
+      run(root_.path() / "usr/bin/murivex") + " --module=" + quoted(module) + " init 2>/dev/null",
+      status);
   EXPECT_EQ(status, 0) << init;
   EXPECT_EQ(fs::read_symlink(module), root_.path() / "usr/bin/wallmodule");
   // The package's samples are the files init writes.
@@ -190,7 +208,9 @@ TEST_F(PackageTest, ANewBoardMadeByInitOpensAtOnce) {
   PtyScreen::Options options;
   options.cwd = module.parent_path().string();
   options.env = {"USER=Sysop", "TZ=UTC"};
-  PtyScreen door({module.string(), "--local"}, options);
+  std::vector<std::string> argv = runArgv(module);
+  argv.push_back("--local");
+  PtyScreen door(argv, options);
   EXPECT_TRUE(door.waitForText("AAAAAAAACK! You brute!")) << door.screenText();
   door.send("Q");
   EXPECT_EQ(door.waitExit(10000), 0);

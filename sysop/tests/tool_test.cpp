@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ class ToolTest : public ::testing::Test {
               bool withModule = true) {
     if (withModule) args.insert(args.begin(), "--module=" + module_);
     args.insert(args.begin(), program_);
+    args.insert(args.begin(), emulator_.begin(), emulator_.end());
     ChildSpec spec;
     spec.argv = std::move(args);
     spec.input = input;
@@ -73,6 +75,7 @@ class ToolTest : public ::testing::Test {
   ScratchDir dir_;
   std::string module_;
   std::string program_ = MURIVEX;
+  std::vector<std::string> emulator_;  // what program_ runs under, if anything
 };
 
 // Text with its colour sequences taken out.
@@ -110,6 +113,40 @@ TEST_F(ToolTest, ListsNewestFirstAsCallersNumberThem) {
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.out, "The wall is empty.\n");
   EXPECT_EQ(wall(), "");  // reading writes nothing, not even the starter
+}
+
+// Files written on another machine, kept as bytes in the source tree (not
+// made by the code under test): every architecture reads the same lines from
+// them, dates past 2038 and code page 437 bytes included, and a change writes
+// the records back byte for byte.
+TEST_F(ToolTest, BoardFilesFromAnotherMachineReadAndWriteTheSame) {
+  const fs::path fixtures = FIXTURES;
+  fs::copy_file(fixtures / "WALL.DAT", module_ + ".DAT", fs::copy_options::overwrite_existing);
+  fs::copy_file(fixtures / "WALL.DEF", module_ + ".DEF", fs::copy_options::overwrite_existing);
+
+  ToolRun list = run({"list"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  const std::string shownLines[] = {
+      " 1. The newest line\n    Pi, 2025-06-15 15:06, template 3, id ",
+      " 2. Dated after January 2038\n    " + std::string(35, 'A') +
+          ", 2097-08-05 09:04, template 1, id ",
+      " 3. Box \u2588\u2588 and caf\u00e9 in code page 437\n    Zed, 2038-01-19 03:14, template 2, "
+      "id "};
+  for (const std::string& shown : shownLines) {
+    EXPECT_NE(list.out.find(shown), std::string::npos) << shown << "\n" << list.out;
+  }
+  ToolRun json = run({"list", "--json"});
+  for (const char* date : {"\"2097-08-05T09:04:00Z\"", "\"2038-01-19T03:14:07Z\""}) {
+    EXPECT_NE(json.out.find(date), std::string::npos) << date << "\n" << json.out;
+  }
+  ToolRun templates = run({"templates"});
+  EXPECT_EQ(templates.status, 0) << templates.err;
+  EXPECT_EQ(std::count(templates.out.begin(), templates.out.end(), '\n'), 8);
+
+  ToolRun del = run({"delete", "2", "--text=Dated after January 2038"});
+  EXPECT_EQ(del.status, 0) << del.err;
+  EXPECT_EQ(wall(), readFile(fixtures / "WALL-2-deleted.DAT"));
+  EXPECT_EQ(readFile(module_ + ".DEF"), readFile(fixtures / "WALL.DEF"));
 }
 
 TEST_F(ToolTest, DeleteRemovesThatLineLogsItAndRefreshesTheExports) {
@@ -522,7 +559,9 @@ class InitTest : public ToolTest {
     // The tool as installed, beside its door program.
     fs::create_directory(dir_.path() / "bin");
     program_ = (dir_.path() / "bin" / "murivex").string();
-    fs::copy_file(MURIVEX, program_);
+    fs::copy_file(MURIVEX_BINARY, program_);
+    std::istringstream words(EMULATOR);
+    for (std::string word; words >> word;) emulator_.push_back(word);
     writeBytes((dir_.path() / "bin" / "wallmodule").string(), "#!/bin/sh\n");
     fs::permissions(dir_.path() / "bin" / "wallmodule", fs::perms::owner_all);
     module_ = (dir_.path() / "board" / "doors" / "WALL").string();
