@@ -95,13 +95,13 @@ struct ChildRun {
 // taking in its output and error as they come, so that none of them can
 // stall on a full pipe. In the child, 126 means a stream, the directory or
 // a limit could not be set up, 125 the user, 127 the program not started.
-inline ChildRun runChild(const ChildSpec& spec) {
+inline ChildRun runChild(const ChildSpec& plan) {
   int in[2] = {-1, -1};
   int out[2];
   int err[2];
   if (::pipe(out) != 0) return {};
-  if (spec.inputFile.empty() && ::pipe(in) != 0) return {};
-  if (spec.errorAtTerminal) {
+  if (plan.inputFile.empty() && ::pipe(in) != 0) return {};
+  if (plan.errorAtTerminal) {
     // err[0] the terminal's master, err[1] its side for the program.
     err[0] = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (err[0] < 0 || ::grantpt(err[0]) != 0 || ::unlockpt(err[0]) != 0) return {};
@@ -112,7 +112,7 @@ inline ChildRun runChild(const ChildSpec& spec) {
   }
   pid_t pid = ::fork();
   if (pid == 0) {
-    int input = spec.inputFile.empty() ? in[0] : ::open(spec.inputFile.c_str(), O_RDONLY);
+    int input = plan.inputFile.empty() ? in[0] : ::open(plan.inputFile.c_str(), O_RDONLY);
     if (input < 0) _exit(126);
     ::dup2(input, STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
@@ -121,24 +121,24 @@ inline ChildRun runChild(const ChildSpec& spec) {
     for (int fd : {input, in[1], out[0], out[1], err[0], err[1]}) {
       if (fd > STDERR_FILENO) ::close(fd);
     }
-    for (int fd : spec.closed) ::close(fd);
-    if (spec.uid >= 0) {
-      auto gid = static_cast<gid_t>(spec.uid);
+    for (int fd : plan.closed) ::close(fd);
+    if (plan.uid >= 0) {
+      auto gid = static_cast<gid_t>(plan.uid);
       if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 ||
-          ::setuid(static_cast<uid_t>(spec.uid)) != 0) {
+          ::setuid(static_cast<uid_t>(plan.uid)) != 0) {
         _exit(125);
       }
     }
-    if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) _exit(126);
-    for (const auto& [name, value] : spec.environment) ::setenv(name.c_str(), value.c_str(), 1);
-    if (spec.fileSizeLimit >= 0) {
-      rlimit limit{static_cast<rlim_t>(spec.fileSizeLimit),
-                   static_cast<rlim_t>(spec.fileSizeLimit)};
+    if (!plan.cwd.empty() && ::chdir(plan.cwd.c_str()) != 0) _exit(126);
+    for (const auto& [name, value] : plan.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    if (plan.fileSizeLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(plan.fileSizeLimit),
+                   static_cast<rlim_t>(plan.fileSizeLimit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
       ::signal(SIGXFSZ, SIG_DFL);
     }
     std::vector<char*> args;
-    for (const auto& a : spec.argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : plan.argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     ::execv(args[0], args.data());
     _exit(127);
@@ -155,14 +155,14 @@ inline ChildRun runChild(const ChildSpec& spec) {
   }
   // The input goes in as the program takes it, between reads of its output.
   std::size_t fed = 0;
-  if (in[1] >= 0 && spec.input.empty()) {
+  if (in[1] >= 0 && plan.input.empty()) {
     ::close(in[1]);
     in[1] = -1;
   }
   if (in[1] >= 0) ::fcntl(in[1], F_SETFL, O_NONBLOCK);
   pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
   std::string* texts[2] = {&ran.out, &ran.err};
-  auto deadline = ChildClock::now() + std::chrono::milliseconds(spec.timeoutMs);
+  auto deadline = ChildClock::now() + std::chrono::milliseconds(plan.timeoutMs);
   while ((fds[0].fd >= 0 || fds[1].fd >= 0) && msLeft(deadline) > 0) {
     if (::poll(fds, 3, msLeft(deadline)) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
@@ -184,14 +184,14 @@ inline ChildRun runChild(const ChildSpec& spec) {
       sigemptyset(&pipeSignal);
       sigaddset(&pipeSignal, SIGPIPE);
       ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
-      ssize_t n = ::write(fds[2].fd, spec.input.data() + fed, spec.input.size() - fed);
+      ssize_t n = ::write(fds[2].fd, plan.input.data() + fed, plan.input.size() - fed);
       if (n < 0 && errno == EPIPE) {
         timespec now{0, 0};
         ::sigtimedwait(&pipeSignal, nullptr, &now);
       }
       ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
       if (n > 0) fed += static_cast<std::size_t>(n);
-      if ((n < 0 && errno != EINTR && errno != EAGAIN) || fed == spec.input.size()) {
+      if ((n < 0 && errno != EINTR && errno != EAGAIN) || fed == plan.input.size()) {
         ::close(fds[2].fd);
         fds[2].fd = -1;
       }

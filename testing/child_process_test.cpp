@@ -10,31 +10,31 @@ TEST(ChildProcess, InputLargerThanAPipeGoesInWhileTheOutputComesOut) {
   // cat writes back as it reads: fed all at once first, both pipes would
   // fill and neither side would go on.
   std::string input(1 << 20, 'k');
-  ChildSpec spec;
-  spec.argv = {"/bin/cat"};
-  spec.input = input;
-  ChildRun ran = runChild(spec);
+  ChildSpec plan;
+  plan.argv = {"/bin/cat"};
+  plan.input = input;
+  ChildRun ran = runChild(plan);
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.out.size(), input.size());
   EXPECT_EQ(ran.out, input);
 }
 
 TEST(ChildProcess, AProgramThatReadsNoInputEndsAndTheTestGoesOn) {
-  ChildSpec spec;
+  ChildSpec plan;
   // Its input closed while it still runs: a write to it fails with EPIPE.
-  spec.argv = {"/bin/sh", "-c", "exec 0<&-; sleep 0.1; echo \"$GREETING\" >&2; exit 3"};
-  spec.input = std::string(1 << 20, 'k');
-  spec.environment = {{"GREETING", "hello"}};
-  ChildRun ran = runChild(spec);
+  plan.argv = {"/bin/sh", "-c", "exec 0<&-; sleep 0.1; echo \"$GREETING\" >&2; exit 3"};
+  plan.input = std::string(1 << 20, 'k');
+  plan.environment = {{"GREETING", "hello"}};
+  ChildRun ran = runChild(plan);
   EXPECT_EQ(ran.status, 3);
   EXPECT_EQ(ran.err, "hello\n");
 }
 
 TEST(ChildProcess, AProgramStillRunningAtTheDeadlineIsKilled) {
-  ChildSpec spec;
-  spec.argv = {"/bin/sleep", "30"};
-  spec.timeoutMs = 200;
-  EXPECT_EQ(runChild(spec).status, -1);
+  ChildSpec plan;
+  plan.argv = {"/bin/sleep", "30"};
+  plan.timeoutMs = 200;
+  EXPECT_EQ(runChild(plan).status, -1);
 }
 
 }  // namespace

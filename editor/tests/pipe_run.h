@@ -38,15 +38,15 @@ class PipeRun {
   // through pipes, which the limit does not apply to.
   void run(const std::string& script, const char* locale = "C", long fileSizeLimit = -1) {
     write(dir_ / "script", script);
-    ChildSpec spec;
-    spec.argv = {COLOREDIT_PATH};
-    spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
-    spec.cwd = dir_;
-    spec.inputFile = dir_ / "script";
-    spec.closed = closed;
-    spec.environment = {{"LC_ALL", locale}};
-    spec.fileSizeLimit = fileSizeLimit;
-    ChildRun ran = runChild(spec);
+    ChildSpec plan;
+    plan.argv = {COLOREDIT_PATH};
+    plan.argv.insert(plan.argv.end(), arguments.begin(), arguments.end());
+    plan.cwd = dir_;
+    plan.inputFile = dir_ / "script";
+    plan.closed = closed;
+    plan.environment = {{"LC_ALL", locale}};
+    plan.fileSizeLimit = fileSizeLimit;
+    ChildRun ran = runChild(plan);
     status = ran.status;
     out = std::move(ran.out);
     err = std::move(ran.err);

@@ -71,13 +71,13 @@ class BoardFilesTest : public ::testing::Test {
   // Runs argv in the board's directory, with keys on standard input, as uid
   // (or as this process's user when uid is -1).
   Ran run(std::vector<std::string> argv, const std::string& keys = "", int uid = -1) {
-    ChildSpec spec;
-    spec.argv = std::move(argv);
-    spec.cwd = dir;
-    spec.input = keys;
-    spec.uid = uid;
-    spec.environment = {{"LC_ALL", "C.UTF-8"}, {"TZ", "UTC"}};
-    return runChild(spec);
+    ChildSpec plan;
+    plan.argv = std::move(argv);
+    plan.cwd = dir;
+    plan.input = keys;
+    plan.uid = uid;
+    plan.environment = {{"LC_ALL", "C.UTF-8"}, {"TZ", "UTC"}};
+    return runChild(plan);
   }
   Ran tool(std::vector<std::string> args) {
     args.insert(args.begin(), {MURIVEX, "--module=" + module()});

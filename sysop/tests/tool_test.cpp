@@ -57,11 +57,11 @@ class ToolTest : public ::testing::Test {
     if (withModule) args.insert(args.begin(), "--module=" + module_);
     args.insert(args.begin(), program_);
     args.insert(args.begin(), emulator_.begin(), emulator_.end());
-    ChildSpec spec;
-    spec.argv = std::move(args);
-    spec.input = input;
-    spec.environment = {{"LC_ALL", "C.UTF-8"}, {"TZ", "UTC"}};
-    return runChild(spec);
+    ChildSpec plan;
+    plan.argv = std::move(args);
+    plan.input = input;
+    plan.environment = {{"LC_ALL", "C.UTF-8"}, {"TZ", "UTC"}};
+    return runChild(plan);
   }
 
   // The names in the module's directory.

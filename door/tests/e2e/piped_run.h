@@ -25,13 +25,13 @@ struct PipedOptions {
 
 inline PipedRun runPiped(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                          const PipedOptions& options = {}) {
-  ChildSpec spec;
-  spec.argv = argv;
-  spec.cwd = cwd;
-  spec.input = options.keys;
-  if (options.closeInput) spec.closed.push_back(STDIN_FILENO);
-  if (options.closeOutput) spec.closed.push_back(STDOUT_FILENO);
-  spec.errorAtTerminal = options.errorAtTerminal;
-  spec.timeoutMs = options.timeoutMs;
-  return runChild(spec);
+  ChildSpec plan;
+  plan.argv = argv;
+  plan.cwd = cwd;
+  plan.input = options.keys;
+  if (options.closeInput) plan.closed.push_back(STDIN_FILENO);
+  if (options.closeOutput) plan.closed.push_back(STDOUT_FILENO);
+  plan.errorAtTerminal = options.errorAtTerminal;
+  plan.timeoutMs = options.timeoutMs;
+  return runChild(plan);
 }
