@@ -32,9 +32,9 @@
 #include "door/tests/replay/encoders.h"
 #include "door/tests/replay/replay.h"
 #include "module/tests/visits/heavy_screens.h"
+#include "pty_visit.h"
 #ifdef MURIVEX_NCURSES
 #include "ncurses_paint.h"
-#include "pty_visit.h"
 #endif
 
 namespace {
