@@ -19,30 +19,19 @@
 #include "board/wall_file.h"
 #include "ftn/packet.h"
 #include "ftn/wall_network.h"
+#include "point_settings.h"
 #include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const FtnAddress kPoint{21, 1, 101, 1};
-const FtnAddress kBoard{21, 1, 101, 0};
+const FtnAddress kPoint = kTestPoint;
+const FtnAddress kBoard = kTestBoard;
 
 class PointTest : public ::testing::Test {
  public:
-  PointTest() {
-    fs::create_directories(dir_.path() / "in");
-    fs::create_directories(dir_.path() / "pkt");
-    settings_.address = kPoint;
-    settings_.board = kBoard;
-    settings_.password = "doorB1";
-    settings_.inbound = (dir_.path() / "in").string();
-    settings_.outbound = (dir_.path() / "out").string();
-    settings_.packets = (dir_.path() / "pkt").string();
-    settings_.origin = "Board A";
-    settings_.state = module_ + ".SQLITE";
-    settings_.mainZone = 21;
-  }
+  PointTest() { settings_ = testPointSettings(dir_.path(), module_, "Board A"); }
 
   WallNetwork network() {
     return WallNetwork(module_, settings_,

@@ -16,31 +16,20 @@
 #include "board/wall_file.h"
 #include "ftn/outbound.h"
 #include "ftn/packet.h"
+#include "point_settings.h"
 #include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const FtnAddress kPoint{21, 1, 101, 1};
-const FtnAddress kBoard{21, 1, 101, 0};
+const FtnAddress kPoint = kTestPoint;
+const FtnAddress kBoard = kTestBoard;
 const FtnAddress kOther{21, 1, 102, 1};
 
 class WallNetworkTest : public ::testing::Test {
  public:
-  WallNetworkTest() {
-    fs::create_directories(dir_.path() / "in");
-    fs::create_directories(dir_.path() / "pkt");
-    settings_.address = kPoint;
-    settings_.board = kBoard;
-    settings_.password = "doorB1";
-    settings_.inbound = (dir_.path() / "in").string();
-    settings_.outbound = (dir_.path() / "out").string();
-    settings_.origin = "The Rusty Modem BBS";
-    settings_.state = module_ + ".SQLITE";
-    settings_.mainZone = 21;
-    settings_.packets = (dir_.path() / "pkt").string();
-  }
+  WallNetworkTest() { settings_ = testPointSettings(dir_.path(), module_, "The Rusty Modem BBS"); }
 
   PollSummary poll() {
     WallNetwork net(module_, settings_, [this](const std::string& line) { log_ += line + "\n"; });
