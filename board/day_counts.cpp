@@ -1,7 +1,5 @@
 #include "board/day_counts.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,52 +7,39 @@
 #include <cstring>
 #include <ctime>
 #include <sstream>
+#include <utility>
 
 #include "files/file_io.h"
+#include "files/replace_file.h"
 
 namespace {
 
 constexpr std::size_t kLimit = 1 << 20;
 
-// The file's text, read from the start of an open descriptor.
-bool readAll(int fd, std::string& text) {
-  text.clear();
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0 || text.size() > kLimit) return true;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-// Opens the file without following a link or waiting on a FIFO, and takes its
-// lock; a file it creates is the directory owner's. -1 with fault set when it
-// is no regular file or cannot be had.
-int openCounts(const std::string& path, int flags, int lock, std::string& fault) {
+// The file's text, read without following a link or waiting on a FIFO; empty
+// when there is no file yet. False with fault set when it cannot be had.
+bool readCounts(const std::string& path, std::string& text, std::string& fault) {
   std::string name = "'" + path + "'";
-  files::RegularFile counts = files::openRegular(path, flags, files::Links::kRefuse, 0644);
-  switch (counts.fault) {
-    case files::OpenFault::kNone:
-      break;
-    case files::OpenFault::kLink:
-      fault = name + " is a symbolic link";
-      return -1;
-    case files::OpenFault::kNotRegular:
+  files::FileRead read = files::readRegularFile(path, kLimit, files::Links::kRefuse);
+  switch (read.status) {
+    case files::ReadStatus::kRead:
+    case files::ReadStatus::kTooLarge:  // only its first lines count
+      text = std::move(read.bytes);
+      return true;
+    case files::ReadStatus::kMissing:
+      text.clear();
+      return true;
+    case files::ReadStatus::kNotRegular:
       fault = name + " is not a regular file";
-      return -1;
-    case files::OpenFault::kError:
-      fault = name + ": " + std::strerror(counts.error);
-      return -1;
+      return false;
+    case files::ReadStatus::kError:
+      break;
   }
-  int fd = counts.fd;
-  if (::flock(fd, lock) != 0) {
-    fault = name + ": " + std::strerror(errno);
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  struct stat st {};
+  fault = read.error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)
+              ? name + " is a symbolic link"
+              : name + ": " + std::strerror(read.error);
+  return false;
 }
 
 }  // namespace
@@ -113,14 +98,8 @@ std::string dayCountToday() {
 DayCount readDayCount(const std::string& path, const std::string& today,
                       const std::string& caller) {
   DayCount result;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return result;
-  int fd = openCounts(path, O_RDONLY, LOCK_SH, result.fault);
-  if (fd < 0) return result;
   std::string text;
-  if (!readAll(fd, text)) result.fault = "'" + path + "': " + std::strerror(errno);
-  ::close(fd);
-  if (!result.fault.empty()) return result;
+  if (!readCounts(path, text, result.fault)) return result;
   auto counts = parseDayCounts(text, today);
   auto it = counts.find(dayCountKey(caller));
   result.count = it == counts.end() ? 0 : it->second;
@@ -129,19 +108,8 @@ DayCount readDayCount(const std::string& path, const std::string& today,
 
 DayCountFile::DayCountFile(const std::string& path, const std::string& today)
     : path_(path), today_(today) {
-  fd_ = openCounts(path, O_RDWR | O_CREAT, LOCK_EX, fault_);
-  if (fd_ < 0) return;
   std::string text;
-  if (!readAll(fd_, text)) {
-    fault_ = "'" + path + "': " + std::strerror(errno);
-    return;
-  }
-  counts_ = parseDayCounts(text, today);
-}
-
-DayCountFile::~DayCountFile() {
-  // Closing the descriptor releases the lock.
-  if (fd_ >= 0) ::close(fd_);
+  if (readCounts(path, text, fault_)) counts_ = parseDayCounts(text, today);
 }
 
 int DayCountFile::countOf(const std::string& caller) const {
@@ -154,9 +122,16 @@ std::string DayCountFile::add(const std::string& caller) {
   if (fault.empty()) {
     counts_[dayCountKey(caller)] += 1;
     std::string out = formatDayCounts(counts_, today_);
-    if (::ftruncate(fd_, 0) != 0 ||
-        ::pwrite(fd_, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) {
-      fault = "'" + path_ + "': " + std::strerror(errno);
+    files::ReplaceRules rules;
+    rules.onlyFileOrLink = true;
+    files::WriteResult written = files::replaceFile(
+        path_,
+        [&](int fd) {
+          return ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+        },
+        rules);
+    if (!written.ok()) {
+      fault = "'" + path_ + "': " + std::strerror(written.error != 0 ? written.error : EEXIST);
     }
   }
   return fault.empty() ? fault : "Could not keep the day's count in " + fault;

@@ -1,7 +1,9 @@
 // The file that keeps how many lines each caller added today (module path +
 // ".DAY"), for the lines-per-day rule: "YYYY-MM-DD<TAB>count<TAB>name" lines,
-// only today's kept. Opened without following a link or waiting; held under
-// its own flock(2) while it is read and rewritten.
+// only today's kept. Read without following a link or waiting, and written
+// whole under a fresh name and renamed into place, so that a reader never
+// sees it torn and a process killed while it writes loses no count. Writers
+// need no lock of their own: every count is added under the wall's lock.
 //
 // The limit is kept by the A command in two places: a look before the caller
 // types (readDayCount), so that a caller at the limit is not asked for a line,
@@ -33,26 +35,21 @@ struct DayCount {
 // The caller's count for today; 0 when there is no file yet.
 DayCount readDayCount(const std::string& path, const std::string& today, const std::string& caller);
 
-// The file opened (created when missing), locked and read, for one count.
-// The lock is held until the object goes.
+// The file read for one count, under the wall's lock; add() replaces it.
 class DayCountFile {
  public:
   DayCountFile(const std::string& path, const std::string& today);
-  ~DayCountFile();
-  DayCountFile(const DayCountFile&) = delete;
-  DayCountFile& operator=(const DayCountFile&) = delete;
 
   // Why the file cannot be used; empty when it is open and read.
   const std::string& fault() const { return fault_; }
   int countOf(const std::string& caller) const;
-  // Adds one to the caller's count and writes the file. Empty when done,
-  // else the fault for the log.
+  // Adds one to the caller's count and replaces the file (created when
+  // missing). Empty when done, else the fault for the log.
   std::string add(const std::string& caller);
 
  private:
   std::string path_;
   std::string today_;
-  int fd_ = -1;
   std::map<std::string, int> counts_;
   std::string fault_;
 };
