@@ -101,9 +101,8 @@ int restoreCommand(Tool& tool, const CommandArgs& args) {
     fail(change.error);
     return kFailed;
   }
-  tool.logChange("restored the wall from " + file + ": " + std::to_string(read.entries.size()) +
-                 " lines");
-  tool.write("Restored " + std::to_string(read.entries.size()) + " lines.\n");
+  tool.logChange("restored the wall from " + file + ": " + linesCounted(read.entries.size()));
+  tool.write("Restored " + linesCounted(read.entries.size()) + ".\n");
   tool.refreshAfterChange(change.entries, tool.log());
   return tool.changed();
 }

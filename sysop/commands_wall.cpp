@@ -183,12 +183,12 @@ int clearCommand(Tool& tool, const CommandArgs&) {
     fail(change.error);
     return kFailed;
   }
-  tool.logChange("cleared the wall: " + std::to_string(removed.size()) + " lines");
+  tool.logChange("cleared the wall: " + linesCounted(removed.size()));
   for (std::size_t i = removed.size(); i-- > 0;) {
     tool.log().write("  removed line " + std::to_string(removed.size() - i) + ": " +
                      tool.quoted(removed[i]));
   }
-  tool.write("Cleared the wall: " + std::to_string(removed.size()) + " lines removed.\n");
+  tool.write("Cleared the wall: " + linesCounted(removed.size()) + " removed.\n");
   if (!removed.empty()) tool.refreshAfterChange(change.entries, tool.log());
   return tool.changed();
 }

@@ -93,6 +93,10 @@ std::string whoAmI() {
   return "uid " + std::to_string(::getuid());
 }
 
+std::string linesCounted(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
+
 Tool::Tool(const Options& options)
     : options_(options),
       charset_(options.charset ? *options.charset : charsetFromLocale()),

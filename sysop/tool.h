@@ -47,6 +47,9 @@ bool parseOptions(int argc, char** argv, Options& options);
 // The user running the tool, as its log names them.
 std::string whoAmI();
 
+// "1 line", "3 lines", as the messages and the log count the wall's lines.
+std::string linesCounted(std::size_t count);
+
 class Tool {
  public:
   explicit Tool(const Options& options);

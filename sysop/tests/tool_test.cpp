@@ -281,6 +281,19 @@ TEST_F(ToolTest, ExportAndRestoreGiveTheSameWall) {
   EXPECT_EQ(wall(), before);
 }
 
+// One line is counted as one, in the messages and in the log.
+TEST_F(ToolTest, OneLineIsCountedInTheSingular) {
+  std::string backup = (dir_.path() / "one.json").string();
+  std::ofstream(backup) << "{\"murivex-wall\": 1, \"entries\": [{\"text\": \"Only\", \"author\": "
+                           "\"Ann\", \"time\": 1750000000, \"templateIndex\": 0}]}";
+  ToolRun restored = run({"restore", backup});
+  EXPECT_EQ(restored.out, "Restored 1 line.\n") << restored.err;
+  EXPECT_EQ(run({"clear"}).out, "Cleared the wall: 1 line removed.\n");
+  std::string log = readFile(dir_.path() / "murivex.log");
+  EXPECT_NE(log.find(": 1 line\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("cleared the wall: 1 line\n"), std::string::npos) << log;
+}
+
 TEST_F(ToolTest, RestoreOfABadFileNamesTheFaultAndLeavesTheWall) {
   std::string before = wall();
   std::string backup = (dir_.path() / "backup.json").string();
