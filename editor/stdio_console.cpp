@@ -172,11 +172,14 @@ std::optional<term::Key> StdioConsole::readKey() {
 }
 
 std::optional<std::string> StdioConsole::readLine(std::size_t limit) {
-  flush();
   // The line is read as bytes, not keys: what an escape sequence had begun
   // before it does not reach into it.
   decoder_.flush();
+  // The terminal is in line mode before the prompt shows: a key typed as
+  // soon as the prompt is seen is echoed like the rest of the line (a key
+  // that came in raw mode is never echoed, even once line mode is back).
   guard->setRaw(false);
+  flush();
   std::string line;
   bool any = false;
   uint8_t byte = 0;
