@@ -70,12 +70,17 @@ command -v crashmail >/dev/null || fail "crashmail is not installed (scripts/set
 # The wall of board b, one entry a line, oldest first: time, template, author, text (CP437).
 show() { "$murivex" --module="$root/$1/door/WALL" list --json | "$caller" lines; }
 
-# A port nothing answers on now and no board has yet. It runs in $(...), where
-# fail would end only that subshell: it returns 1 and its caller fails.
+# A port nothing answers on now and no board has yet, below the range the
+# system hands out to outgoing connections (ip_local_port_range): a port from
+# that range may be taken by another test's connection before binkd binds it.
+# It runs in $(...), where fail would end only that subshell: it returns 1
+# and its caller fails.
 free_port() {
-  local candidate
+  local candidate low=32768
+  read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+  [ "$low" -gt 12000 ] || low=32768
   for _ in $(seq 1 200); do
-    candidate=$((20000 + RANDOM % 40000))
+    candidate=$((10000 + RANDOM % (low - 10000)))
     [[ " ${port[*]:-} " == *" $candidate "* ]] && continue
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then
       echo "$candidate"
@@ -232,12 +237,15 @@ start_boards() {
     binkd -s "$root/$b/binkd.cfg" >/dev/null 2>&1 &
     pids+=($!)
   done
+  # Under a loaded machine binkd may take a while to listen: up to 30 s, and
+  # its own log says why when it never does.
   for b in "${boards[@]}"; do
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 600); do
       (exec 3<>"/dev/tcp/127.0.0.1/${port[$b]}") 2>/dev/null && break
       sleep 0.05
     done
-    (exec 3<>"/dev/tcp/127.0.0.1/${port[$b]}") 2>/dev/null || fail "binkd of $b does not listen"
+    (exec 3<>"/dev/tcp/127.0.0.1/${port[$b]}") 2>/dev/null ||
+      fail "binkd of $b does not listen on ${port[$b]}"
   done
   for b in "${boards[@]}"; do
     mail_loop "$b" &
