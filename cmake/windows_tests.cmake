@@ -28,6 +28,10 @@ endfunction()
 murivex_windows_suite(term_tests DIR term/tests
   SOURCES cp437_test.cpp ansi_test.cpp keys_test.cpp format_test.cpp decimal_test.cpp
   LINKS murivex_term)
+# The console guard needs a console: built here, run at a pseudo-terminal by
+# scripts/windows-test (script(1) gives Wine a terminal to make its console of).
+add_executable(console_guard_tests ${CMAKE_SOURCE_DIR}/term/tests/console_guard_win_test.cpp)
+target_link_libraries(console_guard_tests PRIVATE murivex_term gtest_main)
 murivex_windows_suite(door_tests DIR door/tests
   SOURCES host_settings_test.cpp terminal_screen_test.cpp drop_file_test.cpp
           door_setup_test.cpp transport_test.cpp caller_watch_test.cpp line_pacer_test.cpp

@@ -8,6 +8,12 @@
 // shutdown) are hang-ups: caught by a control handler, they wake every wait
 // on the line (poll returns EINTR) and the program ends the way leaving does.
 // There is no self-pipe: hangupWakeFd() is -1.
+//
+// The code page: the programs speak UTF-8 to a console set to it (65001) and
+// CP437 to any other. A console of another code page (850 in much of Europe,
+// 1252) would show CP437's lines and boxes as other letters, so the guard
+// sets it to 437, for output and for the keys, while it holds the console,
+// and gives the found pages back with the modes.
 #include <fcntl.h>
 #include <io.h>
 #include <poll.h>
@@ -39,9 +45,15 @@ Restore restore;
 
 volatile LONG caughtHangup = 0;
 
+constexpr UINT kCp437 = 437;
+
 void giveBack() {
   if (restore.haveIn) SetConsoleMode(restore.in, restore.foundIn);
   if (restore.haveOut) SetConsoleMode(restore.out, restore.foundOut);
+  if (restore.foundOutputPage != 0) SetConsoleOutputCP(restore.foundOutputPage);
+  if (restore.foundInputPage != 0) SetConsoleCP(restore.foundInputPage);
+  restore.foundOutputPage = 0;
+  restore.foundInputPage = 0;
 }
 
 BOOL WINAPI onControl(DWORD event) {
@@ -85,6 +97,14 @@ TerminalGuard::TerminalGuard(const GuardOptions& options) {
     SetConsoleMode(restore.out, restore.foundOut | ENABLE_PROCESSED_OUTPUT |
                                     ENABLE_VIRTUAL_TERMINAL_PROCESSING |
                                     DISABLE_NEWLINE_AUTO_RETURN);
+    UINT output = GetConsoleOutputCP();
+    if (output != CP_UTF8 && output != kCp437 && SetConsoleOutputCP(kCp437)) {
+      restore.foundOutputPage = output;
+    }
+    // The keys come in the page the output speaks.
+    UINT keys = output == CP_UTF8 ? CP_UTF8 : kCp437;
+    UINT input = GetConsoleCP();
+    if (input != keys && SetConsoleCP(keys)) restore.foundInputPage = input;
   }
   caughtHangup = 0;
   murivex_poll_interrupted = 0;
