@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace editor {
+
 namespace {
 
 // Who made it; the wall module shows the same line.
@@ -38,3 +40,5 @@ std::string usageText(const char* programName) {
          "without enough values, or the input ended; 2 a wrong argument;\n"
          "255 a template could not be written.\n";
 }
+
+}  // namespace editor

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace editor {
+
 enum class StartAction {
   kDialogue,  // no arguments
   kHelp,      // --help: the usage on standard output, status 0
@@ -21,3 +23,5 @@ StartAction readArguments(int argc, const char* const* argv);
 // "<name> v<version>  <maker's notice> <date>\n": the banner and --version.
 std::string versionLine(const char* programName);
 std::string usageText(const char* programName);
+
+}  // namespace editor

@@ -7,6 +7,8 @@
 #include "editor/text_number.h"
 #include "templates/template_paint.h"
 
+namespace editor {
+
 namespace {
 
 // The tokens of a line split at commas. A run of commas is one separator, and
@@ -79,3 +81,5 @@ void previewTemplate(Console& console, const ColorTemplate* table, int16_t index
   }
   console.setColor(kPlainAttribute);
 }
+
+}  // namespace editor

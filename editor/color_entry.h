@@ -7,6 +7,8 @@
 #include "editor/console.h"
 #include "templates/color_template.h"
 
+namespace editor {
+
 // What the preview paints.
 inline constexpr const char* kPreviewSample =
     "This is a sample text to test the color definitions!";
@@ -27,3 +29,5 @@ void echoColors(Console& console, const uint8_t* colors, int16_t count);
 
 // A blank line, then the sample painted with record `index` of `table`.
 void previewTemplate(Console& console, const ColorTemplate* table, int16_t index);
+
+}  // namespace editor

@@ -4,6 +4,8 @@
 
 #include "term/format.h"
 
+namespace editor {
+
 void Console::print(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -19,3 +21,5 @@ void Console::printError(const char* format, ...) {
   va_end(args);
   writeError(text);
 }
+
+}  // namespace editor

@@ -13,6 +13,8 @@
 
 #include "term/keys.h"
 
+namespace editor {
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -41,3 +43,5 @@ class Console {
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void printError(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
+
+}  // namespace editor

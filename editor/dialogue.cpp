@@ -10,6 +10,8 @@
 #include "editor/text_number.h"
 #include "templates/color_template.h"
 
+namespace editor {
+
 namespace {
 
 // The CP437 line characters of the help table.
@@ -196,3 +198,5 @@ int runEditor(Console& console, const char* argv0) {
   }
   return kExitDone;
 }
+
+}  // namespace editor

@@ -7,6 +7,8 @@
 
 #include "editor/console.h"
 
+namespace editor {
+
 // The program's name in its messages: at most 14 characters and the terminator.
 inline constexpr std::size_t kProgramNameSize = 15;
 
@@ -34,3 +36,5 @@ void showColorHelp(Console& console);
 // The whole program after its start: banner, template file in the current
 // directory, dialogue cycles. Gives the exit status.
 int runEditor(Console& console, const char* argv0);
+
+}  // namespace editor

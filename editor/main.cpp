@@ -16,23 +16,23 @@ int main(int argc, char** argv) {
   // output closed, COLOR.DEF would take descriptor 1 and receive the dialogue.
   term::openClosedStandardDescriptors();
   const char* argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "coloredit";
-  char programName[kProgramNameSize];
-  formProgramName(argv0, programName);
+  char programName[editor::kProgramNameSize];
+  editor::formProgramName(argv0, programName);
   // Answered before the console takes the terminal and before any file is
   // looked at.
-  switch (readArguments(argc, argv)) {
-    case StartAction::kDialogue:
+  switch (editor::readArguments(argc, argv)) {
+    case editor::StartAction::kDialogue:
       break;
-    case StartAction::kHelp:
-      std::fputs(usageText(programName).c_str(), stdout);
-      return kExitDone;
-    case StartAction::kVersion:
-      std::fputs(versionLine(programName).c_str(), stdout);
-      return kExitDone;
-    case StartAction::kRefused:
+    case editor::StartAction::kHelp:
+      std::fputs(editor::usageText(programName).c_str(), stdout);
+      return editor::kExitDone;
+    case editor::StartAction::kVersion:
+      std::fputs(editor::versionLine(programName).c_str(), stdout);
+      return editor::kExitDone;
+    case editor::StartAction::kRefused:
       std::fprintf(stderr, "%s: unknown argument: %s\n%s", programName, argv[1],
-                   usageText(programName).c_str());
-      return kExitUsage;
+                   editor::usageText(programName).c_str());
+      return editor::kExitUsage;
   }
 
   // The locale says whether the terminal speaks UTF-8 (CP437 texts are then
@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
   bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   int status;
   {
-    StdioConsole console(utf8);
-    status = runEditor(console, argv0);
+    editor::StdioConsole console(utf8);
+    status = editor::runEditor(console, argv0);
   }
   return status;
 }

@@ -11,6 +11,8 @@
 #include "term/cp437.h"
 #include "term/terminal_guard.h"
 
+namespace editor {
+
 namespace {
 
 // How long the rest of an escape sequence may take to arrive before the ESC
@@ -197,3 +199,5 @@ std::optional<std::string> StdioConsole::readLine(std::size_t limit) {
   if (!any) return std::nullopt;
   return line;
 }
+
+}  // namespace editor

@@ -37,6 +37,8 @@
 #include "editor/console.h"
 #include "term/keys.h"
 
+namespace editor {
+
 class StdioConsole : public Console {
  public:
   explicit StdioConsole(bool utf8);
@@ -77,3 +79,5 @@ class StdioConsole : public Console {
   std::size_t inStart_ = 0;
   std::size_t inEnd_ = 0;
 };
+
+}  // namespace editor

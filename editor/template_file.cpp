@@ -9,6 +9,8 @@
 
 #include "files/file_io.h"
 
+namespace editor {
+
 namespace {
 
 constexpr int kWriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -89,3 +91,5 @@ void TemplateFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
+
+}  // namespace editor

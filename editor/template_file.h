@@ -20,6 +20,8 @@
 
 #include "templates/color_template.h"
 
+namespace editor {
+
 inline constexpr const char* kTemplateBackupName = "COLOR.BAK";
 
 class TemplateFile {
@@ -55,3 +57,5 @@ class TemplateFile {
   const char* linkName_ = "";
   off_t length_ = 0;  // of the records written whole
 };
+
+}  // namespace editor

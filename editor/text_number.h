@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace editor {
+
 // The white space the numbers skip; the preview's words end at it too.
 inline bool isWhiteSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
@@ -21,3 +23,5 @@ int16_t boundedNumber(std::string_view text, int16_t low, int16_t high);
 // The number modulo 256, negative numbers in two's complement: the colour byte
 // a token stands for. Exact for any length of digits.
 uint8_t colorByteOf(std::string_view text);
+
+}  // namespace editor

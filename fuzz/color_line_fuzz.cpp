@@ -14,7 +14,7 @@
 
 namespace {
 
-class LineConsole : public Console {
+class LineConsole : public editor::Console {
  public:
   void setColor(uint8_t) override {}
   void write(std::string_view) override {}
@@ -65,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   console.line = line;
   uint8_t colors[kTemplateColorSlots + 8];
   std::memset(colors, 0xA5, sizeof colors);
-  bool ok = readColorList(console, "coloredit", colors, count);
+  bool ok = editor::readColorList(console, "coloredit", colors, count);
 
-  std::vector<uint8_t> expected = expectedValues(line.substr(0, kColorLineLimit));
+  std::vector<uint8_t> expected = expectedValues(line.substr(0, editor::kColorLineLimit));
   FUZZ_REQUIRE(ok == (expected.size() >= static_cast<std::size_t>(count)), "ok %d with %zu tokens",
                ok, expected.size());
   if (ok) {

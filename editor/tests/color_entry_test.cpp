@@ -9,6 +9,8 @@
 
 #include "recording_console.h"
 
+namespace editor {
+
 namespace {
 
 TEST(ReadColorList, TakesValuesFromTheCommaSeparatedLine) {
@@ -123,3 +125,5 @@ TEST(PreviewTemplate, OneColourTemplatePaintsTheWholeSampleInIt) {
 }
 
 }  // namespace
+
+}  // namespace editor

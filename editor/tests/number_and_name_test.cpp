@@ -7,6 +7,8 @@
 #include "editor/dialogue.h"
 #include "editor/text_number.h"
 
+namespace editor {
+
 namespace {
 
 TEST(BoundedNumber, BringsTheCountIntoRange) {
@@ -70,3 +72,5 @@ TEST(FormProgramName, TakesTheLastPathPartInLowerCase) {
 }
 
 }  // namespace
+
+}  // namespace editor

@@ -8,6 +8,8 @@
 
 #include "pipe_run.h"
 
+namespace editor {
+
 namespace {
 
 const std::string kSample = "This is a sample text to test the color definitions!";
@@ -328,3 +330,5 @@ TEST(PipeDialogue, FailuresEndWithTheirMessageAndStatus) {
 }
 
 }  // namespace
+
+}  // namespace editor

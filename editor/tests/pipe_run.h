@@ -14,6 +14,8 @@
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
+namespace editor {
+
 // The editor's banner line, as it starts every run.
 inline const std::string kBanner =
     "coloredit v1.01  Made by the Murivex developers, 2026 May 09 1995\n";
@@ -117,3 +119,5 @@ inline bool decodeSgr(const std::string& out, Painted& painted) {
   }
   return true;
 }
+
+}  // namespace editor

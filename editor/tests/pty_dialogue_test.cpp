@@ -9,6 +9,8 @@
 #include "testing/pty_screen.h"
 #include "testing/scratch_dir.h"
 
+namespace editor {
+
 namespace {
 
 class PtyDialogue : public ::testing::Test {
@@ -146,3 +148,5 @@ TEST_F(PtyDialogue, TheShellPromptStartsOnAFreshLine) {
 }
 
 }  // namespace
+
+}  // namespace editor

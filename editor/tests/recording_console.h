@@ -8,6 +8,8 @@
 
 #include "editor/console.h"
 
+namespace editor {
+
 class RecordingConsole : public Console {
  public:
   struct Written {
@@ -42,3 +44,5 @@ class RecordingConsole : public Console {
   std::deque<std::string> lines;
   std::string errors;
 };
+
+}  // namespace editor

@@ -10,6 +10,8 @@
 
 #include "pipe_run.h"
 
+namespace editor {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -192,3 +194,5 @@ TEST(Start, AClosedStandardStreamNeverBecomesTheTemplateFile) {
 }
 
 }  // namespace
+
+}  // namespace editor
