@@ -29,8 +29,9 @@ murivex_windows_suite(term_tests DIR term/tests
   SOURCES cp437_test.cpp ansi_test.cpp keys_test.cpp format_test.cpp decimal_test.cpp
   LINKS murivex_term)
 murivex_windows_suite(door_tests DIR door/tests
-  SOURCES host_settings_test.cpp terminal_screen_test.cpp drop_file_test.cpp
-          door_setup_test.cpp transport_test.cpp caller_watch_test.cpp line_pacer_test.cpp
+  SOURCES host_settings_test.cpp terminal_screen_test.cpp drop_file_test.cpp terminal_ini_test.cpp
+          door_setup_test.cpp transport_test.cpp line_filters_test.cpp caller_watch_test.cpp
+          line_pacer_test.cpp
   LINKS murivex_door murivex_testing)
 murivex_windows_suite(log_tests DIR log/tests SOURCES log_file_test.cpp LINKS murivex_log murivex_testing)
 murivex_windows_suite(virtual_host_tests DIR host/virtual/tests SOURCES virtual_host_test.cpp

@@ -9,7 +9,8 @@
 //   MOVEFILE_WRITE_THROUGH: atomic over an existing file, on the disk when
 //   it returns. fsync() is FlushFileBuffers.
 // - flock() is LockFileEx over the whole file, which every node honours.
-// - poll() waits on the console, pipes, files and sockets in short steps.
+// - poll() waits on the console, pipes, files and sockets in short steps;
+//   write() on a pipe whose reader is gone fails with EPIPE, as on POSIX.
 // Paths are in the process's code page, as Windows hands them to main().
 #define _CRT_RAND_S  // rand_s, the system's random number generator
 #include <fcntl.h>
@@ -615,6 +616,15 @@ int kill(pid_t pid, int signo) {
     return -1;
   }
   return 0;
+}
+
+// write() as the C runtime has it, with POSIX's error for a pipe nobody
+// reads any more: the runtime says EINVAL for Windows' "the pipe is being
+// closed", where a writer must learn that its reader is gone (EPIPE).
+int write(int fd, const void* buffer, unsigned int size) {
+  int n = _write(fd, buffer, size);
+  if (n < 0 && (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE)) errno = EPIPE;
+  return n;
 }
 
 ssize_t murivex_recv(int fd, void* buffer, size_t size, int flags) {
