@@ -49,3 +49,9 @@ murivex_windows_suite(editor_tests DIR editor/tests SOURCES number_and_name_test
 murivex_windows_suite(templates_tests DIR templates/tests SOURCES template_paint_test.cpp LINKS murivex_templates)
 murivex_windows_suite(windows_file_tests DIR files/win/tests SOURCES posix_win_test.cpp
   LINKS murivex_files murivex_testing)
+
+# The stand-in Windows board: takes a caller on 127.0.0.1 and starts the door
+# on the caller's inherited socket (door/tests/e2e/win_board_e2e_test.cpp
+# calls it from the Linux side, under Wine).
+add_executable(win_board ${CMAKE_SOURCE_DIR}/door/tests/e2e/win_board.cpp)
+target_link_libraries(win_board PRIVATE ws2_32)

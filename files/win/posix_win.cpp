@@ -105,12 +105,19 @@ bool winsockReady() {
   return ready;
 }
 
+// A socket handle: one Winsock made in this process, or one a board lent by
+// inheritance. Not every Winsock adopts an inherited socket for every call
+// (Wine's refuses it for getsockopt and send, with WSAENOTSOCK, while select,
+// recv and ioctlsocket take it): FIONREAD, which changes nothing, still tells
+// a socket from any other handle.
 bool isSocketHandle(int fd) {
   if (fd < 0 || !winsockReady()) return false;
+  auto s = static_cast<SOCKET>(fd);
   int type = 0;
   int length = sizeof type;
-  return getsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type),
-                    &length) == 0;
+  if (getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0) return true;
+  u_long waiting = 0;
+  return WSAGetLastError() == WSAENOTSOCK && ioctlsocket(s, FIONREAD, &waiting) == 0;
 }
 
 int errnoOfSocket(int error) {
@@ -641,6 +648,18 @@ ssize_t murivex_send(int fd, const void* buffer, size_t size, int flags) {
   (void)flags;
   int n =
       ::send(static_cast<SOCKET>(fd), static_cast<const char*>(buffer), static_cast<int>(size), 0);
+  if (n == SOCKET_ERROR && WSAGetLastError() == WSAENOTSOCK) {
+    // An inherited socket that this Winsock does not send on is still a
+    // file handle of the socket: written as a file, it reaches the caller.
+    DWORD put = 0;
+    if (WriteFile(reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)), buffer,
+                  static_cast<DWORD>(size), &put, nullptr)) {
+      return static_cast<ssize_t>(put);
+    }
+    DWORD error = GetLastError();
+    errno = error == ERROR_NETNAME_DELETED || error == ERROR_BROKEN_PIPE ? EPIPE : errnoOf(error);
+    return -1;
+  }
   if (n == SOCKET_ERROR) {
     errno = errnoOfSocket(WSAGetLastError());
     return -1;
