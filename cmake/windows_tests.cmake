@@ -33,8 +33,9 @@ murivex_windows_suite(term_tests DIR term/tests
 add_executable(console_guard_tests ${CMAKE_SOURCE_DIR}/term/tests/console_guard_win_test.cpp)
 target_link_libraries(console_guard_tests PRIVATE murivex_term gtest_main)
 murivex_windows_suite(door_tests DIR door/tests
-  SOURCES host_settings_test.cpp terminal_screen_test.cpp drop_file_test.cpp
-          door_setup_test.cpp transport_test.cpp caller_watch_test.cpp line_pacer_test.cpp
+  SOURCES host_settings_test.cpp terminal_screen_test.cpp drop_file_test.cpp terminal_ini_test.cpp
+          door_setup_test.cpp transport_test.cpp line_filters_test.cpp caller_watch_test.cpp
+          line_pacer_test.cpp
   LINKS murivex_door murivex_testing)
 murivex_windows_suite(log_tests DIR log/tests SOURCES log_file_test.cpp LINKS murivex_log murivex_testing)
 murivex_windows_suite(virtual_host_tests DIR host/virtual/tests SOURCES virtual_host_test.cpp
@@ -52,3 +53,9 @@ murivex_windows_suite(editor_tests DIR editor/tests SOURCES number_and_name_test
 murivex_windows_suite(templates_tests DIR templates/tests SOURCES template_paint_test.cpp LINKS murivex_templates)
 murivex_windows_suite(windows_file_tests DIR files/win/tests SOURCES posix_win_test.cpp
   LINKS murivex_files murivex_testing)
+
+# The stand-in Windows board: takes a caller on 127.0.0.1 and starts the door
+# on the caller's inherited socket (door/tests/e2e/win_board_e2e_test.cpp
+# calls it from the Linux side, under Wine).
+add_executable(win_board ${CMAKE_SOURCE_DIR}/door/tests/e2e/win_board.cpp)
+target_link_libraries(win_board PRIVATE ws2_32)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libtelnet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "testing/child_process.h"
 #include "testing/vterm_cells.h"
@@ -66,9 +68,25 @@ TelnetPeer::TelnetPeer(const std::vector<std::string>& argv, const std::string& 
   ::close(out[1]);
   socket_ = pair[1];
   stdout_ = out[0];
-  ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) | O_NONBLOCK);
   ::fcntl(stdout_, F_SETFL, ::fcntl(stdout_, F_GETFL) | O_NONBLOCK);
+  startClient();
+}
 
+TelnetPeer::TelnetPeer(int port) {
+  reaped_ = true;  // no program of ours
+  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in board{};
+  board.sin_family = AF_INET;
+  board.sin_port = htons(static_cast<uint16_t>(port));
+  board.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (socket_ < 0 || ::connect(socket_, reinterpret_cast<sockaddr*>(&board), sizeof board) != 0) {
+    throw std::runtime_error("TelnetPeer: no board answers on port " + std::to_string(port));
+  }
+  startClient();
+}
+
+void TelnetPeer::startClient() {
+  ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) | O_NONBLOCK);
   telnet_ = telnet_init(kClientOptions, onEvent, 0, this);
   vterm_ = vterm_new(kRows, kColumns);
   vterm_set_utf8(vterm_, 0);
@@ -143,6 +161,7 @@ bool TelnetPeer::pump(int timeoutMs) {
   if (::poll(&p, 1, timeoutMs) <= 0) return false;
   char buffer[4096];
   ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+  if (n == 0) closed_ = true;
   if (n <= 0) return false;
   raw_.append(buffer, static_cast<std::size_t>(n));
   telnet_recv(telnet_, buffer, static_cast<std::size_t>(n));
@@ -162,6 +181,10 @@ std::string TelnetPeer::rowText(int row) const {
   return vtermRowText(screen_, row, kColumns);
 }
 
+VTermPcCell TelnetPeer::cell(int column, int row) const {
+  return vtermPcCell(screen_, column, row);
+}
+
 std::string TelnetPeer::screenText() const {
   std::string out;
   for (int row = 1; row <= kRows; ++row) out += rowText(row) + "\n";
@@ -178,6 +201,12 @@ int TelnetPeer::waitExit(int timeoutMs) {
   while (pump(0)) {
   }
   return status_;
+}
+
+bool TelnetPeer::waitForClose(int timeoutMs) {
+  auto deadline = ChildClock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!closed_ && socket_ >= 0 && msLeft(deadline) > 0) pump(std::min(msLeft(deadline), 50));
+  return closed_;
 }
 
 std::string TelnetPeer::standardOutput() {

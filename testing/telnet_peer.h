@@ -1,5 +1,6 @@
-// A program run as a door on a telnet socket, with a telnet client at the
-// other end whose screen libvterm keeps.
+// A program run as a door on a telnet socket, or a board called on its
+// telnet port, with a telnet client at the other end whose screen libvterm
+// keeps.
 //
 // The program inherits one end of a socket pair as a fixed descriptor, the
 // way a BBS hands a door its caller's connection and names it in DOOR32.SYS;
@@ -15,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/vterm_cells.h"
+
 struct telnet_t;
 union telnet_event_t;
 struct VTerm;
@@ -23,9 +26,13 @@ struct VTermScreen;
 class TelnetPeer {
  public:
   static constexpr int kDoorSocket = 10;  // the descriptor the door finds its caller on
+  static constexpr int kColumns = 80, kRows = 25;
 
   TelnetPeer(const std::vector<std::string>& argv, const std::string& cwd,
              const std::vector<std::string>& env);
+  // A caller who calls a board's telnet port on 127.0.0.1; the board, not
+  // this peer, starts the door, so there is no exit status to wait for.
+  explicit TelnetPeer(int port);
   ~TelnetPeer();  // kills (SIGKILL) and reaps the door if it still runs
   TelnetPeer(const TelnetPeer&) = delete;
   TelnetPeer& operator=(const TelnetPeer&) = delete;
@@ -42,8 +49,12 @@ class TelnetPeer {
   bool waitForText(std::string_view text, int timeoutMs = 5000);
   std::string rowText(int row) const;  // as Latin-1 turned UTF-8, trailing blanks trimmed
   std::string screenText() const;
+  VTermPcCell cell(int column, int row) const;  // 1-based
   // The exit status (128 + signal), or -1 on timeout.
   int waitExit(int timeoutMs = 5000);
+  // Takes in what comes until the far end closes the connection; false if it
+  // is still open after timeoutMs.
+  bool waitForClose(int timeoutMs = 5000);
 
   // The options the door offered (WILL) and asked for (DO), in order.
   const std::vector<unsigned char>& willsSeen() const { return wills_; }
@@ -55,14 +66,14 @@ class TelnetPeer {
 
  private:
   static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void startClient();
   bool pump(int timeoutMs);
-
-  static constexpr int kColumns = 80, kRows = 25;
 
   pid_t pid_ = -1;
   int socket_ = -1;
   int stdout_ = -1;
   bool reaped_ = false;
+  bool closed_ = false;  // the far end closed the connection
   int status_ = -1;
   telnet_t* telnet_ = nullptr;
   VTerm* vterm_ = nullptr;

@@ -47,6 +47,9 @@ TEST(TerminalIniTest, OnlyARegularFileBesideTheDropFileIsRead) {
   std::ofstream(ini) << "chars=UTF-8\n";
   EXPECT_EQ(terminalIniCharsetBeside(dropFile), HostCharset::kUtf8);
 
+#ifndef _WIN32
+  // POSIX's own: a FIFO has no Windows kind, and a link refused there is
+  // files/win's case.
   fs::remove(ini);
   fs::create_symlink(elsewhere, ini);
   EXPECT_EQ(terminalIniCharsetBeside(dropFile), std::nullopt) << "a link";
@@ -54,6 +57,7 @@ TEST(TerminalIniTest, OnlyARegularFileBesideTheDropFileIsRead) {
   fs::remove(ini);
   ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
   EXPECT_EQ(terminalIniCharsetBeside(dropFile), std::nullopt) << "a FIFO, without blocking";
+#endif
 
   fs::remove(ini);
   std::ofstream(ini) << "chars=UTF-8\n" << std::string(64 * 1024, '#');

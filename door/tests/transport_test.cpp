@@ -15,13 +15,15 @@
 
 namespace {
 
+// The peer's end is a socket: recv and send, which Windows has for sockets
+// where read and write are its C runtime's files only.
 // Bytes that came in on fd within a short while.
 std::string drain(int fd) {
   std::string in;
   char buffer[512];
   pollfd p{fd, POLLIN, 0};
   while (::poll(&p, 1, 200) == 1) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     in.append(buffer, static_cast<std::size_t>(n));
   }
@@ -29,7 +31,15 @@ std::string drain(int fd) {
 }
 
 void sendAll(int fd, const std::string& bytes) {
-  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+}
+
+void closeSocket(int fd) {
+#ifdef _WIN32
+  ::closesocket(static_cast<SOCKET>(fd));
+#else
+  ::close(fd);
+#endif
 }
 
 class TransportTest : public ::testing::Test {
@@ -41,13 +51,13 @@ class TransportTest : public ::testing::Test {
   void TearDown() override {
     guard_.reset();
     for (int fd : fds_) {
-      if (fd >= 0) ::close(fd);
+      if (fd >= 0) closeSocket(fd);
     }
   }
   int door() const { return fds_[0]; }
   int peer() const { return fds_[1]; }
   void closePeer() {
-    ::close(fds_[1]);
+    closeSocket(fds_[1]);
     fds_[1] = -1;
   }
   // Reads until the caller typed `count` bytes or the line says otherwise.

@@ -9,7 +9,8 @@
 //   MOVEFILE_WRITE_THROUGH: atomic over an existing file, on the disk when
 //   it returns. fsync() is FlushFileBuffers.
 // - flock() is LockFileEx over the whole file, which every node honours.
-// - poll() waits on the console, pipes, files and sockets in short steps.
+// - poll() waits on the console, pipes, files and sockets in short steps;
+//   write() on a pipe whose reader is gone fails with EPIPE, as on POSIX.
 // Paths are in the process's code page, as Windows hands them to main().
 #define _CRT_RAND_S  // rand_s, the system's random number generator
 #include <fcntl.h>
@@ -104,12 +105,19 @@ bool winsockReady() {
   return ready;
 }
 
+// A socket handle: one Winsock made in this process, or one a board lent by
+// inheritance. Not every Winsock adopts an inherited socket for every call
+// (Wine's refuses it for getsockopt and send, with WSAENOTSOCK, while select,
+// recv and ioctlsocket take it): FIONREAD, which changes nothing, still tells
+// a socket from any other handle.
 bool isSocketHandle(int fd) {
   if (fd < 0 || !winsockReady()) return false;
+  auto s = static_cast<SOCKET>(fd);
   int type = 0;
   int length = sizeof type;
-  return getsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type),
-                    &length) == 0;
+  if (getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0) return true;
+  u_long waiting = 0;
+  return WSAGetLastError() == WSAENOTSOCK && ioctlsocket(s, FIONREAD, &waiting) == 0;
 }
 
 int errnoOfSocket(int error) {
@@ -617,6 +625,15 @@ int kill(pid_t pid, int signo) {
   return 0;
 }
 
+// write() as the C runtime has it, with POSIX's error for a pipe nobody
+// reads any more: the runtime says EINVAL for Windows' "the pipe is being
+// closed", where a writer must learn that its reader is gone (EPIPE).
+int write(int fd, const void* buffer, unsigned int size) {
+  int n = _write(fd, buffer, size);
+  if (n < 0 && (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE)) errno = EPIPE;
+  return n;
+}
+
 ssize_t murivex_recv(int fd, void* buffer, size_t size, int flags) {
   (void)flags;  // poll() said it is ready; recv() does not wait then
   int n = ::recv(static_cast<SOCKET>(fd), static_cast<char*>(buffer), static_cast<int>(size), 0);
@@ -631,6 +648,18 @@ ssize_t murivex_send(int fd, const void* buffer, size_t size, int flags) {
   (void)flags;
   int n =
       ::send(static_cast<SOCKET>(fd), static_cast<const char*>(buffer), static_cast<int>(size), 0);
+  if (n == SOCKET_ERROR && WSAGetLastError() == WSAENOTSOCK) {
+    // An inherited socket that this Winsock does not send on is still a
+    // file handle of the socket: written as a file, it reaches the caller.
+    DWORD put = 0;
+    if (WriteFile(reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)), buffer,
+                  static_cast<DWORD>(size), &put, nullptr)) {
+      return static_cast<ssize_t>(put);
+    }
+    DWORD error = GetLastError();
+    errno = error == ERROR_NETNAME_DELETED || error == ERROR_BROKEN_PIPE ? EPIPE : errnoOf(error);
+    return -1;
+  }
   if (n == SOCKET_ERROR) {
     errno = errnoOfSocket(WSAGetLastError());
     return -1;
