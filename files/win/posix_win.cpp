@@ -130,6 +130,20 @@ int errnoOfSocket(int error) {
   }
 }
 
+// A file's identity in st_dev and st_ino, as POSIX code compares two stats
+// to tell whether they are the same file: the runtime's own stat() leaves
+// st_ino 0 and puts the drive (or the descriptor) in st_dev. st_ino has 16
+// bits here, so it takes the low bits of the file's index and st_dev the
+// volume's serial number mixed with the index's next 32 bits.
+void setIdentity(HANDLE handle, struct stat* st) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return;
+  ULONGLONG index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  st->st_ino = static_cast<decltype(st->st_ino)>(index & 0xffff);
+  st->st_dev = static_cast<decltype(st->st_dev)>(info.dwVolumeSerialNumber ^
+                                                 static_cast<DWORD>(index >> 16));
+}
+
 }  // namespace
 
 extern "C" {
@@ -295,7 +309,10 @@ int murivex_fstat(int fd, struct stat* st) {
     st->st_mode = S_IFSOCK | 0600;
     return 0;
   }
-  return _fstat(fd, reinterpret_cast<struct _stat*>(st));
+  if (_fstat(fd, reinterpret_cast<struct _stat*>(st)) != 0) return -1;
+  HANDLE handle = handleOf(fd);
+  if (GetFileType(handle) == FILE_TYPE_DISK) setIdentity(handle, st);
+  return 0;
 }
 
 int lstat(const char* path, struct stat* st) {
@@ -305,9 +322,19 @@ int lstat(const char* path, struct stat* st) {
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     std::memset(st, 0, sizeof *st);
     st->st_mode = S_IFLNK | 0777;
-    return 0;
+  } else if (_stat(path, reinterpret_cast<struct _stat*>(st)) != 0) {
+    return -1;
   }
-  return _stat(path, reinterpret_cast<struct _stat*>(st));
+  // The link itself, never what it points to.
+  HANDLE handle =
+      CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    setIdentity(handle, st);
+    CloseHandle(handle);
+  }
+  return 0;
 }
 
 int fchmod(int fd, mode_t mode) {
@@ -329,9 +356,15 @@ int symlink(const char* target, const char* created) {
   if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     linkFlags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
   }
-  return CreateSymbolicLinkW(wide(created).c_str(), wide(target).c_str(), linkFlags)
-             ? 0
-             : fail(GetLastError());
+  if (!CreateSymbolicLinkW(wide(created).c_str(), wide(target).c_str(), linkFlags))
+    return fail(GetLastError());
+  // Wine answers TRUE and makes nothing: a link that is not there was not made.
+  DWORD made = GetFileAttributesW(wide(created).c_str());
+  if (made == INVALID_FILE_ATTRIBUTES || (made & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return 0;
 }
 
 ssize_t readlink(const char* path, char* buffer, size_t size) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +62,33 @@ TEST(WindowsFileTest, AnExclusiveLockHoldsAgainstAnotherOpenUntilReleased) {
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   ::close(one);
   ::close(other);
+}
+
+// A reader tells its own busy file from one another put under the same name
+// by its device and inode, from fstat when it made it and lstat later.
+TEST(WindowsFileTest, StatsTellOneFileFromAnother) {
+  ScratchDir dir("posix-win");
+  std::string one = fileIn(dir, "00000001.bsy", "1 murivex");
+  std::string other = fileIn(dir, "00000002.bsy", "1 murivex");
+  std::string linked = (dir.path() / "00000001.lnk").string();
+  ASSERT_EQ(::link(one.c_str(), linked.c_str()), 0);
+  int fd = ::open(one.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct stat opened {};
+  ASSERT_EQ(::fstat(fd, &opened), 0);
+  ::close(fd);
+  auto same = [](const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  };
+  struct Case {
+    const std::string& path;
+    bool same;
+  } cases[] = {{one, true}, {linked, true}, {other, false}};
+  for (const Case& c : cases) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(c.path.c_str(), &st), 0) << c.path;
+    EXPECT_EQ(same(st, opened), c.same) << c.path;
+  }
 }
 
 TEST(WindowsFileTest, ARenameReplacesAFileAnotherNodeHoldsOpen) {
