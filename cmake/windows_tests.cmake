@@ -42,6 +42,7 @@ murivex_windows_suite(wall_tests DIR module/tests
 murivex_windows_suite(moderation_tests DIR board/tests SOURCES moderation_test.cpp LINKS murivex_moderation)
 murivex_windows_suite(ftn_tests DIR ftn/tests
   SOURCES address_test.cpp packet_test.cpp wall_merge_test.cpp net_state_test.cpp wall_network_test.cpp
+          outbound_test.cpp
   LINKS murivex_ftn murivex_testing)
 murivex_windows_suite(editor_tests DIR editor/tests SOURCES number_and_name_test.cpp color_entry_test.cpp
   LINKS coloredit_lib murivex_testing)

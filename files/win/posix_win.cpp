@@ -457,14 +457,16 @@ int pipe(int fds[2]) {
   return _pipe(fds, 65536, _O_BINARY | _O_NOINHERIT);
 }
 
-int utimensat(int dirfd, const char* path, const struct timespec times[2], int) {
+int utimensat(int dirfd, const char* path, const struct timespec times[2], int flags) {
   if (dirfd != AT_FDCWD) {
     errno = EINVAL;
     return -1;
   }
+  DWORD attributes = FILE_FLAG_BACKUP_SEMANTICS;
+  if ((flags & AT_SYMLINK_NOFOLLOW) != 0) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
   HANDLE handle = CreateFileW(wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                              OPEN_EXISTING, attributes, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail(GetLastError());
   auto fileTime = [](const timespec& t) {
     // 100 ns steps since 1601.
