@@ -5,9 +5,12 @@
 //   a file another node holds open can still be replaced by a rename; with
 //   O_NOFOLLOW it opens the reparse point itself and refuses it (ELOOP), so
 //   neither a symbolic link nor a junction is followed.
-// - rename() is MoveFileExW with MOVEFILE_REPLACE_EXISTING and
-//   MOVEFILE_WRITE_THROUGH: atomic over an existing file, on the disk when
-//   it returns. fsync() is FlushFileBuffers.
+// - rename() is Windows 10's POSIX rename where the system has it (a file
+//   another node holds open is replaced too), else MoveFileExW with
+//   MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH: atomic over an
+//   existing file, on the disk when it returns. fsync() is FlushFileBuffers.
+// - fstat() and lstat() give a file's identity (volume and index) in st_dev
+//   and st_ino, as POSIX code compares them.
 // - flock() is LockFileEx over the whole file, which every node honours.
 // - poll() waits on the console, pipes, files and sockets in short steps.
 // Paths are in the process's code page, as Windows hands them to main().
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +148,76 @@ void setIdentity(HANDLE handle, struct stat* st) {
                                                  static_cast<DWORD>(index >> 16));
 }
 
+// The rename POSIX has, where Windows 10 (1709 and later, on NTFS) has it:
+// the name is replaced even while another process holds the old file open
+// (sharing delete, as open() does), and that process reads on in the file
+// it opened. NtSetInformationFile with FileRenameInformationEx, its POSIX
+// semantics and replace-if-exists flags, on the target's NT path; then the
+// file is flushed, as MOVEFILE_WRITE_THROUGH would. False where it is
+// refused (an older Windows, another file system, Wine): MoveFileExW then.
+struct RenameInformationEx {
+  ULONG flags;
+  HANDLE rootDirectory;
+  ULONG fileNameLength;
+  WCHAR fileName[1];
+};
+constexpr ULONG kRenameReplaceIfExists = 0x1;
+constexpr ULONG kRenamePosixSemantics = 0x2;
+constexpr int kFileRenameInformationEx = 65;
+struct IoStatus {
+  union {
+    LONG status;
+    PVOID pointer;
+  };
+  ULONG_PTR information;
+};
+using SetInformationFile = LONG(WINAPI*)(HANDLE, IoStatus*, PVOID, ULONG, int);
+
+// "C:\dir\name" as "\??\C:\dir\name", "\\server\share" as
+// "\??\UNC\server\share": the names NtSetInformationFile takes. Empty for a
+// device's "\\.\" name.
+std::wstring ntPathOf(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return {};
+  full.resize(n);
+  const std::wstring dosDevices = L"\\\?\?\\";  // escaped: no trigraph
+  if (full.rfind(L"\\\\.\\", 0) == 0) return {};
+  if (full.rfind(L"\\\\\?\\", 0) == 0) return dosDevices + full.substr(4);
+  if (full.rfind(L"\\\\", 0) == 0) return dosDevices + L"UNC\\" + full.substr(2);
+  return dosDevices + full;
+}
+
+bool renameWithPosixSemantics(const std::wstring& from, const std::wstring& to) {
+  static const auto setInformation = reinterpret_cast<SetInformationFile>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile")));
+  if (setInformation == nullptr) return false;
+  std::wstring target = ntPathOf(to);
+  if (target.empty()) return false;
+  // The name itself, a link too, as POSIX renames it; only a file that can be
+  // flushed afterwards (a directory goes by MoveFileExW).
+  HANDLE handle =
+      CreateFileW(from.c_str(), DELETE | SYNCHRONIZE | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_WRITE_THROUGH, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  std::size_t bytes = target.size() * sizeof(WCHAR);
+  std::string buffer(offsetof(RenameInformationEx, fileName) + bytes + sizeof(WCHAR), '\0');
+  auto* info = reinterpret_cast<RenameInformationEx*>(buffer.data());
+  info->flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  info->rootDirectory = nullptr;
+  info->fileNameLength = static_cast<ULONG>(bytes);
+  std::memcpy(info->fileName, target.data(), bytes);
+  IoStatus io{};
+  bool renamed = setInformation(handle, &io, info, static_cast<ULONG>(buffer.size()),
+                                kFileRenameInformationEx) >= 0;
+  if (renamed) FlushFileBuffers(handle);
+  CloseHandle(handle);
+  return renamed;
+}
+
 }  // namespace
 
 extern "C" {
@@ -230,6 +304,7 @@ int open(const char* path, int flags, ...) {
 }
 
 int rename(const char* from, const char* to) {
+  if (renameWithPosixSemantics(wide(from), wide(to))) return 0;
   if (MoveFileExW(wide(from).c_str(), wide(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return 0;

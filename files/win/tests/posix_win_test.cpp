@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "files/file_io.h"
+#include "files/replace_file.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -106,6 +108,34 @@ TEST(WindowsFileTest, ARenameReplacesAFileAnotherNodeHoldsOpen) {
   files::FileRead now = files::readRegularFile(wall, 64, files::Links::kRefuse);
   EXPECT_EQ(now.status, files::ReadStatus::kRead);
   EXPECT_EQ(now.bytes, "new wall");
+}
+
+// Where the system refuses a rename over a file another node holds open (a
+// Windows before 10's POSIX renames, another file system, Wine), the save
+// says so and the old file stays whole, with nothing left beside it; where
+// it takes it, the new file is there whole. Never a success that was not one.
+TEST(WindowsFileTest, AReplaceOverAFileHeldOpenIsWholeOrRefusedPlainly) {
+  ScratchDir dir("posix-win");
+  std::string wall = fileIn(dir, "WALL.DAT", "old");
+  int reader = ::open(wall.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  files::WriteResult result =
+      files::replaceFile(wall, [](int fd) { return files::writeAll(fd, "new wall", 8); }, {});
+  ::close(reader);
+  files::FileRead now = files::readRegularFile(wall, 64, files::Links::kRefuse);
+  if (result.ok()) {
+    EXPECT_EQ(now.bytes, "new wall");
+  } else {
+    EXPECT_EQ(result.step, files::WriteStep::kPlace);
+    EXPECT_NE(result.error, 0);
+    EXPECT_EQ(now.bytes, "old");
+  }
+  int names = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    (void)entry;
+    ++names;
+  }
+  EXPECT_EQ(names, 1) << "a temporary file was left";
 }
 
 TEST(WindowsFileTest, ARefusedLinkIsNotFollowed) {
