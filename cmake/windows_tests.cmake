@@ -47,7 +47,11 @@ murivex_windows_suite(wall_tests DIR module/tests
 murivex_windows_suite(moderation_tests DIR board/tests SOURCES moderation_test.cpp LINKS murivex_moderation)
 murivex_windows_suite(ftn_tests DIR ftn/tests
   SOURCES address_test.cpp packet_test.cpp wall_merge_test.cpp net_state_test.cpp wall_network_test.cpp
+          outbound_test.cpp
   LINKS murivex_ftn murivex_testing)
+# A packet and a wall file as the Linux build reads them (scripts/windows-test).
+add_executable(ftn_same_bytes ${CMAKE_SOURCE_DIR}/ftn/tests/same_bytes.cpp)
+target_link_libraries(ftn_same_bytes PRIVATE murivex_ftn)
 murivex_windows_suite(editor_tests DIR editor/tests SOURCES number_and_name_test.cpp color_entry_test.cpp
   LINKS coloredit_lib murivex_testing)
 murivex_windows_suite(templates_tests DIR templates/tests SOURCES template_paint_test.cpp LINKS murivex_templates)

@@ -165,6 +165,57 @@ bool randomSerial(uint32_t& serial) {
   }
 }
 
+#ifdef _WIN32
+// SQLite's POSIX files refuse a link at the database, its -wal and its -shm
+// (SQLITE_OPEN_NOFOLLOW, O_NOFOLLOW); its Windows files follow one. This VFS,
+// over Windows' own, refuses a database whose file or -wal or -shm is a link
+// or a junction before SQLite opens any of them, and a -wal or journal that
+// is one when it is opened later. SQLite opens the -shm itself, past the VFS,
+// so it is looked at with the database.
+sqlite3_vfs* windowsVfs = nullptr;
+sqlite3_vfs noFollowVfs{};
+
+bool isLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int openNoFollow(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
+                 int* outFlags) {
+  if (name != nullptr) {
+    std::string path = name;
+    bool refused = isLink(path);
+    if ((flags & SQLITE_OPEN_MAIN_DB) != 0) {
+      refused = refused || isLink(path + "-wal") || isLink(path + "-shm");
+    }
+    if (refused) {
+      file->pMethods = nullptr;
+      return SQLITE_CANTOPEN;
+    }
+  }
+  return windowsVfs->xOpen(windowsVfs, name, file, flags, outFlags);
+}
+
+// The VFS's name, registered on first use; null (SQLite's default) when
+// SQLite has none to wrap.
+const char* noFollowVfsName() {
+  static const char* const name = []() -> const char* {
+    windowsVfs = sqlite3_vfs_find(nullptr);
+    if (windowsVfs == nullptr) return nullptr;
+    noFollowVfs = *windowsVfs;
+    noFollowVfs.pNext = nullptr;
+    noFollowVfs.zName = "murivex-nofollow";
+    noFollowVfs.xOpen = openNoFollow;
+    return sqlite3_vfs_register(&noFollowVfs, 0) == SQLITE_OK ? noFollowVfs.zName : nullptr;
+  }();
+  return name;
+}
+#else
+const char* noFollowVfsName() {
+  return nullptr;  // SQLite's own: it refuses the links itself
+}
+#endif
+
 }  // namespace
 
 std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& error,
@@ -175,7 +226,7 @@ std::unique_ptr<NetState> NetState::open(const std::string& path, std::string& e
   sqlite3* db = nullptr;
   int flags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, flags, noFollowVfsName()) != SQLITE_OK) {
     error = "the network database '" + path +
             "' cannot be opened: " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);

@@ -26,6 +26,13 @@ constexpr int kStepMilliseconds = 20;
 constexpr int kTosserWaitMilliseconds = 10000;
 constexpr int kRounds = 50;
 const char* const kFlavours[] = {"ilo", "clo", "dlo", "flo", "hlo"};
+// What joins a resolved directory and a name: the system's own separator, as
+// its real paths have it.
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
 
 void pause(int milliseconds) {
   timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
@@ -237,8 +244,10 @@ std::vector<FlowEntry> readFlowFile(const std::string& path, std::string& error)
   return entries;
 }
 
+// A packet named by its full path (a tosser writes "/bbs/ftn/pkt/1.pkt", on
+// Windows "C:\FTN\PKT\1.PKT"), its name ending in ".pkt" in any case.
 bool isPacketName(const std::string& path) {
-  if (path.empty() || path[0] != '/' || path.size() < 5) return false;
+  if (!files::isAbsolutePath(path) || path.size() < 5) return false;
   std::string tail = path.substr(path.size() - 4);
   for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return tail == ".pkt";
@@ -262,9 +271,8 @@ std::string realDirectory(const std::string& dir) {
 std::string placeOf(const std::string& path, const std::vector<std::string>& dirs,
                     std::string& why) {
   why.clear();
-  std::size_t slash = path.find_last_of(files::kPathSeparators);
-  std::string name = path.substr(slash + 1);
-  std::string dir = realDirectory(slash == 0 ? "/" : path.substr(0, slash));
+  std::string name = path.substr(path.find_last_of(files::kPathSeparators) + 1);
+  std::string dir = realDirectory(files::directoryOf(path));
   if (dir.empty()) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};
@@ -277,7 +285,9 @@ std::string placeOf(const std::string& path, const std::vector<std::string>& dir
     why = "it is outside the point's outbound and the packet directories";
     return {};
   }
-  std::string real = dir + "/" + name;
+  std::string real = dir;
+  if (std::strchr(files::kPathSeparators, real.back()) == nullptr) real += kSeparator;
+  real += name;
   struct stat st {};
   if (::lstat(real.c_str(), &st) != 0) return {};
   if (!S_ISREG(st.st_mode)) {
@@ -326,7 +336,8 @@ bool listAgain(const std::string& flow, const std::vector<std::string>& lines, s
 
 std::string pointFlowBase(const std::string& outbound, uint16_t mainZone, const FtnAddress& point) {
   std::string root = outbound;
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  while (root.size() > 1 && std::strchr(files::kPathSeparators, root.back()) != nullptr)
+    root.pop_back();
   char text[64];
   if (point.zone != mainZone) {
     std::snprintf(text, sizeof text, ".%03x", point.zone);

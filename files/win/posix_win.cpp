@@ -5,9 +5,12 @@
 //   a file another node holds open can still be replaced by a rename; with
 //   O_NOFOLLOW it opens the reparse point itself and refuses it (ELOOP), so
 //   neither a symbolic link nor a junction is followed.
-// - rename() is MoveFileExW with MOVEFILE_REPLACE_EXISTING and
-//   MOVEFILE_WRITE_THROUGH: atomic over an existing file, on the disk when
-//   it returns. fsync() is FlushFileBuffers.
+// - rename() is Windows 10's POSIX rename where the system has it (a file
+//   another node holds open is replaced too), else MoveFileExW with
+//   MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH: atomic over an
+//   existing file, on the disk when it returns. fsync() is FlushFileBuffers.
+// - fstat() and lstat() give a file's identity (volume and index) in st_dev
+//   and st_ino, as POSIX code compares them.
 // - flock() is LockFileEx over the whole file, which every node honours.
 // - poll() waits on the console, pipes, files and sockets in short steps;
 //   write() on a pipe whose reader is gone fails with EPIPE, as on POSIX.
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +142,90 @@ int errnoOfSocket(int error) {
   }
 }
 
+// A file's identity in st_dev and st_ino, as POSIX code compares two stats
+// to tell whether they are the same file: the runtime's own stat() leaves
+// st_ino 0 and puts the drive (or the descriptor) in st_dev. st_ino has 16
+// bits here, so it takes the low bits of the file's index and st_dev the
+// volume's serial number mixed with the index's next 32 bits.
+void setIdentity(HANDLE handle, struct stat* st) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return;
+  ULONGLONG index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  st->st_ino = static_cast<decltype(st->st_ino)>(index & 0xffff);
+  st->st_dev = static_cast<decltype(st->st_dev)>(info.dwVolumeSerialNumber ^
+                                                 static_cast<DWORD>(index >> 16));
+}
+
+// The rename POSIX has, where Windows 10 (1709 and later, on NTFS) has it:
+// the name is replaced even while another process holds the old file open
+// (sharing delete, as open() does), and that process reads on in the file
+// it opened. NtSetInformationFile with FileRenameInformationEx, its POSIX
+// semantics and replace-if-exists flags, on the target's NT path; then the
+// file is flushed, as MOVEFILE_WRITE_THROUGH would. False where it is
+// refused (an older Windows, another file system, Wine): MoveFileExW then.
+struct RenameInformationEx {
+  ULONG flags;
+  HANDLE rootDirectory;
+  ULONG fileNameLength;
+  WCHAR fileName[1];
+};
+constexpr ULONG kRenameReplaceIfExists = 0x1;
+constexpr ULONG kRenamePosixSemantics = 0x2;
+constexpr int kFileRenameInformationEx = 65;
+struct IoStatus {
+  union {
+    LONG status;
+    PVOID pointer;
+  };
+  ULONG_PTR information;
+};
+using SetInformationFile = LONG(WINAPI*)(HANDLE, IoStatus*, PVOID, ULONG, int);
+
+// "C:\dir\name" as "\??\C:\dir\name", "\\server\share" as
+// "\??\UNC\server\share": the names NtSetInformationFile takes. Empty for a
+// device's "\\.\" name.
+std::wstring ntPathOf(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return {};
+  full.resize(n);
+  const std::wstring dosDevices = L"\\\?\?\\";  // escaped: no trigraph
+  if (full.rfind(L"\\\\.\\", 0) == 0) return {};
+  if (full.rfind(L"\\\\\?\\", 0) == 0) return dosDevices + full.substr(4);
+  if (full.rfind(L"\\\\", 0) == 0) return dosDevices + L"UNC\\" + full.substr(2);
+  return dosDevices + full;
+}
+
+bool renameWithPosixSemantics(const std::wstring& from, const std::wstring& to) {
+  static const auto setInformation = reinterpret_cast<SetInformationFile>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile")));
+  if (setInformation == nullptr) return false;
+  std::wstring target = ntPathOf(to);
+  if (target.empty()) return false;
+  // The name itself, a link too, as POSIX renames it; only a file that can be
+  // flushed afterwards (a directory goes by MoveFileExW).
+  HANDLE handle =
+      CreateFileW(from.c_str(), DELETE | SYNCHRONIZE | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_WRITE_THROUGH, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  std::size_t bytes = target.size() * sizeof(WCHAR);
+  std::string buffer(offsetof(RenameInformationEx, fileName) + bytes + sizeof(WCHAR), '\0');
+  auto* info = reinterpret_cast<RenameInformationEx*>(buffer.data());
+  info->flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  info->rootDirectory = nullptr;
+  info->fileNameLength = static_cast<ULONG>(bytes);
+  std::memcpy(info->fileName, target.data(), bytes);
+  IoStatus io{};
+  bool renamed = setInformation(handle, &io, info, static_cast<ULONG>(buffer.size()),
+                                kFileRenameInformationEx) >= 0;
+  if (renamed) FlushFileBuffers(handle);
+  CloseHandle(handle);
+  return renamed;
+}
+
 }  // namespace
 
 extern "C" {
@@ -224,6 +312,7 @@ int open(const char* path, int flags, ...) {
 }
 
 int rename(const char* from, const char* to) {
+  if (renameWithPosixSemantics(wide(from), wide(to))) return 0;
   if (MoveFileExW(wide(from).c_str(), wide(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return 0;
@@ -303,7 +392,10 @@ int murivex_fstat(int fd, struct stat* st) {
     st->st_mode = S_IFSOCK | 0600;
     return 0;
   }
-  return _fstat(fd, reinterpret_cast<struct _stat*>(st));
+  if (_fstat(fd, reinterpret_cast<struct _stat*>(st)) != 0) return -1;
+  HANDLE handle = handleOf(fd);
+  if (GetFileType(handle) == FILE_TYPE_DISK) setIdentity(handle, st);
+  return 0;
 }
 
 int lstat(const char* path, struct stat* st) {
@@ -313,9 +405,19 @@ int lstat(const char* path, struct stat* st) {
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     std::memset(st, 0, sizeof *st);
     st->st_mode = S_IFLNK | 0777;
-    return 0;
+  } else if (_stat(path, reinterpret_cast<struct _stat*>(st)) != 0) {
+    return -1;
   }
-  return _stat(path, reinterpret_cast<struct _stat*>(st));
+  // The link itself, never what it points to.
+  HANDLE handle =
+      CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    setIdentity(handle, st);
+    CloseHandle(handle);
+  }
+  return 0;
 }
 
 int fchmod(int fd, mode_t mode) {
@@ -337,9 +439,15 @@ int symlink(const char* target, const char* created) {
   if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     linkFlags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
   }
-  return CreateSymbolicLinkW(wide(created).c_str(), wide(target).c_str(), linkFlags)
-             ? 0
-             : fail(GetLastError());
+  if (!CreateSymbolicLinkW(wide(created).c_str(), wide(target).c_str(), linkFlags))
+    return fail(GetLastError());
+  // Wine answers TRUE and makes nothing: a link that is not there was not made.
+  DWORD made = GetFileAttributesW(wide(created).c_str());
+  if (made == INVALID_FILE_ATTRIBUTES || (made & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return 0;
 }
 
 ssize_t readlink(const char* path, char* buffer, size_t size) {
@@ -432,14 +540,16 @@ int pipe(int fds[2]) {
   return _pipe(fds, 65536, _O_BINARY | _O_NOINHERIT);
 }
 
-int utimensat(int dirfd, const char* path, const struct timespec times[2], int) {
+int utimensat(int dirfd, const char* path, const struct timespec times[2], int flags) {
   if (dirfd != AT_FDCWD) {
     errno = EINVAL;
     return -1;
   }
+  DWORD attributes = FILE_FLAG_BACKUP_SEMANTICS;
+  if ((flags & AT_SYMLINK_NOFOLLOW) != 0) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
   HANDLE handle = CreateFileW(wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                              OPEN_EXISTING, attributes, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail(GetLastError());
   auto fileTime = [](const timespec& t) {
     // 100 ns steps since 1601.

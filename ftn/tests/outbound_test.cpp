@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <csignal>
 #include <cstring>
@@ -133,6 +135,9 @@ TEST_F(PointTest, APacketForAnotherAddressIsLeftAlone) {
   EXPECT_NE(log_.find("is not for this point"), std::string::npos) << log_;
 }
 
+// A reader killed in the middle: a child process made by fork(), which
+// Windows has not.
+#ifndef _WIN32
 TEST_F(PointTest, AReaderKilledBetweenStoringAndDeletingLosesAndRepeatsNothing) {
   std::string one = leave({"one"}, "00000001.pkt");
   leave({"two"}, "00000002.pkt");
@@ -161,6 +166,7 @@ TEST_F(PointTest, AReaderKilledBetweenStoringAndDeletingLosesAndRepeatsNothing) 
   EXPECT_TRUE(fs::is_empty(dir_.path() / "pkt"));
   EXPECT_FALSE(fs::exists(flowBase() + ".bsy"));
 }
+#endif
 
 TEST_F(PointTest, ATosserThatTookTheBusyFileMeanwhileIsWaitedForAndItsPacketRead) {
   leave({"first"}, "00000001.pkt");
@@ -482,6 +488,7 @@ TEST_F(PointTest, APollOfManyPacketsSavesTheWallOnceAndDeletesThemAfterward) {
   EXPECT_TRUE(fs::is_empty(dir_.path() / "pkt"));
 }
 
+#ifndef _WIN32  // fork(), as above
 // A poll killed in the middle of its wall save, then the line deleted by
 // the sysop: the next poll neither loses the line nor brings it back.
 TEST_F(PointTest, APollKilledDuringItsWallSaveNeitherLosesNorRevivesALine) {
@@ -531,6 +538,7 @@ TEST_F(PointTest, APollKilledDuringItsWallSaveNeitherLosesNorRevivesALine) {
     EXPECT_TRUE(fs::is_empty(dir_.path() / "pkt"));
   }
 }
+#endif
 
 TEST_F(PointTest, APollCalledOffLeavesTheRestListedForTheNextRun) {
   for (int i = 0; i < 5; ++i) leave({"line " + std::to_string(i)}, std::to_string(i) + ".pkt");

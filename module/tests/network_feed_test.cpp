@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -298,22 +299,30 @@ TEST_F(NetworkFeedTest, ALineAddedWhileTheStateIsUnusableGoesOutOnceTheStateIsMe
   std::string state = modulePath() + ".SQLITE";
   struct Case {
     const char* name;
-    std::function<void()> spoil;
+    std::function<bool()> spoil;  // false: this system cannot spoil it so
     std::function<void()> mend;
   };
   std::unique_ptr<HeldState> holder;
   std::vector<Case> cases = {
-      {"garbage", [&] { writeFile(state, std::string(4096, 'x')); }, [&] { fs::remove(state); }},
+      {"garbage",
+       [&] {
+         writeFile(state, std::string(4096, 'x'));
+         return true;
+       },
+       [&] { fs::remove(state); }},
       {"a link",
        [&] {
          fs::remove(state);
-         fs::create_symlink(dir + "/elsewhere.sqlite", state);
+         // ::symlink, as std::filesystem makes no links on Windows; Wine
+         // makes none at all.
+         return ::symlink((dir + "/elsewhere.sqlite").c_str(), state.c_str()) == 0;
        },
        [&] { fs::remove(state); }},
       {"locked",
        [&] {
          holder = std::make_unique<HeldState>(state);
-         ASSERT_TRUE(holder->ok());
+         EXPECT_TRUE(holder->ok());
+         return true;
        },
        [&] { holder.reset(); }},
   };
@@ -322,7 +331,14 @@ TEST_F(NetworkFeedTest, ALineAddedWhileTheStateIsUnusableGoesOutOnceTheStateIsMe
     for (const fs::path& p : packetsIn(inbound())) fs::remove(p);
     writeWall({makeEntry("an older line", "Ann", 1600000000)});
     std::size_t logFrom = host.logLines().size();
-    c.spoil();
+    if (!c.spoil()) {
+#ifdef _WIN32
+      std::printf("left out here, no symbolic links made: the state as %s\n", c.name);
+      continue;
+#else
+      FAIL() << "the state cannot be made " << c.name;
+#endif
+    }
     host.type("A");
     host.typeLine(std::string("added with the state ") + c.name);
     host.typeLine("Bob");

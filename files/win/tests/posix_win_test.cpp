@@ -5,14 +5,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "files/file_io.h"
+#include "files/replace_file.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -63,6 +66,33 @@ TEST(WindowsFileTest, AnExclusiveLockHoldsAgainstAnotherOpenUntilReleased) {
   ::close(other);
 }
 
+// A reader tells its own busy file from one another put under the same name
+// by its device and inode, from fstat when it made it and lstat later.
+TEST(WindowsFileTest, StatsTellOneFileFromAnother) {
+  ScratchDir dir("posix-win");
+  std::string one = fileIn(dir, "00000001.bsy", "1 murivex");
+  std::string other = fileIn(dir, "00000002.bsy", "1 murivex");
+  std::string linked = (dir.path() / "00000001.lnk").string();
+  ASSERT_EQ(::link(one.c_str(), linked.c_str()), 0);
+  int fd = ::open(one.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct stat opened {};
+  ASSERT_EQ(::fstat(fd, &opened), 0);
+  ::close(fd);
+  auto same = [](const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  };
+  struct Case {
+    const std::string& path;
+    bool same;
+  } cases[] = {{one, true}, {linked, true}, {other, false}};
+  for (const Case& c : cases) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(c.path.c_str(), &st), 0) << c.path;
+    EXPECT_EQ(same(st, opened), c.same) << c.path;
+  }
+}
+
 TEST(WindowsFileTest, ARenameReplacesAFileAnotherNodeHoldsOpen) {
   ScratchDir dir("posix-win");
   std::string wall = fileIn(dir, "WALL.DAT", "old");
@@ -78,6 +108,34 @@ TEST(WindowsFileTest, ARenameReplacesAFileAnotherNodeHoldsOpen) {
   files::FileRead now = files::readRegularFile(wall, 64, files::Links::kRefuse);
   EXPECT_EQ(now.status, files::ReadStatus::kRead);
   EXPECT_EQ(now.bytes, "new wall");
+}
+
+// Where the system refuses a rename over a file another node holds open (a
+// Windows before 10's POSIX renames, another file system, Wine), the save
+// says so and the old file stays whole, with nothing left beside it; where
+// it takes it, the new file is there whole. Never a success that was not one.
+TEST(WindowsFileTest, AReplaceOverAFileHeldOpenIsWholeOrRefusedPlainly) {
+  ScratchDir dir("posix-win");
+  std::string wall = fileIn(dir, "WALL.DAT", "old");
+  int reader = ::open(wall.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  files::WriteResult result =
+      files::replaceFile(wall, [](int fd) { return files::writeAll(fd, "new wall", 8); }, {});
+  ::close(reader);
+  files::FileRead now = files::readRegularFile(wall, 64, files::Links::kRefuse);
+  if (result.ok()) {
+    EXPECT_EQ(now.bytes, "new wall");
+  } else {
+    EXPECT_EQ(result.step, files::WriteStep::kPlace);
+    EXPECT_NE(result.error, 0);
+    EXPECT_EQ(now.bytes, "old");
+  }
+  int names = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    (void)entry;
+    ++names;
+  }
+  EXPECT_EQ(names, 1) << "a temporary file was left";
 }
 
 TEST(WindowsFileTest, ARefusedLinkIsNotFollowed) {

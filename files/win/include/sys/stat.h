@@ -34,6 +34,7 @@ int murivex_fstat(int fd, struct stat* st);
 int lstat(const char* path, struct stat* st);
 int fchmod(int fd, mode_t mode);
 #define AT_FDCWD (-100)
+#define AT_SYMLINK_NOFOLLOW 0x100
 #define UTIME_NOW ((1l << 30) - 1l)
 #define UTIME_OMIT ((1l << 30) - 2l)
 int utimensat(int dirfd, const char* path, const struct timespec times[2], int flags);
