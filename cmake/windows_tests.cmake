@@ -48,3 +48,15 @@ murivex_windows_suite(editor_tests DIR editor/tests SOURCES number_and_name_test
 murivex_windows_suite(templates_tests DIR templates/tests SOURCES template_paint_test.cpp LINKS murivex_templates)
 murivex_windows_suite(windows_file_tests DIR files/win/tests SOURCES posix_win_test.cpp
   LINKS murivex_files murivex_testing)
+
+# The .zip scripts/package --windows makes (packaging/), made here as it makes
+# it and checked from this machine's side: its listing, the programs' machine
+# and imports (objdump), the text files' line ends.
+add_test(NAME package_zip COMMAND ${MURIVEX_ZIP_COMMAND})
+set_tests_properties(package_zip PROPERTIES FIXTURES_SETUP murivex_zip LABELS windows)
+find_program(MURIVEX_PYTHON python3 REQUIRED)
+add_test(NAME package_zip_contents
+         COMMAND ${MURIVEX_PYTHON} ${CMAKE_SOURCE_DIR}/packaging/tests/windows_zip_test.py
+                 ${CMAKE_BINARY_DIR}/${MURIVEX_ZIP_NAME}.zip ${MURIVEX_ZIP_ARCH} ${CMAKE_OBJDUMP}
+                 ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR} ${MURIVEX_STARTER_DEF})
+set_tests_properties(package_zip_contents PROPERTIES FIXTURES_REQUIRED murivex_zip LABELS windows)
