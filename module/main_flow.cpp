@@ -13,7 +13,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "board/moderation.h"
 #include "board/module_files.h"
@@ -37,23 +36,6 @@ namespace {
 constexpr uint16_t kDefaultDeleteLevel = 32000;
 // The data file names take argv[0] and a four-character extension in 80 bytes.
 constexpr std::size_t kModulePathLimit = 75;
-
-// The module's path is the door's own name. On Windows the door's file is
-// WALL.EXE and a board may start it by that name (Windows itself puts the
-// full name there when started as WALL): its files are still WALL.DAT,
-// WALL.DEF, WALL.CFG, as on every other system.
-std::string modulePathOf(const char* program) {
-  std::string path = program;
-#ifdef _WIN32
-  constexpr std::string_view kExe = ".exe";
-  if (path.size() > kExe.size() &&
-      std::equal(kExe.begin(), kExe.end(), path.end() - kExe.size(),
-                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
-    path.resize(path.size() - kExe.size());
-  }
-#endif
-  return path;
-}
 
 struct Options {
   uint16_t deleteLevel = kDefaultDeleteLevel;
@@ -166,11 +148,11 @@ void runVisit(HostContext& context, int argc, char** argv, const VisitSettings& 
   visit.options = readArguments(argc, argv);
   visit.caller = callerName(context.user);
 
-  const std::string modulePath = modulePathOf(argc > 0 ? argv[0] : "");
-  if (modulePath.size() > kModulePathLimit) {
+  const char* modulePath = argc > 0 ? argv[0] : "";
+  if (std::strlen(modulePath) > kModulePathLimit) {
     endAtStart(context,
                describe("The module's path", modulePath, ENAMETOOLONG) + " (" +
-                   std::to_string(modulePath.size()) + " characters, at most " +
+                   std::to_string(std::strlen(modulePath)) + " characters, at most " +
                    std::to_string(kModulePathLimit) + ")",
                "The module's path is longer than 75 characters: move Murivex to a shorter one");
   }
