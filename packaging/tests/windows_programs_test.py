@@ -51,6 +51,13 @@ class WindowsProgramsTest(unittest.TestCase):
         self.c = "C:\\" + self.board.name
         self.linuxBoard = Path(tempfile.mkdtemp(prefix="murivex-linux-"))
         self.addCleanup(shutil.rmtree, self.linuxBoard, True)
+        # The programs as the .zip puts them: side by side in one folder.
+        (self.board / "bin").mkdir()
+        for program in ["sysop/murivex.exe", "module/wallmodule.exe"]:
+            shutil.copy(WIN / program, self.board / "bin")
+
+    def tool(self, *args):
+        return run(["wine", self.c + "\\bin\\murivex.exe", self.module(), *args])
 
     def module(self):
         return "--module=" + self.c + "\\doors\\WALL"
@@ -59,7 +66,7 @@ class WindowsProgramsTest(unittest.TestCase):
         return "--module=" + str(self.linuxBoard / "doors/WALL")
 
     def initBoth(self):
-        made = wine("sysop/murivex.exe", self.module(), "init")
+        made = self.tool("init")
         self.assertEqual(made.returncode, 0, made.stderr)
         self.assertEqual(linux("sysop/murivex", self.linuxModule(), "init").returncode, 0)
         return made
@@ -89,7 +96,11 @@ class WindowsProgramsTest(unittest.TestCase):
         for name in ["WALL.DEF", "WALL.CFG", "WALL.DAT"]:
             self.assertEqual((self.board / "doors" / name).read_bytes(),
                              (self.linuxBoard / "doors" / name).read_bytes(), name)
-        again = wine("sysop/murivex.exe", self.module(), "init")
+        # The door: a copy of the wallmodule.exe beside the tool, named like the module.
+        self.assertIn("Created " + self.c + "\\doors\\WALL.exe: the door", said)
+        self.assertEqual((self.board / "doors/WALL.exe").read_bytes(),
+                         (WIN / "module/wallmodule.exe").read_bytes())
+        again = self.tool("init")
         self.assertEqual(again.returncode, 0)
         self.assertNotIn("Created", text(again))
 
@@ -103,12 +114,12 @@ class WindowsProgramsTest(unittest.TestCase):
         with open(self.linuxBoard / "doors/WALL.CFG", "ab") as cfg:
             cfg.write(f"export = {self.linuxBoard}/wall.ans\nexport = wall.json\n".encode())
 
-        listings = [text(wine("sysop/murivex.exe", self.module(), "list", "--json")),
+        listings = [text(self.tool("list", "--json")),
                     linux("sysop/murivex", self.linuxModule(), "list", "--json").stdout.decode()]
         self.assertIn(DELETED, listings[1])
         self.assertEqual(listings[0], listings[1])
 
-        for result in [wine("sysop/murivex.exe", self.module(), "delete", "2", "--text=" + DELETED),
+        for result in [self.tool("delete", "2", "--text=" + DELETED),
                        linux("sysop/murivex", self.linuxModule(), "delete", "2",
                              "--text=" + DELETED)]:
             self.assertEqual(result.returncode, 0, result.stderr)
@@ -125,9 +136,9 @@ class WindowsProgramsTest(unittest.TestCase):
         # (clear rewrites the exports too: the backup is a copy.)
         shutil.copyfile(self.board / "doors/WALL.DAT", self.linuxBoard / "moved.DAT")
         shutil.copyfile(self.board / "doors/wall.json", self.board / "backup.json")
-        self.assertEqual(wine("sysop/murivex.exe", self.module(), "clear").returncode, 0)
+        self.assertEqual(self.tool("clear").returncode, 0)
         self.assertEqual((self.board / "doors/WALL.DAT").read_bytes(), b"")
-        restored = wine("sysop/murivex.exe", self.module(), "restore", self.c + "\\backup.json")
+        restored = self.tool("restore", self.c + "\\backup.json")
         self.assertEqual(restored.returncode, 0, restored.stderr)
         self.assertEqual((self.board / "doors/WALL.DAT").read_bytes(),
                          (self.linuxBoard / "moved.DAT").read_bytes())
@@ -135,7 +146,6 @@ class WindowsProgramsTest(unittest.TestCase):
     def test_the_door_started_as_wall_exe_takes_the_wall_files(self):
         self.demoWallOnBoth()
         doors = self.board / "doors"
-        shutil.copyfile(WIN / "module/wallmodule.exe", doors / "WALL.exe")
         # DOOR32.SYS of a local caller (comm type 0), CR LF as boards write it.
         (doors / "DOOR32.SYS").write_bytes(
             b"\r\n".join([b"0", b"0", b"38400", b"Test BBS", b"1", b"Jane Doe", b"Jane", b"90",
