@@ -1,19 +1,8 @@
-# Cross-builds the programs for 64-bit Windows with Debian's mingw-w64 (the
-# POSIX thread model, for std::thread and GoogleTest), linked statically so
-# that a sysop copies the .exe files and needs no DLL. The tests run under
-# Wine (CMAKE_CROSSCOMPILING_EMULATOR).
-set(CMAKE_SYSTEM_NAME Windows)
+# 64-bit Windows (x86-64), with Debian's g++-mingw-w64-x86-64-posix; its
+# programs run under Debian's wine64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MURIVEX_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${MURIVEX_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${MURIVEX_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${MURIVEX_MINGW_TRIPLE}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${MURIVEX_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-cross.cmake)
 find_program(MURIVEX_WINE NAMES wine wine64)
 if(MURIVEX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${MURIVEX_WINE})

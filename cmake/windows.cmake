@@ -19,7 +19,13 @@ link_libraries(murivex_posix_win)
 include(${CMAKE_CURRENT_LIST_DIR}/windows_deps.cmake)
 
 # The layers' POSIX test suites and harnesses stay out (MURIVEX_TESTS);
-# cmake/windows_tests.cmake builds the unit tests that run under Wine.
-option(MURIVEX_WINDOWS_TESTS "Build the unit tests of each layer for Windows" ${MURIVEX_TESTS})
+# cmake/windows_tests.cmake builds the unit tests that run under Wine, where
+# the toolchain has Wine for the architecture.
+if(MURIVEX_TESTS AND CMAKE_CROSSCOMPILING_EMULATOR)
+  set(windows_tests ON)
+else()
+  set(windows_tests OFF)
+endif()
+option(MURIVEX_WINDOWS_TESTS "Build the unit tests of each layer for Windows" ${windows_tests})
 set(MURIVEX_TESTS OFF)
 

@@ -63,3 +63,14 @@ murivex_windows_suite(windows_file_tests DIR files/win/tests SOURCES posix_win_t
 # calls it from the Linux side, under Wine).
 add_executable(win_board ${CMAKE_SOURCE_DIR}/door/tests/e2e/win_board.cpp)
 target_link_libraries(win_board PRIVATE ws2_32)
+# The .zip scripts/package --windows makes (packaging/), made here as it makes
+# it and checked from this machine's side: its listing, the programs' machine
+# and imports (objdump), the text files' line ends.
+add_test(NAME package_zip COMMAND ${MURIVEX_ZIP_COMMAND})
+set_tests_properties(package_zip PROPERTIES FIXTURES_SETUP murivex_zip LABELS windows)
+find_program(MURIVEX_PYTHON python3 REQUIRED)
+add_test(NAME package_zip_contents
+         COMMAND ${MURIVEX_PYTHON} ${CMAKE_SOURCE_DIR}/packaging/tests/windows_zip_test.py
+                 ${CMAKE_BINARY_DIR}/${MURIVEX_ZIP_NAME}.zip ${MURIVEX_ZIP_ARCH} ${CMAKE_OBJDUMP}
+                 ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR} ${MURIVEX_STARTER_DEF})
+set_tests_properties(package_zip_contents PROPERTIES FIXTURES_REQUIRED murivex_zip LABELS windows)

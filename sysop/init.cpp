@@ -157,14 +157,27 @@ Made createFile(const std::string& path, std::string_view bytes, const Owner& ow
   return made;
 }
 
-// The wallmodule program beside this one (the package and `cmake --install`
-// put both in one directory); empty when there is none.
+// The door is a link to the program on POSIX systems. On Windows it is a
+// copy named like the module, WALL.exe: a board starts a door by its .exe,
+// and a symbolic link there needs the administrator's rights.
+#ifdef _WIN32
+constexpr const char* kDoorProgram = "\\wallmodule.exe";
+constexpr const char* kDoorSuffix = ".exe";
+#else
+constexpr const char* kDoorProgram = "/wallmodule";
+constexpr const char* kDoorSuffix = "";
+#endif
+// The largest door program init copies (the door is a few MiB).
+constexpr std::size_t kDoorProgramLimit = 64u << 20;
+
+// The wallmodule program beside this one (the package, `cmake --install` and
+// the Windows .zip put both in one directory); empty when there is none.
 std::string doorProgram() {
   char self[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return {};
   self[n] = '\0';
-  std::string door = files::directoryOf(self) + "/wallmodule";
+  std::string door = files::directoryOf(self) + kDoorProgram;
   struct stat st {};
   if (::stat(door.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IXUSR) == 0) {
     return {};
@@ -245,13 +258,36 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
         break;
     }
   }
-  // The door's own name is the module's: a link to the program.
+  // The door's own name is the module's: a link to the program (a copy on
+  // Windows).
+  const std::string doorPath = names.module + kDoorSuffix;
   struct stat st {};
-  if (::lstat(modulePath.c_str(), &st) == 0) {
-    report.say("Kept " + modulePath + ": it is there already, and stays as it is");
+  if (::lstat(doorPath.c_str(), &st) == 0) {
+    report.say("Kept " + doorPath + ": it is there already, and stays as it is");
   } else if (door.empty()) {
-    report.say("No wallmodule beside murivex: make " + modulePath +
+    report.say(std::string("No ") + (kDoorProgram + 1) + " beside murivex: make " + doorPath +
                " the door program yourself (a link to wallmodule, or a copy)");
+#ifdef _WIN32
+  } else {
+    files::FileRead program =
+        files::readRegularFile(door, kDoorProgramLimit, files::Links::kFollow);
+    Made copied = Made::kFailed;
+    if (program.status != files::ReadStatus::kRead) {
+      error = door + " cannot be read: " +
+              errorText(program.status == files::ReadStatus::kTooLarge ? EFBIG : program.error);
+    } else {
+      copied = createFile(doorPath, program.bytes, owner, error);
+    }
+    if (copied == Made::kCreated) {
+      report.say("Created " + doorPath + ": the door, a copy of " + door);
+    } else if (copied == Made::kKept) {
+      report.say("Kept " + doorPath + ": it is there already, and stays as it is");
+    } else {
+      report.fail("init: " + error);
+      status = 1;
+    }
+  }
+#else
   } else if (::symlink(door.c_str(), modulePath.c_str()) != 0) {
     report.fail("init: the link " + modulePath + " cannot be made: " + errorText(errno));
     status = 1;
@@ -259,6 +295,7 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
     if (owner.uid != static_cast<uid_t>(-1)) ::lchown(modulePath.c_str(), owner.uid, owner.gid);
     report.say("Created " + modulePath + ": the door, a link to " + door);
   }
+#endif
 
   if (::stat(dir.c_str(), &dirStat) == 0) {
     uid_t uid = owner.uid != static_cast<uid_t>(-1) ? owner.uid : ::geteuid();
