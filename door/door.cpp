@@ -120,6 +120,7 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
   // Before anything opens a file or a pipe: none of them may become the
   // caller's input or screen.
   term::openClosedStandardDescriptors();
+  term::standardStreamsAsBytes();
   std::string program = programName(argc, argv);
   std::string prefix = stderrPrefix(program);
   HostCommandLine line = parseHostCommandLine(argc, argv);

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   // A closed standard stream must not become the template file: with standard
   // output closed, COLOR.DEF would take descriptor 1 and receive the dialogue.
   term::openClosedStandardDescriptors();
+  term::standardStreamsAsBytes();
   const char* argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "coloredit";
   char programName[editor::kProgramNameSize];
   editor::formProgramName(argv0, programName);

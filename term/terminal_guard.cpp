@@ -197,6 +197,8 @@ const char* signalName(int signo) {
   }
 }
 
+void standardStreamsAsBytes() {}
+
 void openClosedStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -74,4 +74,10 @@ const char* signalName(int signo);
 // input, output or error.
 void openClosedStandardDescriptors();
 
+// Standard input and output carry bytes as they are. POSIX never changes
+// them; Windows' C runtime would turn each LF written into CR LF and take a
+// Ctrl-Z typed for the end of input, so the door and the editor, which write
+// their own line ends and read every key, switch it off.
+void standardStreamsAsBytes();
+
 }  // namespace term

@@ -152,6 +152,11 @@ const char* signalName(int signo) {
   }
 }
 
+void standardStreamsAsBytes() {
+  _setmode(0, _O_BINARY);
+  _setmode(1, _O_BINARY);
+}
+
 void openClosedStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (_get_osfhandle(fd) != -1) continue;

@@ -145,20 +145,32 @@ class WindowsProgramsTest(unittest.TestCase):
 
     def test_the_door_started_as_wall_exe_takes_the_wall_files(self):
         self.demoWallOnBoth()
-        doors = self.board / "doors"
         # DOOR32.SYS of a local caller (comm type 0), CR LF as boards write it.
-        (doors / "DOOR32.SYS").write_bytes(
-            b"\r\n".join([b"0", b"0", b"38400", b"Test BBS", b"1", b"Jane Doe", b"Jane", b"90",
-                          b"54", b"1", b"3"]) + b"\r\n")
-        door = run(["wine", self.c + "\\doors\\WALL.exe",
-                    "--dropfile=" + self.c + "\\doors\\DOOR32.SYS", "--io=stdio", "--idle=3",
-                    "--", "40000"], cwd=doors, timeout=60)
+        drop = b"\r\n".join([b"0", b"0", b"38400", b"Test BBS", b"1", b"Jane Doe", b"Jane", b"90",
+                              b"54", b"1", b"3"]) + b"\r\n"
+        doors = self.board / "doors"
+        (doors / "DOOR32.SYS").write_bytes(drop)
+        (self.linuxBoard / "doors/DOOR32.SYS").write_bytes(drop)
+        # Standard input stays open and silent, so that each door ends at its
+        # idle limit.
+        held = ["sh", "-c", 'sleep 8 | exec "$@"', "door"]
+        door = run(held + ["wine", self.c + "\\doors\\WALL.exe",
+                           "--dropfile=" + self.c + "\\doors\\DOOR32.SYS", "--io=stdio", "--idle=3",
+                           "--", "40000"], cwd=doors, timeout=60)
         self.assertEqual(door.returncode, 0, door.stderr)
         screen = door.stdout.decode("cp437")
         self.assertIn("Old Timer at", screen)
         self.assertIn("No key for 3 seconds", screen)
         self.assertEqual(sorted(p.name for p in doors.glob("WALL.exe.*")), [])
-
+        # The bytes on the line are the Linux door's: no LF turned into CR LF.
+        linuxDoor = self.linuxBoard / "doors/WALL"
+        linuxDoor.unlink(missing_ok=True)
+        shutil.copy(LINUX / "module/wallmodule", linuxDoor)
+        onLinux = run(held + [str(linuxDoor), "--dropfile=DOOR32.SYS",
+                              "--io=stdio", "--idle=3", "--", "40000"],
+                      cwd=self.linuxBoard / "doors", timeout=60)
+        self.assertEqual(onLinux.returncode, 0, onLinux.stderr)
+        self.assertEqual(door.stdout, onLinux.stdout)
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
