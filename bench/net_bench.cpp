@@ -76,9 +76,9 @@ extern "C" int fdatasync(int fd) {
 
 namespace {
 
-const FtnAddress kPoint{21, 1, 101, 1};
-const FtnAddress kBoard{21, 1, 101, 0};
-const FtnAddress kOther{21, 1, 102, 1};
+const ftn::FtnAddress kPoint{21, 1, 101, 1};
+const ftn::FtnAddress kBoard{21, 1, 101, 0};
+const ftn::FtnAddress kOther{21, 1, 102, 1};
 
 fs::path freshDir(const char* name) {
   fs::path dir = fs::temp_directory_path() /
@@ -89,8 +89,8 @@ fs::path freshDir(const char* name) {
   return dir;
 }
 
-NetSettings settingsFor(const fs::path& dir) {
-  NetSettings s;
+ftn::NetSettings settingsFor(const fs::path& dir) {
+  ftn::NetSettings s;
   s.address = kPoint;
   s.board = kBoard;
   s.password = "doorB1";
@@ -110,8 +110,8 @@ void writeSettingsFile(const fs::path& dir) {
       << "\norigin = Bench Board\n";
 }
 
-NetLine lineNumber(long n, uint32_t time) {
-  NetLine line;
+ftn::NetLine lineNumber(long n, uint32_t time) {
+  ftn::NetLine line;
   char text[64];
   std::snprintf(text, sizeof text, "line %ld of the network", n);
   line.text = text;
@@ -127,11 +127,11 @@ NetLine lineNumber(long n, uint32_t time) {
 }
 
 // lines of history, all shown on the wall long ago.
-void fillHistory(const NetSettings& settings, long lines) {
+void fillHistory(const ftn::NetSettings& settings, long lines) {
   if (lines == 0) return;
   std::string error;
-  auto state = NetState::open(settings.state, error);
-  std::vector<NetLine> all;
+  auto state = ftn::NetState::open(settings.state, error);
+  std::vector<ftn::NetLine> all;
   for (long n = 0; n < lines; ++n) all.push_back(lineNumber(0x10000000 + n, 1600000000 + n));
   int fresh = 0, duplicates = 0;
   if (!state || !state->storeReceived(all, fresh, duplicates, error) ||
@@ -150,12 +150,13 @@ void fillHistory(const NetSettings& settings, long lines) {
 }
 
 void leavePackets(const fs::path& dir, long packets, uint32_t time) {
-  std::string base = pointFlowBase((dir / "out").string(), 21, kPoint);
+  std::string base = ftn::pointFlowBase((dir / "out").string(), 21, kPoint);
   fs::create_directories(fs::path(base).parent_path());
   std::ofstream flow(base + ".hlo");
   for (long n = 0; n < packets; ++n) {
-    auto bytes = writePacket(PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL", "Leaf B",
-                             {lineNumber(n + 1, time + static_cast<uint32_t>(n))}, time);
+    auto bytes =
+        ftn::writePacket(ftn::PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL", "Leaf B",
+                         {lineNumber(n + 1, time + static_cast<uint32_t>(n))}, time);
     char name[32];
     std::snprintf(name, sizeof name, "%08lx.pkt", n + 1);
     std::string path = (dir / "pkt" / name).string();
@@ -180,15 +181,15 @@ struct PollFigures {
 
 PollFigures measurePoll(long packets, long history) {
   fs::path dir = freshDir("poll");
-  NetSettings settings = settingsFor(dir);
+  ftn::NetSettings settings = settingsFor(dir);
   fillHistory(settings, history);
   leavePackets(dir, packets, static_cast<uint32_t>(std::time(nullptr)) - 100000);
-  WallNetwork network((dir / "WALL").string(), settings, [](const std::string&) {});
+  ftn::WallNetwork network((dir / "WALL").string(), settings, [](const std::string&) {});
   if (!network.open()) std::exit(1);
   long before = syncs;
   double cpu = cpuSeconds();
   Clock::time_point start = Clock::now();
-  PollSummary summary = network.poll();
+  ftn::PollSummary summary = network.poll();
   PollFigures f;
   f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   f.cpu = cpuSeconds() - cpu;
@@ -234,20 +235,20 @@ long fileBytes(const std::string& path) {
 // back), then the state is pruned by the default age as a poll that day does.
 void simulateYear() {
   fs::path dir = freshDir("year");
-  NetSettings settings = settingsFor(dir);
+  ftn::NetSettings settings = settingsFor(dir);
   std::string error;
-  auto state = NetState::open(settings.state, error);
+  auto state = ftn::NetState::open(settings.state, error);
   sqlite3* db = nullptr;
   if (!state || sqlite3_open(settings.state.c_str(), &db) != SQLITE_OK) std::exit(1);
   const int64_t day = 86400;
-  const int64_t keep = int64_t{NetSettings{}.keepDays} * day;
+  const int64_t keep = int64_t{ftn::NetSettings{}.keepDays} * day;
   const int64_t firstDay = 1600000000;
   long n = 0;
   std::printf("\nA simulated year, 100 lines a day, history kept %d days:\n",
-              NetSettings{}.keepDays);
+              ftn::NetSettings{}.keepDays);
   for (int d = 1; d <= 365; ++d) {
     int64_t today = firstDay + d * day;
-    std::vector<NetLine> lines;
+    std::vector<ftn::NetLine> lines;
     for (int i = 0; i < 100; ++i) lines.push_back(lineNumber(++n, static_cast<uint32_t>(today)));
     int fresh = 0, duplicates = 0;
     if (!state->beginBatch(error) || !state->storeReceived(lines, fresh, duplicates, error) ||

@@ -79,18 +79,19 @@ int main() {
   std::printf("| Pattern (line: 70 x `a`) | Bytes | One check |\n|---|---:|---:|\n");
   for (const Case& c : cases) {
     volatile bool sink = false;
-    show(c.name, c.pattern.size(), secondsPerCall([&] { sink = patternMatches(c.pattern, line); }));
+    show(c.name, c.pattern.size(),
+         secondsPerCall([&] { sink = board::patternMatches(c.pattern, line); }));
     if (sink) std::printf("(matched?)\n");
   }
   // A settings file of 64 KiB, full of the same pattern: what one typed line waits.
   volatile bool allowed = true;
   for (std::size_t k : {2u, 6u}) {
-    ModerationRules file;
+    board::ModerationRules file;
     std::size_t copies = 65536 / (cases[k].pattern.size() + 10);
     file.refuse.assign(copies, cases[k].pattern);
     std::string name = std::to_string(copies) + " lines of " + cases[k].name;
     show(name.c_str(), copies * cases[k].pattern.size(),
-         secondsPerCall([&] { allowed = checkLine(file, "Bot", line).allowed(); }));
+         secondsPerCall([&] { allowed = board::checkLine(file, "Bot", line).allowed(); }));
   }
   return allowed ? 0 : 1;
 }

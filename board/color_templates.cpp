@@ -9,11 +9,13 @@
 #include "board/record_file.h"
 #include "files/file_io.h"
 
+namespace board {
+
 std::string loadTemplates(std::FILE* templateFile, TemplateSet& templates) {
   templates.templateCount = 0;
-  while (templates.templateCount != kMaxTemplates) {
+  while (templates.templateCount != templates::kMaxTemplates) {
     RecordRead got = readRecord(templateFile, &templates.templateTable[templates.templateCount],
-                                sizeof(ColorTemplate));
+                                sizeof(templates::ColorTemplate));
     if (got == RecordRead::kEnd) break;
     if (got == RecordRead::kError) {
       char line[64];
@@ -57,3 +59,5 @@ TemplateFileRead readTemplateFile(const std::string& path) {
   read.status = TemplateFileStatus::kRead;
   return read;
 }
+
+}  // namespace board

@@ -9,9 +9,11 @@
 
 #include "templates/color_template.h"
 
+namespace board {
+
 // The templates of one visit, as loaded.
 struct TemplateSet {
-  ColorTemplate templateTable[kMaxTemplates] = {};
+  templates::ColorTemplate templateTable[templates::kMaxTemplates] = {};
   int16_t templateCount = 0;
 };
 
@@ -38,3 +40,5 @@ struct TemplateFileRead {
 // templates), opened without waiting on a FIFO and read only when it is a
 // regular file.
 TemplateFileRead readTemplateFile(const std::string& path);
+
+}  // namespace board

@@ -12,6 +12,8 @@
 #include "files/file_io.h"
 #include "files/replace_file.h"
 
+namespace board {
+
 namespace {
 
 constexpr std::size_t kLimit = 1 << 20;
@@ -136,3 +138,5 @@ std::string DayCountFile::add(const std::string& caller) {
   }
   return fault.empty() ? fault : "Could not keep the day's count in " + fault;
 }
+
+}  // namespace board

@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 
+namespace board {
+
 // The file's text, pure: the day's counts of lines added, by caller. Names are
 // kept in lower case; lines of another day, or not in this form, are dropped.
 std::map<std::string, int> parseDayCounts(const std::string& text, const std::string& today);
@@ -53,3 +55,5 @@ class DayCountFile {
   std::map<std::string, int> counts_;
   std::string fault_;
 };
+
+}  // namespace board

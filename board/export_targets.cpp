@@ -4,6 +4,8 @@
 
 #include "files/file_io.h"
 
+namespace board {
+
 namespace {
 
 std::string lowered(std::string text) {
@@ -54,3 +56,5 @@ ExportTargets exportTargetsOf(const std::vector<Setting>& settings,
   }
   return out;
 }
+
+}  // namespace board

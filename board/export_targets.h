@@ -9,6 +9,8 @@
 
 #include "board/settings_file.h"
 
+namespace board {
+
 enum class ExportFormat { kAnsi, kText, kHtml, kHtmlFragment, kJson };
 
 // The format a file's extension names, any case: .ans; .asc or .txt; .htm or
@@ -32,3 +34,5 @@ struct ExportTargets {
 // settings file's directory (settingsDirectory).
 ExportTargets exportTargetsOf(const std::vector<Setting>& settings,
                               const std::string& settingsDirectory);
+
+}  // namespace board

@@ -5,6 +5,8 @@
 
 #include "term/cp437.h"
 
+namespace board {
+
 namespace {
 
 uint8_t foldAscii(uint8_t c) {
@@ -222,3 +224,5 @@ bool patternMatches(const std::string& pattern, const std::string& line) {
     at.swap(next);
   }
 }
+
+}  // namespace board

@@ -18,6 +18,8 @@
 
 #include "board/settings_file.h"
 
+namespace board {
+
 struct ModerationRules {
   int linesPerVisit = 0;              // 0: no limit
   int linesPerDay = 0;                // 0: no limit
@@ -94,3 +96,5 @@ Verdict checkIncomingLine(const ModerationRules& rules, const std::string& autho
 // digit matches only where a word begins (ends): "casino" refuses "Casino!"
 // but not "casinos", which "casino*" refuses. Bytes 0x80-0xFF count as letters.
 bool patternMatches(const std::string& pattern, const std::string& line);
+
+}  // namespace board

@@ -6,6 +6,8 @@
 
 #include "files/file_io.h"
 
+namespace board {
+
 namespace {
 
 // The module's name without the program's ".exe" on Windows: a board there
@@ -47,3 +49,5 @@ std::string wallLockPathOf(const std::string& realWallPath) {
 std::string postersPathOf(const std::string& realWallPath) {
   return realWallPath + ".WHO";
 }
+
+}  // namespace board

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace board {
+
 struct ModuleFiles {
   std::string module;        // the path itself: WALL
   std::string directory;     // the directory it is in
@@ -25,3 +27,5 @@ ModuleFiles moduleFilesOf(const std::string& modulePath);
 // each line.
 std::string wallLockPathOf(const std::string& realWallPath);
 std::string postersPathOf(const std::string& realWallPath);
+
+}  // namespace board

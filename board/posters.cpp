@@ -6,6 +6,8 @@
 
 #include "files/file_io.h"
 
+namespace board {
+
 namespace {
 
 constexpr std::size_t kMaxName = 64;
@@ -102,3 +104,5 @@ std::vector<std::string> postersOf(const std::map<std::string, std::string>& pos
   }
   return names;
 }
+
+}  // namespace board

@@ -18,6 +18,8 @@
 
 #include "board/wall_entry.h"
 
+namespace board {
+
 // The key a record is kept under.
 std::string posterKey(const WallEntry& entry);
 
@@ -41,3 +43,5 @@ std::map<std::string, std::string> parsePosters(const std::string& text);
 // Who posted each entry of the wall: one name each, "" where none is kept.
 std::vector<std::string> postersOf(const std::map<std::string, std::string>& posters,
                                    const WallEntry* entries, int count);
+
+}  // namespace board

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
+namespace board {
+
 enum class RecordRead {
   kRecord,  // one whole record read
   kEnd,     // the end of the file; a torn last record counts as no record
@@ -13,3 +15,5 @@ enum class RecordRead {
 
 // Reads the next record, of size bytes, into record. The file stays open.
 RecordRead readRecord(std::FILE* file, void* record, std::size_t size);
+
+}  // namespace board

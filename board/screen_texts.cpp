@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace board {
+
 namespace {
 
 std::string wallDate(std::time_t when) {
@@ -26,3 +28,5 @@ std::string authorRowOf(const WallEntry& entry) {
                 wallDate(entryTime(entry)).c_str());
   return row;
 }
+
+}  // namespace board

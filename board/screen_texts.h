@@ -9,6 +9,8 @@
 
 #include "board/wall_entry.h"
 
+namespace board {
+
 // The one line that names the wall's makers: on the title row, swept on the
 // closing screen. A macro, since the title row is built of it; it therefore
 // holds no "%".
@@ -44,3 +46,5 @@ inline constexpr char kChooserSample[] = "This is how the just-entered-text will
 // 56, and the date as the wall shows it ("at HH:MM on MM/DD/YY", local time)
 // to column 77.
 std::string authorRowOf(const WallEntry& entry);
+
+}  // namespace board

@@ -5,6 +5,8 @@
 
 #include "files/file_io.h"
 
+namespace board {
+
 namespace {
 
 constexpr std::size_t kFileLimit = 64 * 1024;
@@ -177,3 +179,5 @@ std::vector<SettingFault> unknownKeyFaults(const std::vector<Setting>& settings,
   }
   return faults;
 }
+
+}  // namespace board

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+namespace board {
+
 struct Setting {
   std::string key;  // in lower case (ASCII), without surrounding blanks
   std::string value;
@@ -68,3 +70,5 @@ std::string unknownKeyText(std::string_view key, std::span<const std::string_vie
 // A fault for each setting whose key is not among known.
 std::vector<SettingFault> unknownKeyFaults(const std::vector<Setting>& settings,
                                            std::span<const std::string_view> known);
+
+}  // namespace board

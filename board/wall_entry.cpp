@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace board {
+
 std::time_t entryTime(const WallEntry& entry) {
   uint32_t v = static_cast<uint32_t>(entry.time[0]) | static_cast<uint32_t>(entry.time[1]) << 8 |
                static_cast<uint32_t>(entry.time[2]) << 16 |
@@ -62,3 +64,5 @@ bool removeEntry(Wall& wall, const WallEntry& entry) {
   }
   return false;
 }
+
+}  // namespace board

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+namespace board {
+
 struct WallEntry {
   char text[71];         // the line, at most 70 characters, terminated
   char author[36];       // the signature, at most 35 characters, terminated
@@ -53,3 +55,5 @@ std::string lineId(const WallEntry& entry);
 bool appendEntry(Wall& wall, const WallEntry& entry);
 // Removes the newest entry equal to entry in all 112 bytes; false when none is.
 bool removeEntry(Wall& wall, const WallEntry& entry);
+
+}  // namespace board

@@ -17,6 +17,8 @@
 #include "files/file_io.h"
 #include "files/replace_file.h"
 
+namespace board {
+
 namespace {
 
 const char kStarterText[] = "AAAAAAAACK! You brute! Knock before entering a ladies room!";
@@ -310,7 +312,7 @@ WallStatus WallFile::saveWall(const Wall& wall) {
 std::vector<std::string> WallFile::postersOf(const Wall& wall, std::string* fault) const {
   PostersRead read = readPosters(posterPath_);
   if (fault != nullptr) *fault = read.fault;
-  return ::postersOf(read.posters, wall.wallEntries, wall.wallCount);
+  return board::postersOf(read.posters, wall.wallEntries, wall.wallCount);
 }
 
 std::string WallFile::keepPosters(const Wall& before, const Wall& saved,
@@ -401,3 +403,5 @@ WallStatus WallFile::write(const Wall& wall) const {
   status.changed = true;
   return status;
 }
+
+}  // namespace board

@@ -33,6 +33,8 @@
 
 #include "board/wall_entry.h"
 
+namespace board {
+
 // What an operation on the wall file came to.
 struct WallStatus {
   bool ok = true;
@@ -135,3 +137,5 @@ bool isStarterEntry(const WallEntry& entry);
 
 // The caller's lines of a save that did not happen.
 inline constexpr char kNotSavedMessage[] = "Could not create the grafitti wall file";
+
+}  // namespace board

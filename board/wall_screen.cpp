@@ -5,6 +5,8 @@
 #include "board/screen_texts.h"
 #include "templates/template_paint.h"
 
+namespace board {
+
 // Colour codes are written as separate literals where a hex digit follows,
 // since "\x03A" would be read as the one byte 0x3A.
 const char wallMenu[] =
@@ -27,26 +29,26 @@ const char kChooserPrompt[] = "\x07Select a color template: ";
 namespace {
 
 // The entry's number from column 2, then its text painted in its template.
-void paintNumbered(ScreenPicture& picture, int row, int number, const std::string& text,
-                   const ColorTemplate& tmpl) {
+void paintNumbered(templates::ScreenPicture& picture, int row, int number, const std::string& text,
+                   const templates::ColorTemplate& tmpl) {
   picture.moveTo(2, row);
   picture.setColor(kNumberColor);
   char label[16];
   std::snprintf(label, sizeof label, "%2d. ", number);
   picture.print(label);
-  paintTemplateAt(picture, tmpl, text);
+  templates::paintTemplateAt(picture, tmpl, text);
 }
 
 }  // namespace
 
-void paintHeader(ScreenPicture& picture) {
+void paintHeader(templates::ScreenPicture& picture) {
   picture.moveTo(1, 1);
   picture.print(kTitleRow);
   picture.moveTo(1, 2);
   picture.print(wallRule());
 }
 
-void paintFooter(ScreenPicture& picture, const char* text) {
+void paintFooter(templates::ScreenPicture& picture, const char* text) {
   picture.moveTo(1, 23);
   picture.print("\x01" + wallRule());
   picture.moveTo(1, 24);
@@ -54,8 +56,8 @@ void paintFooter(ScreenPicture& picture, const char* text) {
   picture.print(text);
 }
 
-std::vector<WallRow> paintWallScreen(ScreenPicture& picture, const Wall& wall,
-                                     const ColorTemplate* templates, int count) {
+std::vector<WallRow> paintWallScreen(templates::ScreenPicture& picture, const Wall& wall,
+                                     const templates::ColorTemplate* templates, int count) {
   std::vector<WallRow> rows = {{1, RowRole::kTitle}, {2, RowRole::kRule}, {3, RowRole::kBlank}};
   paintHeader(picture);
   int entries = wall.wallCount;
@@ -68,7 +70,7 @@ std::vector<WallRow> paintWallScreen(ScreenPicture& picture, const Wall& wall,
     const WallEntry& entry = wall.wallEntries[entries - k];
     int row = 2 * k + 2;
     paintNumbered(picture, row, k, textOf(entry),
-                  paintingTemplate(templates, count, entry.templateIndex));
+                  templates::paintingTemplate(templates, count, entry.templateIndex));
     picture.setColor(kAuthorColor);
     picture.moveTo(1, row + 1);
     picture.print(authorRowOf(entry));
@@ -82,13 +84,17 @@ std::vector<WallRow> paintWallScreen(ScreenPicture& picture, const Wall& wall,
   return rows;
 }
 
-void paintTemplateSample(ScreenPicture& picture, int row, int n, const ColorTemplate* templates,
-                         int count) {
-  paintNumbered(picture, row, n, kChooserSample, paintingTemplate(templates, count, n - 1));
+void paintTemplateSample(templates::ScreenPicture& picture, int row, int n,
+                         const templates::ColorTemplate* templates, int count) {
+  paintNumbered(picture, row, n, kChooserSample,
+                templates::paintingTemplate(templates, count, n - 1));
 }
 
-void paintChooserScreen(ScreenPicture& picture, const ColorTemplate* templates, int count) {
+void paintChooserScreen(templates::ScreenPicture& picture,
+                        const templates::ColorTemplate* templates, int count) {
   paintHeader(picture);
   for (int n = 1; n <= count; ++n) paintTemplateSample(picture, 3 + n, n, templates, count);
   paintFooter(picture, kChooserPrompt);
 }
+
+}  // namespace board

@@ -11,6 +11,8 @@
 #include "templates/color_template.h"
 #include "templates/screen_picture.h"
 
+namespace board {
+
 // The command menu and the chooser's prompt, on the prompt row.
 extern const char wallMenu[];
 extern const char kChooserPrompt[];
@@ -27,24 +29,27 @@ struct WallRow {
 };
 
 // The title row and the rule under it.
-void paintHeader(ScreenPicture& picture);
+void paintHeader(templates::ScreenPicture& picture);
 // The rule above the prompt row, and text on the prompt row, cleared first.
-void paintFooter(ScreenPicture& picture, const char* text);
+void paintFooter(templates::ScreenPicture& picture, const char* text);
 
 // The wall screen on a fresh picture: every entry (entries oldest first, as
 // the wall file holds them) numbered newest first in its template (templates
 // as loaded, count of them), with the command menu on row 24. The entries'
 // dates are in the local time zone. The wall's rows, top to bottom down to
 // the closing rule, with a blank row before that rule, are the returned rows.
-std::vector<WallRow> paintWallScreen(ScreenPicture& picture, const Wall& wall,
-                                     const ColorTemplate* templates, int count);
+std::vector<WallRow> paintWallScreen(templates::ScreenPicture& picture, const Wall& wall,
+                                     const templates::ColorTemplate* templates, int count);
 
 // The chooser on a fresh picture: every template's sample, with the chooser's
 // prompt on row 24.
-void paintChooserScreen(ScreenPicture& picture, const ColorTemplate* templates, int count);
+void paintChooserScreen(templates::ScreenPicture& picture,
+                        const templates::ColorTemplate* templates, int count);
 
 // Template n's number and its painted sample on row of picture, as the
 // chooser shows it (n counted from 1, the templates brought into range as
 // for an entry).
-void paintTemplateSample(ScreenPicture& picture, int row, int n, const ColorTemplate* templates,
-                         int count);
+void paintTemplateSample(templates::ScreenPicture& picture, int row, int n,
+                         const templates::ColorTemplate* templates, int count);
+
+}  // namespace board

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace board {
+
 std::vector<SettingFault> WallSettings::faults() const {
   std::vector<SettingFault> all = lineFaults;
   for (const auto* more : {&unknownKeys, &moderationFaults, &exportFaults})
@@ -27,3 +29,5 @@ WallSettings readWallSettings(const ModuleFiles& files) {
   wall.exportFaults = exports.faults;
   return wall;
 }
+
+}  // namespace board

@@ -11,6 +11,8 @@
 #include "board/module_files.h"
 #include "board/settings_file.h"
 
+namespace board {
+
 struct WallSettings {
   std::string path;      // the settings file's
   bool present = false;  // false: there is none, which is no error
@@ -27,3 +29,5 @@ struct WallSettings {
 };
 
 WallSettings readWallSettings(const ModuleFiles& files);
+
+}  // namespace board

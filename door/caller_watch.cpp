@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace door {
+
 CallerWatch::CallerWatch(Ms start, Ms idleLimit, Ms timeLimit)
     : idleLimit_(idleLimit),
       timeEnds_(timeLimit == kNoLimit ? kNoLimit : start + timeLimit),
@@ -43,3 +45,5 @@ CallerWatch::Ms steadyMs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+}  // namespace door

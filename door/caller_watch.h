@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace door {
+
 class CallerWatch {
  public:
   using Ms = int64_t;
@@ -46,3 +48,5 @@ class CallerWatch {
 
 // The steady clock the watch is given, in its milliseconds.
 CallerWatch::Ms steadyMs();
+
+}  // namespace door

@@ -22,6 +22,8 @@
 #include "log/log_file.h"
 #include "term/terminal_guard.h"
 
+namespace door {
+
 namespace {
 
 bool localeIsUtf8() {
@@ -93,7 +95,7 @@ bool stderrIsCallersScreen(int socket) {
 // the drop file named one, else on standard output), and to the sysop on
 // standard error, unless that is the caller's screen too, and in the log.
 int refuseVisit(const CallerSetupResult& setup, const DoorIdentity& identity,
-                const std::string& prefix, LogCharset logCharset) {
+                const std::string& prefix, logs::LogCharset logCharset) {
   ::signal(SIGPIPE, SIG_IGN);  // a caller already gone must not end it before the sysop hears
   std::string toCaller = identity.name + " cannot start: " + setup.error + "\r\n";
   if (setup.socket >= 0) {
@@ -105,7 +107,7 @@ int refuseVisit(const CallerSetupResult& setup, const DoorIdentity& identity,
   }
   if (!stderrIsCallersScreen(setup.socket))
     std::fprintf(stderr, "%s%s\n", prefix.c_str(), setup.error.c_str());
-  HostLog log(setup.logPath, identity.name, logCharset);
+  logs::HostLog log(setup.logPath, identity.name, logCharset);
   log.onFailure([&](const std::string& why) {
     std::fprintf(stderr, "%sthe log '%s' cannot be written: %s\n", prefix.c_str(),
                  setup.logPath.c_str(), why.c_str());
@@ -116,7 +118,7 @@ int refuseVisit(const CallerSetupResult& setup, const DoorIdentity& identity,
 
 }  // namespace
 
-int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain moduleMain) {
+int runDoor(int argc, char** argv, const DoorIdentity& identity, host::ModuleMain moduleMain) {
   // Before anything opens a file or a pipe: none of them may become the
   // caller's input or screen.
   term::openClosedStandardDescriptors();
@@ -136,18 +138,19 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
   }
   CallerSetupResult setup = setUpCaller(line.settings, identity.logStem,
                                         [](const char* name) { return std::getenv(name); });
-  LogCharset logCharset = line.settings.logCharset.value_or(logCharsetFromLocale());
+  logs::LogCharset logCharset = line.settings.logCharset.value_or(logs::logCharsetFromLocale());
   if (!setup.caller) return refuseVisit(setup, identity, prefix, logCharset);
   const CallerSetup& caller = *setup.caller;
 
-  UserRecord user{};
+  host::UserRecord user{};
   std::strncpy(user.name, caller.name.c_str(), sizeof user.name - 1);
   user.level = caller.level;
-  user.flags = caller.ansi ? kUserFlagAnsi : 0;
+  user.flags = caller.ansi ? host::kUserFlagAnsi : 0;
 
   bool utf8 = caller.charset == HostCharset::kByLocale ? localeIsUtf8()
                                                        : caller.charset == HostCharset::kUtf8;
-  HostLog log(caller.logPath, identity.name + ", node " + std::to_string(caller.node), logCharset);
+  logs::HostLog log(caller.logPath, identity.name + ", node " + std::to_string(caller.node),
+                    logCharset);
   bool errIsCallers = stderrIsCallersScreen(caller.socket);
   log.onFailure([&](const std::string& why) {
     if (errIsCallers) return;
@@ -180,12 +183,14 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain modu
     // hang-up does (departure line, activity file removed).
     if (caller.door) hangups.insert(hangups.end(), {SIGINT, SIGQUIT});
     host.begin(std::move(hangups));
-    HostContext context{host, user, caller.node, ".", caller.speed};
+    host::HostContext context{host, user, caller.node, ".", caller.speed};
     try {
       moduleMain(context, line.moduleArgc(), line.moduleArgv.data());
-    } catch (const HostExited& exited) {
+    } catch (const host::HostExited& exited) {
       status = exited.status;
     }
   }
   return status;
 }
+
+}  // namespace door

@@ -23,6 +23,8 @@
 
 #include "host/host.h"
 
+namespace door {
+
 // Who the door is, in the words the kit shows and writes for it.
 struct DoorIdentity {
   // The door's name as callers and sysops read it: the title of each visit in
@@ -58,4 +60,6 @@ inline constexpr int kExitCannotStart = 3;  // the module ended through hostExit
 // cannot start, having logged why with hostLog: the kit then tells the sysop
 // on standard error too, and the status is kExitCannotStart; for a caller
 // without ANSI it is the caller turned away, with kExitVisit.
-int runDoor(int argc, char** argv, const DoorIdentity& identity, ModuleMain moduleMain);
+int runDoor(int argc, char** argv, const DoorIdentity& identity, host::ModuleMain moduleMain);
+
+}  // namespace door

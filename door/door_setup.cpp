@@ -14,6 +14,8 @@
 #include "files/file_io.h"
 #include "term/decimal.h"
 
+namespace door {
+
 namespace {
 
 // No BBS writes a drop file of more than a few hundred bytes.
@@ -246,3 +248,5 @@ CallerSetupResult setUpCaller(const HostSettings& settings, const std::string& l
   result.caller = std::move(caller);
   return result;
 }
+
+}  // namespace door

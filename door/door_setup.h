@@ -19,6 +19,8 @@
 
 #include "door/host_settings.h"
 
+namespace door {
+
 struct CallerSetup {
   bool door = false;         // a drop file describes the caller
   std::string dropFilePath;  // the file read, for a door visit
@@ -51,3 +53,5 @@ using Environment = std::function<const char*(const char*)>;
 // is known (a local session, a drop file that could not be read).
 CallerSetupResult setUpCaller(const HostSettings& settings, const std::string& logStem,
                               const Environment& environment);
+
+}  // namespace door

@@ -8,6 +8,8 @@
 #include "files/file_io.h"
 #include "term/decimal.h"
 
+namespace door {
+
 namespace {
 
 std::string upper(std::string_view text) {
@@ -283,3 +285,5 @@ DropFileParse parseDropFile(DropFileKind kind, std::string_view text, std::strin
   result.session = std::move(session);
   return result;
 }
+
+}  // namespace door

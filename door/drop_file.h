@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace door {
+
 enum class DropFileKind {
   kDoor32,   // DOOR32.SYS, 11 lines
   kDoorSys,  // DOOR.SYS, 52 lines (or the 31-line short form)
@@ -53,3 +55,5 @@ struct DropFileParse {
 // Parses the text of a drop file of that kind. For DORINFOn.DEF, path gives
 // the node (DORINFO3.DEF is node 3; DORINFOA.DEF node 10).
 DropFileParse parseDropFile(DropFileKind kind, std::string_view text, std::string_view path = {});
+
+}  // namespace door

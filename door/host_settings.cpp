@@ -9,6 +9,8 @@
 
 #include "term/decimal.h"
 
+namespace door {
+
 namespace {
 
 // A decimal number from 0 to maximum, of any number of digits.
@@ -88,8 +90,10 @@ bool takeSetting(std::string_view arg, HostSettings& settings) {
     if (value.empty()) return false;
     settings.logDir = value;
   } else if (name == "log-charset") {
-    LogCharset charset = LogCharset::kUtf8;
-    if (!parseChoice(value, {{"utf8", LogCharset::kUtf8}, {"cp437", LogCharset::kCp437}}, charset))
+    logs::LogCharset charset = logs::LogCharset::kUtf8;
+    if (!parseChoice(value,
+                     {{"utf8", logs::LogCharset::kUtf8}, {"cp437", logs::LogCharset::kCp437}},
+                     charset))
       return false;
     settings.logCharset = charset;
   } else if (name == "time-left") {
@@ -128,3 +132,5 @@ HostCommandLine parseHostCommandLine(int argc, char** argv) {
   line.moduleArgv.push_back(nullptr);
   return line;
 }
+
+}  // namespace door

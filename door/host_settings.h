@@ -13,6 +13,8 @@
 
 #include "log/log_file.h"
 
+namespace door {
+
 enum class HostCharset { kByLocale, kUtf8, kCp437 };
 // Where the caller is: standard input and output, or the telnet socket of DOOR32.SYS.
 enum class HostIo { kAuto, kStdio, kTelnet };
@@ -36,7 +38,7 @@ struct HostSettings {
   int32_t idleSeconds = -1;                        // --idle: 0 no limit; -1 not given
   int32_t node = -1;                               // --node: 0..32767; -1 not given
   std::string logDir;                              // --logdir: the directory of the per-node log
-  std::optional<LogCharset> logCharset;            // --log-charset=utf8|cp437; else from the locale
+  std::optional<logs::LogCharset> logCharset;      // --log-charset=utf8|cp437; else from the locale
   HostTimeLeft timeLeft = HostTimeLeft::kMinutes;  // --time-left=minutes|seconds
   // --local: no drop file, the caller is the sysop at this terminal. Without
   // it a door entry that forgot its drop file is refused, not run as a sysop.
@@ -57,3 +59,5 @@ struct HostCommandLine {
 };
 
 HostCommandLine parseHostCommandLine(int argc, char** argv);
+
+}  // namespace door

@@ -1,5 +1,7 @@
 #include "door/line_filters.h"
 
+namespace door {
+
 namespace {
 
 // The telnet command bytes the filter reads (RFC 854, 855).
@@ -68,3 +70,5 @@ void SubnegotiationFilter::feed(std::string_view in, std::string& out) {
     }
   }
 }
+
+}  // namespace door

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace door {
+
 // Turns every CR LF and CR NUL into a lone CR, also when the pair is split
 // between two reads.
 class EnterFold {
@@ -31,3 +33,5 @@ class SubnegotiationFilter {
   enum class State { kData, kIac, kOption, kSubOption, kSub, kSubIac };
   State state_ = State::kData;
 };
+
+}  // namespace door

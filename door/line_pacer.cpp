@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace door {
+
 bool LinePacer::send(std::string_view bytes, Clock& clock,
                      const std::function<bool(std::string_view)>& write) {
   if (bitsPerSecond_ <= 0) return write(bytes);
@@ -16,3 +18,5 @@ bool LinePacer::send(std::string_view bytes, Clock& clock,
   }
   return true;
 }
+
+}  // namespace door

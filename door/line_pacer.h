@@ -11,6 +11,8 @@
 #include <functional>
 #include <string_view>
 
+namespace door {
+
 class LinePacer {
  public:
   using Micros = int64_t;
@@ -36,3 +38,5 @@ class LinePacer {
   int32_t bitsPerSecond_;
   Micros lineFree_ = 0;  // when the line has carried all it was given
 };
+
+}  // namespace door

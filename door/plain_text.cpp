@@ -5,10 +5,12 @@
 #include "templates/host_colors.h"
 #include "term/cp437.h"
 
+namespace door {
+
 void PlainText::print(const char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
     auto byte = static_cast<uint8_t>(text[i]);
-    if (isHostColorCode(byte)) continue;
+    if (templates::isHostColorCode(byte)) continue;
     if (byte == '\t') {
       do {
         putChar(' ');
@@ -20,7 +22,7 @@ void PlainText::print(const char* text, std::size_t length) {
 }
 
 void PlainText::putString(const char* text) {
-  walkPutString(
+  host::walkPutString(
       text, [this] { freshLine(); }, [this](uint8_t ch) { putChar(ch); });
 }
 
@@ -46,3 +48,5 @@ void PlainText::freshLine() {
   out_ += "\r\n";
   column_ = 1;
 }
+
+}  // namespace door

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+namespace door {
+
 class PlainText {
  public:
   // utf8: the terminal takes UTF-8; cp437: else it is known to show CP437.
@@ -39,3 +41,5 @@ class PlainText {
   int column_ = 1;
   int row_ = 0;  // the row the module last placed the cursor on; 0 none yet
 };
+
+}  // namespace door

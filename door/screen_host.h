@@ -12,7 +12,9 @@
 #include "door/terminal_screen.h"
 #include "host/host.h"
 
-class ScreenHost : public Host {
+namespace door {
+
+class ScreenHost : public host::Host {
  public:
   // As TerminalScreen takes them.
   explicit ScreenHost(bool utf8, bool cp437 = true) : screen_(utf8, cp437) {}
@@ -35,3 +37,5 @@ class ScreenHost : public Host {
  private:
   TerminalScreen screen_;
 };
+
+}  // namespace door

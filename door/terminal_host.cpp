@@ -22,6 +22,8 @@
 #include "log/log_file.h"
 #include "term/keys.h"
 
+namespace door {
+
 namespace {
 
 // How long a lone ESC waits for the rest of a sequence before it counts as the
@@ -53,7 +55,7 @@ std::string withTime(std::string text, const std::string& time) {
 
 }  // namespace
 
-TerminalHost::TerminalHost(Transport& line, bool utf8, bool cp437, bool ansi, HostLog& log,
+TerminalHost::TerminalHost(Transport& line, bool utf8, bool cp437, bool ansi, logs::HostLog& log,
                            CallerWatch watch, const DoorIdentity& identity)
     : ScreenHost(utf8, cp437),
       line_(line),
@@ -105,7 +107,7 @@ void TerminalHost::noteShown(const char* text, std::size_t length) {
   constexpr std::size_t kLimit = 160;
   for (std::size_t i = 0; i < length && shown_.size() < kLimit; ++i) {
     auto byte = static_cast<uint8_t>(text[i]);
-    if (isHostColorCode(byte)) continue;
+    if (templates::isHostColorCode(byte)) continue;
     shown_ += byte == '\t' ? ' ' : static_cast<char>(byte);
   }
 }
@@ -216,7 +218,7 @@ void TerminalHost::showNotice(const std::string& text) {
   int column = screen().column();
   int row = screen().row();
   uint8_t colour = screen().color();
-  screen().gotoXY(1, kScreenRows);
+  screen().gotoXY(1, templates::kScreenRows);
   screen().setColor(0x0E);
   screen().print(text.data(), text.size());
   screen().clearEol();
@@ -226,7 +228,7 @@ void TerminalHost::showNotice(const std::string& text) {
 
 term::Key TerminalHost::nextKey() {
   for (;;) {
-    if (gone_) throw HostCallerGone{};
+    if (gone_) throw host::HostCallerGone{};
     while (typedNext_ < typed_.size()) {
       if (auto key = decoder_.feed(static_cast<uint8_t>(typed_[typedNext_++]))) return *key;
     }
@@ -282,12 +284,12 @@ term::Key TerminalHost::nextKey() {
 }
 
 char TerminalHost::waitKey(const char* keys) {
-  return waitForKey(keys, [this] { return nextKey(); });
+  return host::waitForKey(keys, [this] { return nextKey(); });
 }
 
 void TerminalHost::input(char* buffer, uint16_t limit, int mode) {
-  LineInput line(buffer, limit, mode);
-  LineEcho echo;
+  host::LineInput line(buffer, limit, mode);
+  host::LineEcho echo;
   while (echo.feed(
       line, nextKey(),
       [this](uint8_t ch) {
@@ -380,3 +382,5 @@ int TerminalHost::exit() {
   }
   return kExitCannotStart;
 }
+
+}  // namespace door

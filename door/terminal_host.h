@@ -22,12 +22,14 @@
 #include "term/keys.h"
 #include "term/terminal_guard.h"
 
-class TerminalHost final : public ScreenHost {
+namespace door {
+
+class TerminalHost final : public door::ScreenHost {
  public:
   // ansi: the caller's terminal speaks ANSI; without it the caller gets plain
   // text only (plain_text.h).
-  TerminalHost(Transport& line, bool utf8, bool cp437, bool ansi, HostLog& log, CallerWatch watch,
-               const DoorIdentity& identity);
+  TerminalHost(Transport& line, bool utf8, bool cp437, bool ansi, logs::HostLog& log,
+               CallerWatch watch, const DoorIdentity& identity);
   ~TerminalHost() override { end(); }
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -94,7 +96,7 @@ class TerminalHost final : public ScreenHost {
   Transport& line_;
   std::optional<PlainText> plain_;  // a caller without ANSI
   term::KeyDecoder decoder_;
-  HostLog& log_;
+  logs::HostLog& log_;
   CallerWatch watch_;
   const DoorIdentity& identity_;
   bool begun_ = false;
@@ -110,3 +112,5 @@ class TerminalHost final : public ScreenHost {
   bool stderrIsCallers_ = false;
   bool freshLineAtEnd_ = false;
 };
+
+}  // namespace door

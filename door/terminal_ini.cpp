@@ -4,6 +4,8 @@
 
 #include "files/file_io.h"
 
+namespace door {
+
 namespace {
 
 // A terminal.ini is a few lines; anything far longer is not one.
@@ -54,3 +56,5 @@ std::optional<HostCharset> terminalIniCharsetBeside(const std::string& dropFile)
   // Whatever else was read (nothing at all when it could not be) is looked at.
   return terminalIniCharset(read.bytes);
 }
+
+}  // namespace door

@@ -10,6 +10,8 @@
 
 #include "door/host_settings.h"
 
+namespace door {
+
 // The caller's character set as the text of a terminal.ini tells it; nothing
 // when it tells neither. Keys and values in any case, blanks around them and
 // CR LF line ends allowed; the last chars= line counts.
@@ -19,3 +21,5 @@ std::optional<HostCharset> terminalIniCharset(std::string_view text);
 // The file is read as anything a BBS user might have put there: a link, a
 // FIFO or a huge file is no answer, and no file is none.
 std::optional<HostCharset> terminalIniCharsetBeside(const std::string& dropFile);
+
+}  // namespace door

@@ -4,6 +4,8 @@
 #include "term/ansi.h"
 #include "term/cp437.h"
 
+namespace door {
+
 namespace {
 
 // How a route begins.
@@ -40,33 +42,33 @@ void TerminalScreen::appendText(uint8_t ch) {
 }
 
 void TerminalScreen::print(const char* text, std::size_t length) {
-  walkPrintText(
+  templates::walkPrintText(
       text, length, [this](uint8_t attribute) { color_ = attribute; },
       [this](uint8_t ch) { putChar(ch); }, [this] { return cursor_.column; });
 }
 
 void TerminalScreen::putString(const char* text) {
-  walkPutString(
+  host::walkPutString(
       text, [this] { clearScreen(); }, [this](uint8_t ch) { putChar(ch); });
 }
 
 bool TerminalScreen::putChar(uint8_t ch) {
-  if (cursor_.column > kScreenColumns && !placed_) {
+  if (cursor_.column > templates::kScreenColumns && !placed_) {
     // Text written where the cursor happened to stand (a start-up message
     // before any screen) goes on as the terminal wraps it: where that is, is
     // not known, so no move can be made, and none is needed.
     cursor_.column = 1;
   }
   switch (cursor_.placeCell()) {
-    case ScreenCursor::Placement::kDropped:
+    case templates::ScreenCursor::Placement::kDropped:
       return false;
-    case ScreenCursor::Placement::kNextRow:
+    case templates::ScreenCursor::Placement::kNextRow:
       // The terminal gets there by an explicit move: after column 80 an xterm
       // holds the cursor there waiting to wrap, others have wrapped already,
       // and some do not wrap at all.
       placed_ = true;
       break;
-    case ScreenCursor::Placement::kHere:
+    case templates::ScreenCursor::Placement::kHere:
       break;
   }
   if (!placed_ || !shows(cursor_.column, cursor_.row, ch, color_)) writeCell(ch);
@@ -112,7 +114,7 @@ void TerminalScreen::writeCell(uint8_t ch) {
   moveThenColour(sgr, next);
   appendText(ch);
   cellAt(cursor_.column, cursor_.row) = Cell{ch, next, true};
-  if (cursor_.column == kScreenColumns) {
+  if (cursor_.column == templates::kScreenColumns) {
     cursorKnown_ = false;
     wrapRow_ = cursor_.row;
   } else {
@@ -201,19 +203,20 @@ void TerminalScreen::gotoXY(int column, int row) {
 void TerminalScreen::clearEol() {
   // Past the end nothing of the row is left to clear, and an xterm, still on
   // column 80, would clear the last cell written.
-  if (cursor_.column > kScreenColumns) return;
+  if (cursor_.column > templates::kScreenColumns) return;
   if (!placed_) {
     shown_ = colourSgr(out_, true);
     out_ += "\x1b[K";
     return;
   }
   int last = 0;  // the last cell that does not show a blank in this background yet
-  for (int c = cursor_.column; c <= kScreenColumns; ++c) {
+  for (int c = cursor_.column; c <= templates::kScreenColumns; ++c) {
     if (!shows(c, cursor_.row, ' ', color_)) last = c;
   }
   if (last == 0) return;
   // A cell or two are cheaper written as spaces than cleared.
-  if (last - cursor_.column + 1 < 3 && !(cursor_.row == kScreenRows && last == kScreenColumns)) {
+  if (last - cursor_.column + 1 < 3 &&
+      !(cursor_.row == templates::kScreenRows && last == templates::kScreenColumns)) {
     int start = cursor_.column;
     while (cursor_.column <= last) putChar(' ');
     cursor_.column = start;
@@ -223,7 +226,7 @@ void TerminalScreen::clearEol() {
   uint8_t next = colourSgr(sgr, true);
   moveThenColour(sgr, next);
   out_ += "\x1b[K";
-  for (int c = cursor_.column; c <= kScreenColumns; ++c)
+  for (int c = cursor_.column; c <= templates::kScreenColumns; ++c)
     cellAt(c, cursor_.row) = Cell{' ', next, true};
 }
 
@@ -234,7 +237,7 @@ void TerminalScreen::clearScreen() {
   for (auto& row : cells_) {
     for (auto& cell : row) cell = Cell{' ', term::kResetAttribute, true};
   }
-  cursor_ = ScreenCursor{};
+  cursor_ = templates::ScreenCursor{};
   placed_ = true;
   cursorKnown_ = true;
   cursorColumn_ = 1;
@@ -245,7 +248,7 @@ void TerminalScreen::clearScreen() {
 void TerminalScreen::eraseBack() {
   if (!placed_) {
     // Nothing is known of where the line stands: step back and blank the cell.
-    if (cursor_.column <= 1 || cursor_.column > kScreenColumns) return;
+    if (cursor_.column <= 1 || cursor_.column > templates::kScreenColumns) return;
     out_ += '\b';
     writeCell(' ');
     out_ += '\b';
@@ -258,10 +261,10 @@ void TerminalScreen::eraseBack() {
   int row = cursor_.row;
   if (cursor_.column == 1) {
     if (cursor_.row == 1) return;
-    column = kScreenColumns;
+    column = templates::kScreenColumns;
     --row;
   }
-  if (column > kScreenColumns) column = kScreenColumns;
+  if (column > templates::kScreenColumns) column = templates::kScreenColumns;
   cursor_.column = column;
   cursor_.row = row;
   if (!shows(column, row, ' ', color_)) writeCell(' ');
@@ -269,12 +272,14 @@ void TerminalScreen::eraseBack() {
 
 void TerminalScreen::settleCursor() {
   if (!placed_) return;
-  if (cursor_.column > kScreenColumns) {
+  if (cursor_.column > templates::kScreenColumns) {
     // Behind the end of the row: where the terminal stands after writing
     // column 80, or else on column 80.
     if (!cursorKnown_ && wrapRow_ == cursor_.row) return;
-    if (!(cursorKnown_ && cursorColumn_ == kScreenColumns && cursorRow_ == cursor_.row)) {
-      travel(route(kScreenColumns, cursor_.row, shown_), kScreenColumns, cursor_.row);
+    if (!(cursorKnown_ && cursorColumn_ == templates::kScreenColumns &&
+          cursorRow_ == cursor_.row)) {
+      travel(route(templates::kScreenColumns, cursor_.row, shown_), templates::kScreenColumns,
+             cursor_.row);
     }
     return;
   }
@@ -291,3 +296,5 @@ void TerminalScreen::finish() {
   out_ += kCleanTerminal;
   shown_ = term::kResetAttribute;
 }
+
+}  // namespace door

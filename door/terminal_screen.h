@@ -39,6 +39,8 @@
 
 #include "host/host_kit.h"
 
+namespace door {
+
 // The terminal as a visit leaves it: default colours, the cursor shown.
 inline constexpr char kCleanTerminal[] = "\x1b[0m\x1b[?25h";
 
@@ -120,9 +122,9 @@ class TerminalScreen {
   bool utf8_;
   bool cp437_;
   std::string out_;
-  Cell cells_[kScreenRows][kScreenColumns];
+  Cell cells_[templates::kScreenRows][templates::kScreenColumns];
   // The module's cursor.
-  ScreenCursor cursor_;
+  templates::ScreenCursor cursor_;
   // False until the module first places the cursor or clears: until then text
   // goes wherever the terminal's cursor stands.
   bool placed_ = false;
@@ -135,3 +137,5 @@ class TerminalScreen {
   int shown_ = -1;  // the attribute the terminal writes with; -1 unknown
   uint8_t color_ = 0x07;
 };
+
+}  // namespace door

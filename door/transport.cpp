@@ -14,6 +14,8 @@
 
 #include "term/terminal_guard.h"
 
+namespace door {
+
 namespace {
 
 // ---- the telnet options the door takes part in ------------------------------
@@ -209,3 +211,5 @@ void Transport::farewell(std::string_view bytes) {
                         : ::write(outFd_, bytes.data(), bytes.size());
   (void)ignored;
 }
+
+}  // namespace door

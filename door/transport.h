@@ -23,6 +23,8 @@
 struct telnet_t;
 union telnet_event_t;
 
+namespace door {
+
 class Transport {
  public:
   // inFd and outFd are the caller's (the same socket for telnet); the
@@ -79,3 +81,5 @@ class Transport {
   std::string goneReason_;
   int stallLimitMs_ = 5 * 60 * 1000;
 };
+
+}  // namespace door

@@ -59,11 +59,11 @@ void echoColors(Console& console, const uint8_t* colors, int16_t count) {
   console.setColor(kPlainAttribute);
 }
 
-void previewTemplate(Console& console, const ColorTemplate* table, int16_t index) {
+void previewTemplate(Console& console, const templates::ColorTemplate* table, int16_t index) {
   // "\r\n" written as a line of its own: the text, then the line's break.
   console.write("\r\n");
   console.write("\n");
-  const ColorTemplate& record = table[index];
+  const templates::ColorTemplate& record = table[index];
 
   if (record.count == 1) {
     console.setColor(record.colors[0]);
@@ -74,8 +74,8 @@ void previewTemplate(Console& console, const ColorTemplate* table, int16_t index
 
   // Words are runs of anything but white space (the wall's separators are
   // letters here); white space shows in the colour of the character before it.
-  for (const PaintedCell& cell :
-       paintWords(kPreviewSample, record, kPlainAttribute, WordBreaks::kWhiteSpaceOnly)) {
+  for (const templates::PaintedCell& cell : paintWords(kPreviewSample, record, kPlainAttribute,
+                                                       templates::WordBreaks::kWhiteSpaceOnly)) {
     if (cell.painted) console.setColor(cell.attribute);
     console.putChar(cell.character);
   }

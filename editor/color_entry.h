@@ -28,6 +28,6 @@ bool readColorList(Console& console, const char* programName, uint8_t* colors, i
 void echoColors(Console& console, const uint8_t* colors, int16_t count);
 
 // A blank line, then the sample painted with record `index` of `table`.
-void previewTemplate(Console& console, const ColorTemplate* table, int16_t index);
+void previewTemplate(Console& console, const templates::ColorTemplate* table, int16_t index);
 
 }  // namespace editor

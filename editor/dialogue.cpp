@@ -118,7 +118,8 @@ int runEditor(Console& console, const char* argv0) {
       return kExitFailed;
     case TemplateFile::Begun::kBackupFailed:
       console.printError("%s: couldn't keep %s as %s (%s); no file was changed.", programName,
-                         kTemplateFileName, kTemplateBackupName, std::strerror(file.error()));
+                         templates::kTemplateFileName, kTemplateBackupName,
+                         std::strerror(file.error()));
       return kExitFailed;
     case TemplateFile::Begun::kLink:
       console.printError("%s: %s is a symbolic link; no file was changed.", programName,
@@ -129,16 +130,19 @@ int runEditor(Console& console, const char* argv0) {
   // Every entry is built in the record after the saved ones; one that is not
   // saved stays there, and the colour bytes behind the next entry's count
   // keep what it left.
-  ColorTemplate table[kMaxTemplates] = {};
+  templates::ColorTemplate table[templates::kMaxTemplates] = {};
   int savedCount = 0;
   bool finished = false;
 
   while (!finished) {
-    ColorTemplate& record = table[savedCount];
-    console.print("\r\n\nColor definition %d of %d possible.\r\n", savedCount + 1, kMaxTemplates);
+    templates::ColorTemplate& record = table[savedCount];
+    console.print("\r\n\nColor definition %d of %d possible.\r\n", savedCount + 1,
+                  templates::kMaxTemplates);
 
-    console.print("Colors in this entry (%d-%d): ", kMinTemplateColors, kMaxTemplateColors);
-    std::optional<int16_t> count = readNumber(console, kMinTemplateColors, kMaxTemplateColors);
+    console.print("Colors in this entry (%d-%d): ", templates::kMinTemplateColors,
+                  templates::kMaxTemplateColors);
+    std::optional<int16_t> count =
+        readNumber(console, templates::kMinTemplateColors, templates::kMaxTemplateColors);
     if (!count) return inputEnded(console, programName);
     record.count = static_cast<int8_t>(*count);
 
@@ -172,7 +176,7 @@ int runEditor(Console& console, const char* argv0) {
         return kExitWriteFailed;
       }
       ++savedCount;
-      if (savedCount == kMaxTemplates) {
+      if (savedCount == templates::kMaxTemplates) {
         console.printError("\n%s: cannot save more colors. This was last.", programName);
         file.close();
         finished = true;

@@ -32,9 +32,9 @@ TemplateFile::Begun TemplateFile::begin() {
   // Never block on what stands there (a FIFO), nor follow it: opened without
   // waiting, then looked at.
   files::RegularFile previous =
-      files::openRegular(kTemplateFileName, O_RDONLY, files::Links::kRefuse);
+      files::openRegular(templates::kTemplateFileName, O_RDONLY, files::Links::kRefuse);
   if (previous.fault == files::OpenFault::kLink) {
-    linkName_ = kTemplateFileName;
+    linkName_ = templates::kTemplateFileName;
     return Begun::kLink;
   }
   if (previous.fault == files::OpenFault::kNotRegular) return Begun::kCannotCreate;
@@ -45,11 +45,11 @@ TemplateFile::Begun TemplateFile::begin() {
     ::close(previous.fd);
     if (st.st_size == 0) {
       // Nothing to keep: written into as it is, its backup left alone.
-      files::RegularFile emptied =
-          files::openRegular(kTemplateFileName, O_WRONLY | O_TRUNC, files::Links::kRefuse);
+      files::RegularFile emptied = files::openRegular(templates::kTemplateFileName,
+                                                      O_WRONLY | O_TRUNC, files::Links::kRefuse);
       if (emptied.fd < 0) {
         if (emptied.error != ELOOP) return Begun::kCannotCreate;
-        linkName_ = kTemplateFileName;
+        linkName_ = templates::kTemplateFileName;
         return Begun::kLink;
       }
       fd_ = emptied.fd;
@@ -63,7 +63,7 @@ TemplateFile::Begun TemplateFile::begin() {
     }
     // The rename either happens whole or not at all: the templates are in
     // COLOR.DEF or in COLOR.BAK, never in neither.
-    if (std::rename(kTemplateFileName, kTemplateBackupName) != 0) {
+    if (std::rename(templates::kTemplateFileName, kTemplateBackupName) != 0) {
       error_ = errno;
       return Begun::kBackupFailed;
     }
@@ -71,14 +71,14 @@ TemplateFile::Begun TemplateFile::begin() {
     keepMode = true;
   }
 
-  fd_ = ::open(kTemplateFileName, kWriteFlags | O_CREAT | O_EXCL, 0666);
+  fd_ = ::open(templates::kTemplateFileName, kWriteFlags | O_CREAT | O_EXCL, 0666);
   if (fd_ < 0) return Begun::kCannotCreate;
   // The new file gets the old one's permissions; failing that, the umask's.
   [[maybe_unused]] int kept = keepMode ? ::fchmod(fd_, mode) : 0;
   return Begun::kReady;
 }
 
-bool TemplateFile::append(const ColorTemplate& record) {
+bool TemplateFile::append(const templates::ColorTemplate& record) {
   if (!files::writeAll(fd_, &record, sizeof record)) {
     [[maybe_unused]] int cut = ::ftruncate(fd_, length_);
     return false;

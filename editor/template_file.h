@@ -48,7 +48,7 @@ class TemplateFile {
   // Appends one whole record. A record that got in only in part (a full
   // disk, a file-size limit) is cut off again, so the file keeps whole
   // records only; the write is reported as failed either way.
-  bool append(const ColorTemplate& record);
+  bool append(const templates::ColorTemplate& record);
   void close();
 
  private:

@@ -5,6 +5,8 @@
 #include "files/file_io.h"
 #include "files/replace_file.h"
 
+namespace exports {
+
 namespace {
 
 std::string baseNameOf(const std::string& path) {
@@ -38,3 +40,5 @@ std::string writeFileAtomically(const std::string& path, const std::string& byte
       return path + ": " + std::strerror(result.error);
   }
 }
+
+}  // namespace exports

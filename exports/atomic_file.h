@@ -11,7 +11,11 @@
 
 #include <string>
 
+namespace exports {
+
 // Empty when the file is in place; else one line naming the fault (the
 // system's error text). A failure leaves the previous file whole and no
 // temporary file behind.
 std::string writeFileAtomically(const std::string& path, const std::string& bytes);
+
+}  // namespace exports

@@ -3,8 +3,10 @@
 #include "exports/atomic_file.h"
 #include "files/file_io.h"
 
+namespace exports {
+
 std::vector<std::string> refreshExports(const WallView& wall,
-                                        const std::vector<ExportTarget>& targets) {
+                                        const std::vector<board::ExportTarget>& targets) {
   std::vector<std::string> faults;
   for (const auto& target : targets) {
     std::string fault = writeFileAtomically(target.path, renderExport(wall, target.format));
@@ -12,3 +14,5 @@ std::vector<std::string> refreshExports(const WallView& wall,
   }
   return faults;
 }
+
+}  // namespace exports

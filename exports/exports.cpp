@@ -10,10 +10,12 @@
 #include "term/ansi.h"
 #include "term/cp437.h"
 
+namespace exports {
+
 namespace {
 
 // A cell that shows nothing but the black of an empty screen.
-bool isEmpty(const PaintedCell& cell) {
+bool isEmpty(const templates::PaintedCell& cell) {
   return cell.character == ' ' && term::backgroundOf(cell.attribute) == 0;
 }
 
@@ -126,17 +128,17 @@ std::string htmlStyleSheet() {
   return css;
 }
 
-const char* rowClass(RowRole role) {
+const char* rowClass(board::RowRole role) {
   switch (role) {
-    case RowRole::kLine:
+    case board::RowRole::kLine:
       return " class=\"l\"";
-    case RowRole::kRule:
+    case board::RowRole::kRule:
       return " class=\"c x\"";
-    case RowRole::kBlank:
+    case board::RowRole::kBlank:
       return "";
-    case RowRole::kTitle:
-    case RowRole::kEmptyWall:
-    case RowRole::kAuthor:
+    case board::RowRole::kTitle:
+    case board::RowRole::kEmptyWall:
+    case board::RowRole::kAuthor:
       break;
   }
   return " class=\"c\"";
@@ -145,13 +147,13 @@ const char* rowClass(RowRole role) {
 // One row as one span for each run of cells in one look. The leading blanks
 // of an author row or the empty wall's message are a gap that shrinks in a
 // narrow box; an entry's line wraps under its text, past its number.
-void appendHtmlRow(std::string& out, const PictureRow& row, RowRole role) {
+void appendHtmlRow(std::string& out, const PictureRow& row, board::RowRole role) {
   out += "<div";
   out += rowClass(role);
   out += ">";
   std::size_t length = usedLength(row);
   std::size_t i = 0;
-  bool gives = role == RowRole::kAuthor || role == RowRole::kEmptyWall;
+  bool gives = role == board::RowRole::kAuthor || role == board::RowRole::kEmptyWall;
   while (gives && i < length && isEmpty(row[i])) ++i;
   if (i > 0 && i < length) {
     char gap[128];
@@ -181,7 +183,7 @@ void appendHtmlRow(std::string& out, const PictureRow& row, RowRole role) {
 // The wall's element: with its style sheet inside for a fragment, which
 // must bring everything it needs into a page that is not its own.
 std::string htmlWall(const WallView& wall, bool withStyles) {
-  std::vector<RowRole> roles;
+  std::vector<board::RowRole> roles;
   std::vector<PictureRow> rows = drawWallPicture(wall, &roles);
   std::string out = "<div class=\"murivex-wall\">\n";
   if (withStyles) out += "<style>\n" + htmlStyleSheet() + "</style>\n";
@@ -200,7 +202,7 @@ std::string encodeAnsiRows(const std::vector<PictureRow>& rows, AppendCharacter 
   for (const auto& row : rows) {
     std::size_t length = usedLength(row);
     for (std::size_t i = 0; i < length; ++i) {
-      const PaintedCell& cell = row[i];
+      const templates::PaintedCell& cell = row[i];
       if (cell.character == ' ') {
         // A blank shows only its background.
         if (term::backgroundOf(static_cast<uint8_t>(shown)) != term::backgroundOf(cell.attribute)) {
@@ -267,18 +269,20 @@ std::string renderHtmlFragment(const WallView& wall) {
   return htmlWall(wall, true);
 }
 
-std::string renderExport(const WallView& wall, ExportFormat format) {
+std::string renderExport(const WallView& wall, board::ExportFormat format) {
   switch (format) {
-    case ExportFormat::kAnsi:
+    case board::ExportFormat::kAnsi:
       return renderAnsi(wall);
-    case ExportFormat::kText:
+    case board::ExportFormat::kText:
       return renderText(wall);
-    case ExportFormat::kHtml:
+    case board::ExportFormat::kHtml:
       return renderHtml(wall);
-    case ExportFormat::kHtmlFragment:
+    case board::ExportFormat::kHtmlFragment:
       return renderHtmlFragment(wall);
-    case ExportFormat::kJson:
+    case board::ExportFormat::kJson:
       return renderWallJson(wall.entries);
   }
   return {};
 }
+
+}  // namespace exports

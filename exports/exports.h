@@ -11,6 +11,8 @@
 #include "board/export_targets.h"
 #include "exports/wall_picture.h"
 
+namespace exports {
+
 // ANSI: SGR 0, 1, 5, 30-37, 40-47 and CR LF only (no cursor moves, no
 // clear), each row cut behind its last visible cell, then the DOS end-of-file
 // byte and a SAUCE record (character data, ANSi, 80 columns, the rows).
@@ -27,7 +29,7 @@ std::string renderHtml(const WallView& wall);
 // every rule scoped to it, for a board's own page to include.
 std::string renderHtmlFragment(const WallView& wall);
 
-std::string renderExport(const WallView& wall, ExportFormat format);
+std::string renderExport(const WallView& wall, board::ExportFormat format);
 
 // Rows as colours and characters the way the ANSI file has them, each row
 // cut behind its last visible cell and ended with lineEnd; appendCharacter
@@ -38,3 +40,5 @@ std::string encodeAnsiRows(const std::vector<PictureRow>& rows, AppendCharacter 
 
 // The SAUCE record's layout, for readers that check it.
 inline constexpr std::size_t kSauceSize = 128;
+
+}  // namespace exports

@@ -5,6 +5,8 @@
 
 #include "term/cp437.h"
 
+namespace exports {
+
 namespace {
 
 class Parser {
@@ -305,3 +307,5 @@ std::string quotedJsonKey(const std::string& key) {
   }
   return out + "\"";
 }
+
+}  // namespace exports

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace exports {
+
 struct JsonValue;
 using JsonArray = std::vector<JsonValue>;
 // Members in the order the text gives them.
@@ -46,3 +48,5 @@ std::optional<int64_t> jsonIntegerIn(const JsonValue& value, int64_t low, int64_
 // control character (C0, DEL, C1) written as JSON writes them, so that the
 // line reaches the sysop's terminal and the log as text.
 std::string quotedJsonKey(const std::string& key);
+
+}  // namespace exports

@@ -9,6 +9,8 @@
 #include "exports/json_reader.h"
 #include "term/cp437.h"
 
+namespace exports {
+
 namespace {
 
 // Deeper than a wall ever nests: a bound on the reader, not a rule of the file.
@@ -52,19 +54,19 @@ std::string toCp437(const std::string& utf8, std::string& out) {
 
 }  // namespace
 
-std::string renderWallJson(const std::vector<WallEntry>& entries,
+std::string renderWallJson(const std::vector<board::WallEntry>& entries,
                            const std::vector<std::string>* posters) {
   std::string out = "{\n  \"murivex-wall\": 1,\n  \"entries\": [";
   int count = static_cast<int>(entries.size());
   for (int k = 1; k <= count; ++k) {
-    const WallEntry& e = entries[static_cast<std::size_t>(count - k)];
+    const board::WallEntry& e = entries[static_cast<std::size_t>(count - k)];
     out += k == 1 ? "\n" : ",\n";
-    out += "    {\n      \"number\": " + std::to_string(k) + ",\n      \"id\": \"" + lineId(e) +
-           "\",\n      \"text\": ";
-    appendJsonString(out, textOf(e));
+    out += "    {\n      \"number\": " + std::to_string(k) + ",\n      \"id\": \"" +
+           board::lineId(e) + "\",\n      \"text\": ";
+    appendJsonString(out, board::textOf(e));
     out += ",\n      \"author\": ";
-    appendJsonString(out, authorOf(e));
-    std::time_t when = entryTime(e);
+    appendJsonString(out, board::authorOf(e));
+    std::time_t when = board::entryTime(e);
     std::tm utc{};
     char date[32] = "";
     if (::gmtime_r(&when, &utc) != nullptr)
@@ -107,15 +109,15 @@ WallJsonRead parseWallJson(const std::string& text) {
   if (version == nullptr || !jsonIntegerIn(*version, 1, 1))
     return fault("no \"murivex-wall\": 1 (not a Murivex wall, or a later version)");
   if (list == nullptr || list->kind != JsonValue::Kind::kArray) return fault("no \"entries\" list");
-  if (list->array->size() > kMaxWallEntries) {
+  if (list->array->size() > board::kMaxWallEntries) {
     return fault(std::to_string(list->array->size()) + " entries: a wall holds at most 9");
   }
-  std::vector<WallEntry> newestFirst;
+  std::vector<board::WallEntry> newestFirst;
   for (std::size_t i = 0; i < list->array->size(); ++i) {
     const JsonValue& item = (*list->array)[i];
     std::string where = "entry " + std::to_string(i + 1) + ": ";
     if (item.kind != JsonValue::Kind::kObject) return fault(where + "not an object");
-    WallEntry entry{};
+    board::WallEntry entry{};
     bool hasText = false, hasAuthor = false, hasTime = false, hasTemplate = false;
     for (const auto& [key, value] : *item.object) {
       if (key == "text" || key == "author") {
@@ -126,7 +128,7 @@ WallJsonRead parseWallJson(const std::string& text) {
         if (!bad.empty()) return fault(where + "\"" + key + "\" " + bad);
         // What a caller may type into the field; the record keeps a byte
         // more for the terminator.
-        std::size_t room = key == "text" ? kWallTextLimit : kWallAuthorLimit;
+        std::size_t room = key == "text" ? board::kWallTextLimit : board::kWallAuthorLimit;
         if (bytes.size() > room) {
           return fault(where + "\"" + key + "\" has " + std::to_string(bytes.size()) +
                        " characters, more than " + std::to_string(room));
@@ -136,7 +138,7 @@ WallJsonRead parseWallJson(const std::string& text) {
       } else if (key == "time") {
         auto when = jsonIntegerIn(value, 0, 4294967295LL);
         if (!when) return fault(where + "\"time\" is no whole number from 0 to 4294967295");
-        setEntryTime(entry, static_cast<std::time_t>(*when));
+        board::setEntryTime(entry, static_cast<std::time_t>(*when));
         hasTime = true;
       } else if (key == "templateIndex") {
         auto index = jsonIntegerIn(value, -128, 127);
@@ -166,3 +168,5 @@ WallJsonRead parseWallJson(const std::string& text) {
   result.entries.assign(newestFirst.rbegin(), newestFirst.rend());
   return result;
 }
+
+}  // namespace exports

@@ -29,19 +29,23 @@
 
 #include "board/wall_entry.h"
 
+namespace exports {
+
 // The entries, oldest first as the wall file holds them, as the JSON above.
 // posters, when given, names who posted each entry ("" for none known); the
 // exports never give it, since a caller who signs "Anonymous" means it.
-std::string renderWallJson(const std::vector<WallEntry>& entries,
+std::string renderWallJson(const std::vector<board::WallEntry>& entries,
                            const std::vector<std::string>* posters = nullptr);
 
 struct WallJsonRead {
   bool ok = false;
-  std::vector<WallEntry> entries;  // oldest first, ready for the wall file
-  std::string error;               // one line naming the fault
+  std::vector<board::WallEntry> entries;  // oldest first, ready for the wall file
+  std::string error;                      // one line naming the fault
 };
 
 // Reads a whole wall back, checked whole: any fault (not JSON, an unknown
 // key, a field of the wrong kind or out of range, a character CP437 lacks,
 // more than nine entries) gives no entries and names the fault.
 WallJsonRead parseWallJson(const std::string& text);
+
+}  // namespace exports

@@ -14,30 +14,35 @@
 #include "templates/color_template.h"
 #include "templates/template_paint.h"
 
+namespace exports {
+
 // The wall to draw: the entries oldest first, as the wall file holds them (at
 // most the wall's nine), and the templates loaded from the template file
 // (none: the no-template colour).
 struct WallView {
-  std::vector<WallEntry> entries;
-  std::vector<ColorTemplate> templates;
+  std::vector<board::WallEntry> entries;
+  std::vector<templates::ColorTemplate> templates;
 };
 
 // The view of a wall as the wall module holds it.
-WallView wallViewOf(const Wall& wall, const ColorTemplate* templates, int templateCount);
+WallView wallViewOf(const board::Wall& wall, const templates::ColorTemplate* templates,
+                    int templateCount);
 
 inline constexpr int kPictureColumns = 80;
 // A row never fills column 80, so that a terminal that wraps at once does
 // not add a line after it; only lines that tabs widen reach so far.
 inline constexpr int kPictureWidth = 79;
-inline constexpr PaintedCell kBlankCell = {' ', 0x07};
+inline constexpr templates::PaintedCell kBlankCell = {' ', 0x07};
 
-using PictureRow = std::vector<PaintedCell>;  // kPictureWidth cells
+using PictureRow = std::vector<templates::PaintedCell>;  // kPictureWidth cells
 
 // The rows, top to bottom, and each row's role when roles is given. The
 // entries' dates are in the local time zone, as the door shows them.
 std::vector<PictureRow> drawWallPicture(const WallView& wall,
-                                        std::vector<RowRole>* roles = nullptr);
+                                        std::vector<board::RowRole>* roles = nullptr);
 
 // The row of cells of one template's sample, as the chooser shows it: its
 // number and the chooser's sample text painted (n counted from 1).
 PictureRow drawTemplateSample(const WallView& wall, int n);
+
+}  // namespace exports

@@ -4,6 +4,8 @@
 
 #include "term/decimal.h"
 
+namespace ftn {
+
 namespace {
 
 // One decimal number at the front of text, consumed; at most 65535, no
@@ -56,3 +58,5 @@ std::string formatFtnAddress(const FtnAddress& address) {
   }
   return text;
 }
+
+}  // namespace ftn

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace ftn {
+
 struct FtnAddress {
   uint16_t zone = 0;
   uint16_t net = 0;
@@ -25,3 +27,5 @@ std::optional<FtnAddress> parseFtnAddress(std::string_view text);
 
 // "21:1/101" for a board, "21:1/101.1" for a point.
 std::string formatFtnAddress(const FtnAddress& address);
+
+}  // namespace ftn

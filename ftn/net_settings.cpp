@@ -8,6 +8,8 @@
 #include "board/settings_file.h"
 #include "files/file_io.h"
 
+namespace ftn {
+
 namespace {
 
 // Printable ASCII without blanks: an area tag, a password.
@@ -35,13 +37,13 @@ bool isPrintable(const std::string& text) {
 }  // namespace
 
 std::string netSettingsPath(const std::string& modulePath) {
-  return moduleFilesOf(modulePath).network;
+  return board::moduleFilesOf(modulePath).network;
 }
 
 NetSettingsRead readNetSettings(const std::string& modulePath) {
   NetSettingsRead result;
   std::string path = netSettingsPath(modulePath);
-  SettingsRead read = readSettingsFile(path);
+  board::SettingsRead read = board::readSettingsFile(path);
   result.present = read.present;
   if (!read.present) return result;
   if (!read.error.empty()) {
@@ -53,25 +55,25 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
   auto fault = [&](int line, const std::string& why) { result.faults.push_back({line, why}); };
   auto finish = [&]() {
     std::stable_sort(result.faults.begin(), result.faults.end(),
-                     [](const SettingFault& a, const SettingFault& b) {
+                     [](const board::SettingFault& a, const board::SettingFault& b) {
                        return (a.line == 0 ? INT_MAX : a.line) < (b.line == 0 ? INT_MAX : b.line);
                      });
     if (!result.faults.empty()) {
-      const SettingFault& first = result.faults.front();
+      const board::SettingFault& first = result.faults.front();
       result.error = "'" + path + "'" +
                      (first.line > 0 ? " line " + std::to_string(first.line) : "") + ": " +
                      first.text;
     }
     return result;
   };
-  for (const SettingFault& f : read.faults) fault(f.line, f.text);
+  for (const board::SettingFault& f : read.faults) fault(f.line, f.text);
   NetSettings& s = result.settings;
-  ModuleFiles names = moduleFilesOf(modulePath);
+  board::ModuleFiles names = board::moduleFilesOf(modulePath);
   s.state = names.networkState;
   s.log = names.toolLog;
   std::set<std::string> given;
   bool haveZone = false;
-  for (const Setting& setting : read.settings) {
+  for (const board::Setting& setting : read.settings) {
     auto fail = [&](const std::string& why) { fault(setting.line, why); };
     if (!given.insert(setting.key).second) {
       fail("'" + setting.key + "' given twice");
@@ -138,7 +140,7 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
       }
       s.keepDays = days;
     } else {
-      fail(unknownKeyText(key, kNetKeys));
+      fail(board::unknownKeyText(key, kNetKeys));
     }
   }
   for (const char* key : {"address", "board", "password", "inbound", "outbound"}) {
@@ -152,3 +154,5 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
   if (!haveZone) s.mainZone = s.board.zone;
   return result;
 }
+
+}  // namespace ftn

@@ -25,6 +25,8 @@
 #include "board/settings_file.h"
 #include "ftn/address.h"
 
+namespace ftn {
+
 struct NetSettings {
   FtnAddress address;
   FtnAddress board;
@@ -45,7 +47,7 @@ struct NetSettingsRead {
   NetSettings settings;
   std::string error;  // one line naming the first thing wrong; empty when usable
   // Everything that is wrong, by line (0: the file as a whole).
-  std::vector<SettingFault> faults;
+  std::vector<board::SettingFault> faults;
 };
 
 // The settings file's name for a module path.
@@ -59,3 +61,5 @@ std::string netSettingsPath(const std::string& modulePath);
 // address that is not a point of the board or a password longer than 8
 // characters make it unusable, with the reason.
 NetSettingsRead readNetSettings(const std::string& modulePath);
+
+}  // namespace ftn

@@ -14,6 +14,8 @@
 
 #include "files/file_io.h"
 
+namespace ftn {
+
 namespace {
 
 // The write-ahead log is cut back to this after a checkpoint, so that one
@@ -746,3 +748,5 @@ bool NetState::boardNameHolders(const std::vector<BoardName>& names, const Board
   }
   return true;
 }
+
+}  // namespace ftn

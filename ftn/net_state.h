@@ -29,6 +29,8 @@
 
 #include "ftn/packet.h"
 
+namespace ftn {
+
 class NetState {
  public:
   // Opens (creating when missing) the database at path, not through a link.
@@ -169,3 +171,5 @@ class NetState {
   std::map<std::string, sqlite3_stmt*> statements_;
   bool batch_ = false;
 };
+
+}  // namespace ftn

@@ -17,6 +17,8 @@
 #include "files/file_io.h"
 #include "ftn/packet_files.h"
 
+namespace ftn {
+
 void (*afterPacketStored)() = nullptr;
 
 namespace {
@@ -517,3 +519,5 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
   if (changed) files::syncDirectoryOf(base);
   return result;
 }
+
+}  // namespace ftn

@@ -27,6 +27,8 @@
 
 #include "ftn/address.h"
 
+namespace ftn {
+
 // The flow files' base for the point: <outbound>[.zzz]/NNNNFFFF.pnt/PPPPPPPP.
 std::string pointFlowBase(const std::string& outbound, uint16_t mainZone, const FtnAddress& point);
 
@@ -69,3 +71,5 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
                           const std::function<void(const std::string&)>& log,
                           int busyWaitMilliseconds = 5000,
                           const std::function<bool()>& commit = nullptr);
+
+}  // namespace ftn

@@ -5,6 +5,8 @@
 
 #include "term/decimal.h"
 
+namespace ftn {
+
 namespace {
 
 constexpr uint16_t kNoNet = 0xFFFF;     // origNet of a packet from a point (FSC-0048)
@@ -410,3 +412,5 @@ PacketRead readPacket(const uint8_t* data, std::size_t size, const PacketEnds& e
   if (at != size) return broken(PacketFault::kBroken, "bytes after the end mark");
   return read;
 }
+
+}  // namespace ftn

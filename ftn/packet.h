@@ -14,6 +14,8 @@
 
 #include "ftn/address.h"
 
+namespace ftn {
+
 // A wall line as it travels between boards.
 struct NetLine {
   std::string text;          // 1 to 70 printable CP437 bytes
@@ -75,3 +77,5 @@ struct PacketRead {
 // a wall line only when its MSGID and its Origin line name one address.
 PacketRead readPacket(const uint8_t* data, std::size_t size, const PacketEnds& expect,
                       const std::string& area);
+
+}  // namespace ftn

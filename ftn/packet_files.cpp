@@ -12,6 +12,8 @@
 #include "files/file_io.h"
 #include "files/replace_file.h"
 
+namespace ftn {
+
 std::string deliverPacket(const std::string& dir, const std::vector<uint8_t>& bytes,
                           std::string& error) {
   // Readable by the tosser whatever the umask, and the inbound's owner's.
@@ -104,3 +106,5 @@ std::string setAside(const std::string& path, std::string& error) {
   error = "no free name to set it aside";
   return {};
 }
+
+}  // namespace ftn

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace ftn {
+
 // Writes bytes into dir as a fresh "<8 hex>.pkt": first under a temporary
 // name the tosser does not take ("murivex-XXXXXX.tmp"), flushed to disk, then
 // linked to a name no file has (another is tried when one exists) and the
@@ -23,3 +25,5 @@ bool readBoundedFile(const std::string& path, std::size_t limit, std::vector<uin
 // Renames path to path + ".bad" (or path + ".N.bad" when that exists) beside
 // itself; never over another file. The new name, or empty with error set.
 std::string setAside(const std::string& path, std::string& error);
+
+}  // namespace ftn

@@ -12,6 +12,8 @@
 #include "ftn/packet_files.h"
 #include "ftn/wall_merge.h"
 
+namespace ftn {
+
 void (*duringWallSave)(bool replaced) = nullptr;
 
 namespace {
@@ -74,22 +76,22 @@ bool WallNetwork::prepareBatch(std::string& error) {
 }
 
 void WallNetwork::queueUnqueuedLines() {
-  OpenedWall opened = WallFile::open(modulePath_);
-  Wall wall;
+  board::OpenedWall opened = board::WallFile::open(modulePath_);
+  board::Wall wall;
   if (!opened.wallFile || !opened.wallFile->load(wall).ok) return;
   int64_t since = std::max(state_->linkedSince(), pruneBefore());
   for (int i = 0; i < wall.wallCount; ++i) {
-    const WallEntry& entry = wall.wallEntries[i];
+    const board::WallEntry& entry = wall.wallEntries[i];
     NetLine line;
-    line.text = field(entry.text, kWallTextLimit);
-    line.author = field(entry.author, kWallAuthorLimit);
-    line.time = static_cast<uint32_t>(entryTime(entry));
+    line.text = field(entry.text, board::kWallTextLimit);
+    line.author = field(entry.author, board::kWallAuthorLimit);
+    line.time = static_cast<uint32_t>(board::entryTime(entry));
     line.templateIndex = entry.templateIndex;
     // Another board's line shows its board after an '@'; the starter and the
     // lines from before the link were never the network's.
-    if (isStarterEntry(entry) || line.author.find('@') != std::string::npos ||
-        static_cast<int64_t>(line.time) < since || !isWallText(line.text, kWallTextLimit) ||
-        !isWallText(line.author, kWallAuthorLimit)) {
+    if (board::isStarterEntry(entry) || line.author.find('@') != std::string::npos ||
+        static_cast<int64_t>(line.time) < since || !isWallText(line.text, board::kWallTextLimit) ||
+        !isWallText(line.author, board::kWallAuthorLimit)) {
       continue;
     }
     bool held = state_->historyHolds(line.text, line.time, [&](const NetState::ShownLine& known) {
@@ -99,7 +101,7 @@ void WallNetwork::queueUnqueuedLines() {
       if (known.entry.size() == sizeof entry) {
         return std::memcmp(known.entry.data(), &entry, sizeof entry) == 0;
       }
-      WallEntry shown = networkEntry(known.line);
+      board::WallEntry shown = ftn::networkEntry(known.line);
       return std::memcmp(&shown, &entry, sizeof shown) == 0;
     });
     if (held) continue;
@@ -113,14 +115,15 @@ void WallNetwork::queueUnqueuedLines() {
   }
 }
 
-bool WallNetwork::post(const WallEntry& entry) {
+bool WallNetwork::post(const board::WallEntry& entry) {
   keep_.push_back(entry);
   NetLine line;
-  line.text = field(entry.text, kWallTextLimit);
-  line.author = field(entry.author, kWallAuthorLimit);
-  line.time = static_cast<uint32_t>(entryTime(entry));
+  line.text = field(entry.text, board::kWallTextLimit);
+  line.author = field(entry.author, board::kWallAuthorLimit);
+  line.time = static_cast<uint32_t>(board::entryTime(entry));
   line.templateIndex = entry.templateIndex;
-  if (!isWallText(line.text, kWallTextLimit) || !isWallText(line.author, kWallAuthorLimit)) {
+  if (!isWallText(line.text, board::kWallTextLimit) ||
+      !isWallText(line.author, board::kWallAuthorLimit)) {
     log_("net: a line with an empty or unprintable text or author is not sent");
     return false;
   }
@@ -194,39 +197,39 @@ void WallNetwork::showUntrustedNamesAsAddresses(std::vector<NetLine>& lines) {
 namespace {
 
 // One wall line as a caller sees it: text, author, time and template.
-bool showsAs(const WallEntry& a, const WallEntry& b) {
-  return textOf(a) == textOf(b) && authorOf(a) == authorOf(b) && entryTime(a) == entryTime(b) &&
-         a.templateIndex == b.templateIndex;
+bool showsAs(const board::WallEntry& a, const board::WallEntry& b) {
+  return board::textOf(a) == board::textOf(b) && board::authorOf(a) == board::authorOf(b) &&
+         board::entryTime(a) == board::entryTime(b) && a.templateIndex == b.templateIndex;
 }
 
-bool onWall(const Wall& wall, const WallEntry& entry) {
-  for (int16_t i = 0; i < wall.wallCount && i < kMaxWallEntries; ++i) {
+bool onWall(const board::Wall& wall, const board::WallEntry& entry) {
+  for (int16_t i = 0; i < wall.wallCount && i < board::kMaxWallEntries; ++i) {
     if (showsAs(wall.wallEntries[i], entry)) return true;
   }
   return false;
 }
 
-WallEntry sentEntry(const NetLine& line) {
-  WallEntry entry;
+board::WallEntry sentEntry(const NetLine& line) {
+  board::WallEntry entry;
   std::memset(&entry, 0, sizeof entry);
   std::memcpy(entry.text, line.text.data(),
-              std::min<std::size_t>(line.text.size(), kWallTextLimit));
+              std::min<std::size_t>(line.text.size(), board::kWallTextLimit));
   std::memcpy(entry.author, line.author.data(),
-              std::min<std::size_t>(line.author.size(), kWallAuthorLimit));
-  setEntryTime(entry, static_cast<std::time_t>(line.time));
+              std::min<std::size_t>(line.author.size(), board::kWallAuthorLimit));
+  board::setEntryTime(entry, static_cast<std::time_t>(line.time));
   entry.templateIndex = line.templateIndex;
   return entry;
 }
 
 }  // namespace
 
-bool WallNetwork::markWhatTheWallShows(const Wall& wall, const std::vector<NetLine>& merged,
-                                       const std::vector<WallEntry>& entries,
+bool WallNetwork::markWhatTheWallShows(const board::Wall& wall, const std::vector<NetLine>& merged,
+                                       const std::vector<board::WallEntry>& entries,
                                        const std::string& temporary) {
   std::string error;
   std::vector<std::string> bytes;
   std::vector<bool> kept;
-  for (const WallEntry& entry : entries) {
+  for (const board::WallEntry& entry : entries) {
     bytes.emplace_back(reinterpret_cast<const char*>(&entry), sizeof entry);
     kept.push_back(onWall(wall, entry));
   }
@@ -235,11 +238,11 @@ bool WallNetwork::markWhatTheWallShows(const Wall& wall, const std::vector<NetLi
   std::vector<int64_t> gone;
   std::vector<NetLine> changed = merged;
   for (const NetState::ShownLine& shown : state_->linesOnWall()) {
-    WallEntry entry;
+    board::WallEntry entry;
     if (shown.entry.size() == sizeof entry) {
       std::memcpy(&entry, shown.entry.data(), sizeof entry);
     } else {
-      entry = shown.sent ? sentEntry(shown.line) : networkEntry(shown.line);
+      entry = shown.sent ? sentEntry(shown.line) : ftn::networkEntry(shown.line);
     }
     if (onWall(wall, entry)) continue;
     gone.push_back(shown.id);
@@ -265,10 +268,10 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary, bool& committed, bool& 
   if (waiting.empty()) return true;
   showUntrustedNamesAsAddresses(waiting);
   std::vector<NetLine> shown, withheld;
-  std::vector<WallEntry> entries;
+  std::vector<board::WallEntry> entries;
   std::vector<std::string> reasons;
   for (NetLine& line : waiting) {
-    WallEntry entry = networkEntry(line);
+    board::WallEntry entry = ftn::networkEntry(line);
     std::string why = filter_ ? filter_(line, entry) : std::string();
     if (why.empty()) {
       entries.push_back(entry);
@@ -290,15 +293,15 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary, bool& committed, bool& 
     }
   }
   if (shown.empty()) return true;
-  OpenedWall opened = WallFile::open(modulePath_);
-  WallStatus status = opened.status;
+  board::OpenedWall opened = board::WallFile::open(modulePath_);
+  board::WallStatus status = opened.status;
   std::string temporary;
-  Wall wall;
+  board::Wall wall;
   if (opened.wallFile) {
     // The history marks what the saved wall shows, and the batch is
     // committed, with the save: once its file is whole and before it
     // replaces the wall. The marks go in one step or not at all.
-    Wall merged;
+    board::Wall merged;
     opened.wallFile->beforeReplace = [&](const std::string& file) {
       temporary = file;
       error.clear();
@@ -315,8 +318,8 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary, bool& committed, bool& 
       if (duringWallSave != nullptr) duringWallSave(false);
       return true;
     };
-    status = opened.wallFile->change(wall, [&](Wall& now) {
-      Wall before = now;
+    status = opened.wallFile->change(wall, [&](board::Wall& now) {
+      board::Wall before = now;
       now.wallCount = mergeLines(now.wallEntries, now.wallCount, entries, keep_);
       merged = now;
       return now.wallCount != before.wallCount ||
@@ -521,8 +524,10 @@ PollSummary WallNetwork::poll() {
   return summary;
 }
 
-void WallNetwork::setFilter(const ModerationRules& rules) {
-  setFilter([rules](const NetLine& line, const WallEntry& shown) {
+void WallNetwork::setFilter(const board::ModerationRules& rules) {
+  setFilter([rules](const NetLine& line, const board::WallEntry& shown) {
     return checkIncomingLine(rules, line.author, authorOf(shown), line.text).logLine;
   });
 }
+
+}  // namespace ftn

@@ -14,6 +14,8 @@
 #include "ftn/net_settings.h"
 #include "ftn/net_state.h"
 
+namespace ftn {
+
 struct PollSummary {
   int packets = 0;           // packets read
   int received = 0;          // new lines stored
@@ -40,7 +42,7 @@ class WallNetwork {
   using Log = std::function<void(const std::string&)>;
   // Why a received line must not show on this wall (the sysop's rules), for
   // the log; empty when it shows. shown is the entry it would show as.
-  using Filter = std::function<std::string(const NetLine& line, const WallEntry& shown)>;
+  using Filter = std::function<std::string(const NetLine& line, const board::WallEntry& shown)>;
 
   // modulePath names the wall (<module>.DAT) and its settings (<module>.NET).
   WallNetwork(std::string modulePath, NetSettings settings, Log log);
@@ -49,7 +51,7 @@ class WallNetwork {
   void setFilter(Filter filter) { filter_ = std::move(filter); }
   // The sysop's moderation rules as that filter: a read-only author's line or
   // a refused one is kept off, for the door's visits and the tool's polls alike.
-  void setFilter(const ModerationRules& rules);
+  void setFilter(const board::ModerationRules& rules);
 
   // Opens the network database; false (logged) when it cannot be opened.
   bool open();
@@ -57,7 +59,7 @@ class WallNetwork {
   // The line the wall just added (its entry as stored): queued and sent at
   // once; when the inbound cannot be written it stays queued and the log says
   // so. No later merge of this object's polls pushes it off the wall.
-  bool post(const WallEntry& entry);
+  bool post(const board::WallEntry& entry);
 
   // Puts back in the queue the lines of this board's callers on the wall
   // that were never queued (the state was out when they were added), reads
@@ -101,8 +103,8 @@ class WallNetwork {
   // temporary, the save of that file is noted first with the marks it
   // changes (NetState::markPlacing), so that a save that does not happen
   // takes them back.
-  bool markWhatTheWallShows(const Wall& wall, const std::vector<NetLine>& merged,
-                            const std::vector<WallEntry>& entries,
+  bool markWhatTheWallShows(const board::Wall& wall, const std::vector<NetLine>& merged,
+                            const std::vector<board::WallEntry>& entries,
                             const std::string& temporary = std::string());
   // The lines of a packet that are not this wall's own, which come back
   // from the board and count as duplicates (a forged one is logged).
@@ -116,5 +118,7 @@ class WallNetwork {
   std::unique_ptr<NetState> state_;
   // The lines this run posted (a caller's in the visit): no merge of the run
   // pushes them off the wall.
-  std::vector<WallEntry> keep_;
+  std::vector<board::WallEntry> keep_;
 };
+
+}  // namespace ftn

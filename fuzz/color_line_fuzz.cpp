@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   line = line.substr(0, line.find('\0'));
   LineConsole console;
   console.line = line;
-  uint8_t colors[kTemplateColorSlots + 8];
+  uint8_t colors[templates::kTemplateColorSlots + 8];
   std::memset(colors, 0xA5, sizeof colors);
   bool ok = editor::readColorList(console, "coloredit", colors, count);
 

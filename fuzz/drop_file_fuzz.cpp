@@ -19,15 +19,15 @@ bool oneLine(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (DropFileKind kind :
-       {DropFileKind::kDoor32, DropFileKind::kDoorSys, DropFileKind::kDorinfo}) {
-    DropFileParse parse = parseDropFile(kind, text, "/bbs/node7/DORINFO7.DEF");
+  for (door::DropFileKind kind :
+       {door::DropFileKind::kDoor32, door::DropFileKind::kDoorSys, door::DropFileKind::kDorinfo}) {
+    door::DropFileParse parse = parseDropFile(kind, text, "/bbs/node7/DORINFO7.DEF");
     if (!parse.session) {
       FUZZ_REQUIRE(!parse.error.empty(), "a refused file says why");
       FUZZ_REQUIRE(oneLine(parse.error), "the reason is one line: %s", parse.error.c_str());
       continue;
     }
-    const DropSession& s = *parse.session;
+    const door::DropSession& s = *parse.session;
     FUZZ_REQUIRE(oneLine(s.realName) && oneLine(s.alias), "a name holds a line end");
     FUZZ_REQUIRE(s.baud >= 0, "baud %d", s.baud);
     FUZZ_REQUIRE(!s.node || *s.node >= 0, "node %d", *s.node);

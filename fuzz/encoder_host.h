@@ -7,14 +7,14 @@
 
 #include "door/screen_host.h"
 
-class EncoderHost : public ScreenHost {
+class EncoderHost : public door::ScreenHost {
  public:
   explicit EncoderHost(bool utf8) : ScreenHost(utf8) {}
-  char waitKey(const char*) override { throw HostCallerGone{}; }
-  void input(char*, uint16_t, int) override { throw HostCallerGone{}; }
+  char waitKey(const char*) override { throw host::HostCallerGone{}; }
+  void input(char*, uint16_t, int) override { throw host::HostCallerGone{}; }
   void log(int, const char*) override {}
   void pause(int32_t) override {}
-  int exit() override { throw HostCallerGone{}; }
+  int exit() override { throw host::HostCallerGone{}; }
 
   std::string& bytes() { return screen().pending(); }
 };

@@ -51,27 +51,28 @@ void checkCharacterSources(std::string_view typing, const std::array<std::size_t
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const int mode = (data[0] & 1) != 0 ? kInputNumber : kInputText;
+  const int mode = (data[0] & 1) != 0 ? host::kInputNumber : host::kInputText;
   const auto limit = static_cast<uint16_t>(data[1] % 80);
   std::string_view typing(reinterpret_cast<const char*>(data) + 2, size - 2);
   for (bool utf8 : {true, false}) {
     term::KeyDecoder decoder(utf8);
     char line[81];
-    LineInput input(line, limit, mode);
+    host::LineInput input(line, limit, mode);
     std::array<std::size_t, 256> given{};
     auto take = [&](const term::Key& key) {
       if (key.kind == term::KeyKind::kChar) {
         ++given[key.ch];
-        int chosen = matchWaitKey("ADRQ\r", key.ch);
+        int chosen = host::matchWaitKey("ADRQ\r", key.ch);
         FUZZ_REQUIRE(chosen == -1 || std::strchr("ADRQ\r", chosen) != nullptr, "key %d", chosen);
       }
-      if (input.feed(key) == LineInput::Action::kDone) input = LineInput(line, limit, mode);
+      if (input.feed(key) == host::LineInput::Action::kDone)
+        input = host::LineInput(line, limit, mode);
       std::size_t length = std::strlen(line);
       FUZZ_REQUIRE(length == input.length() && length <= limit, "length %zu", length);
       for (std::size_t k = 0; k < length; ++k) {
         auto c = static_cast<uint8_t>(line[k]);
         FUZZ_REQUIRE(c >= 0x20 && c != 0x7F, "control byte %d in a line", c);
-        FUZZ_REQUIRE(mode != kInputNumber || (c >= '0' && c <= '9'), "%c in a number", c);
+        FUZZ_REQUIRE(mode != host::kInputNumber || (c >= '0' && c <= '9'), "%c in a number", c);
       }
     };
     for (char byte : typing) {

@@ -38,17 +38,17 @@ std::string_view meant(const char* field, std::size_t size) {
   return {field, strnlen(field, size)};
 }
 
-bool sameRecord(const WallEntry& a, const WallEntry& b) {
+bool sameRecord(const board::WallEntry& a, const board::WallEntry& b) {
   return meant(a.text, sizeof a.text) == meant(b.text, sizeof b.text) &&
          meant(a.author, sizeof a.author) == meant(b.author, sizeof b.author) &&
-         entryTime(a) == entryTime(b) && a.templateIndex == b.templateIndex;
+         board::entryTime(a) == board::entryTime(b) && a.templateIndex == b.templateIndex;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  WallJsonRead read = parseWallJson(text);
+  exports::WallJsonRead read = exports::parseWallJson(text);
   if (!read.ok) {
     FUZZ_REQUIRE(read.entries.empty(), "a refused file gave %zu entries", read.entries.size());
     FUZZ_REQUIRE(!read.error.empty(), "a refused file says why");
@@ -58,13 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   FUZZ_REQUIRE(read.error.empty(), "an accepted file has a fault: %s", read.error.c_str());
   FUZZ_REQUIRE(read.entries.size() <= 9, "%zu entries accepted", read.entries.size());
-  std::string exported = renderWallJson(read.entries);
-  WallJsonRead again = parseWallJson(exported);
+  std::string exported = exports::renderWallJson(read.entries);
+  exports::WallJsonRead again = exports::parseWallJson(exported);
   FUZZ_REQUIRE(again.ok, "its own export is refused: %s", again.error.c_str());
   FUZZ_REQUIRE(again.entries.size() == read.entries.size(), "%zu entries, then %zu",
                read.entries.size(), again.entries.size());
   for (std::size_t i = 0; i < read.entries.size(); ++i)
     FUZZ_REQUIRE(sameRecord(read.entries[i], again.entries[i]), "entry %zu changed", i + 1);
-  FUZZ_REQUIRE(renderWallJson(again.entries) == exported, "a second export differs");
+  FUZZ_REQUIRE(exports::renderWallJson(again.entries) == exported, "a second export differs");
   return 0;
 }

@@ -38,22 +38,22 @@ bool printable(const char* text, std::size_t size, std::size_t limit) {
   return printableBytes(std::string_view(text, length));
 }
 
-void check(const uint8_t* data, std::size_t size, const PacketEnds& expect) {
-  PacketRead read = readPacket(data, size, expect, "MURIVEX.WALL");
-  if (read.fault != PacketFault::kNone) {
+void check(const uint8_t* data, std::size_t size, const ftn::PacketEnds& expect) {
+  ftn::PacketRead read = ftn::readPacket(data, size, expect, "MURIVEX.WALL");
+  if (read.fault != ftn::PacketFault::kNone) {
     FUZZ_REQUIRE(read.lines.empty(), "a refused packet gives no line");
     FUZZ_REQUIRE(!read.error.empty(), "a refused packet says why");
     return;
   }
-  for (const NetLine& line : read.lines) {
+  for (const ftn::NetLine& line : read.lines) {
     FUZZ_REQUIRE(wallText(line.text, 70), "text: %s", line.text.c_str());
     FUZZ_REQUIRE(wallText(line.author, 35), "author: %s", line.author.c_str());
     FUZZ_REQUIRE(line.boardName.empty() || wallText(line.boardName, 79), "board name");
     auto blank = line.msgid.find(' ');
     FUZZ_REQUIRE(blank != std::string::npos && line.msgid.size() - blank - 1 == 8 &&
-                     parseFtnAddress(line.msgid.substr(0, blank)) == line.from,
+                     ftn::parseFtnAddress(line.msgid.substr(0, blank)) == line.from,
                  "msgid: %s", line.msgid.c_str());
-    WallEntry entry = networkEntry(line);
+    board::WallEntry entry = networkEntry(line);
     FUZZ_REQUIRE(printable(entry.text, sizeof entry.text, 70) && entry.text[0] != 0, "entry text");
     FUZZ_REQUIRE(printable(entry.author, sizeof entry.author, 35) && entry.author[0] != 0,
                  "entry author");
@@ -65,14 +65,15 @@ void check(const uint8_t* data, std::size_t size, const PacketEnds& expect) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  check(data, size, PacketEnds{FtnAddress{21, 1, 101, 0}, FtnAddress{21, 1, 101, 1}, "doorB1"});
-  if (size >= kPacketHeaderSize) {
+  check(data, size,
+        ftn::PacketEnds{ftn::FtnAddress{21, 1, 101, 0}, ftn::FtnAddress{21, 1, 101, 1}, "doorB1"});
+  if (size >= ftn::kPacketHeaderSize) {
     auto u16 = [&](int at) { return static_cast<uint16_t>(data[at] | data[at + 1] << 8); };
-    FtnAddress from{u16(46), u16(20) == 0xFFFF ? u16(38) : u16(20), u16(0), u16(50)};
-    FtnAddress to{u16(48), u16(22), u16(2), u16(52)};
+    ftn::FtnAddress from{u16(46), u16(20) == 0xFFFF ? u16(38) : u16(20), u16(0), u16(50)};
+    ftn::FtnAddress to{u16(48), u16(22), u16(2), u16(52)};
     char password[9] = {};
     std::memcpy(password, data + 26, 8);
-    check(data, size, PacketEnds{from, to, password});
+    check(data, size, ftn::PacketEnds{from, to, password});
   }
   return 0;
 }

@@ -50,28 +50,28 @@ int linesOf(const std::string& text) {
   return lines + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
-void requireFaults(const std::vector<SettingFault>& faults, int lines, const char* what) {
-  for (const SettingFault& f : faults) {
+void requireFaults(const std::vector<board::SettingFault>& faults, int lines, const char* what) {
+  for (const board::SettingFault& f : faults) {
     FUZZ_REQUIRE(f.line >= 0 && f.line <= lines, "%s: line %d of %d", what, f.line, lines);
     FUZZ_REQUIRE(!f.text.empty() && f.text.find('\n') == std::string::npos,
                  "%s: a fault is one line: %s", what, f.text.c_str());
   }
 }
 
-std::set<int> linesIn(const std::vector<SettingFault>& faults) {
+std::set<int> linesIn(const std::vector<board::SettingFault>& faults) {
   std::set<int> lines;
-  for (const SettingFault& f : faults) lines.insert(f.line);
+  for (const board::SettingFault& f : faults) lines.insert(f.line);
   return lines;
 }
 
 bool isKnown(const std::string& key) {
-  return std::find(std::begin(kWallSettingsKeys), std::end(kWallSettingsKeys), key) !=
-         std::end(kWallSettingsKeys);
+  return std::find(std::begin(board::kWallSettingsKeys), std::end(board::kWallSettingsKeys), key) !=
+         std::end(board::kWallSettingsKeys);
 }
 
 void checkWallSettings(const std::string& text) {
   std::string path = modulePath() + ".CFG";
-  SettingsRead read = readSettingsFile(path);
+  board::SettingsRead read = board::readSettingsFile(path);
   int lines = linesOf(text);
   FUZZ_REQUIRE(read.present, "the file is there");
   if (!read.error.empty()) {
@@ -83,7 +83,7 @@ void checkWallSettings(const std::string& text) {
   requireFaults(read.faults, lines, "the reader");
   std::set<int> leftOff = linesIn(read.faults);
   int previous = 0;
-  for (const Setting& s : read.settings) {
+  for (const board::Setting& s : read.settings) {
     FUZZ_REQUIRE(s.line > previous && s.line <= lines, "setting at line %d", s.line);
     previous = s.line;
     FUZZ_REQUIRE(leftOff.count(s.line) == 0, "line %d both left off and taken", s.line);
@@ -94,23 +94,24 @@ void checkWallSettings(const std::string& text) {
         "keys are kept in lower case: '%s'", s.key.c_str());
   }
 
-  std::vector<SettingFault> unknown = unknownKeyFaults(read.settings, kWallSettingsKeys);
+  std::vector<board::SettingFault> unknown =
+      board::unknownKeyFaults(read.settings, board::kWallSettingsKeys);
   requireFaults(unknown, lines, "unknown keys");
   std::set<int> unknownLines = linesIn(unknown);
-  for (const Setting& s : read.settings) {
+  for (const board::Setting& s : read.settings) {
     FUZZ_REQUIRE(unknownLines.count(s.line) == (isKnown(s.key) ? 0u : 1u), "key '%s' at line %d",
                  s.key.c_str(), s.line);
-    std::string nearest = nearestKey(s.key, kWallSettingsKeys);
+    std::string nearest = board::nearestKey(s.key, board::kWallSettingsKeys);
     FUZZ_REQUIRE(nearest.empty() || isKnown(nearest), "suggests '%s'", nearest.c_str());
   }
 
-  ModerationRead moderation = moderationRulesOf(read.settings);
+  board::ModerationRead moderation = board::moderationRulesOf(read.settings);
   requireFaults(moderation.faults, lines, "moderation");
   std::map<int, std::string> warned;
-  for (const SettingFault& f : moderation.faults) warned[f.line] = f.text;
+  for (const board::SettingFault& f : moderation.faults) warned[f.line] = f.text;
   std::map<std::string, std::size_t> taken;
   int visit = 0, day = 0;
-  for (const Setting& s : read.settings) {
+  for (const board::Setting& s : read.settings) {
     auto fault = warned.find(s.line);
     if (fault != warned.end()) {
       bool cut = s.key == "refuse-message" && fault->second.ends_with("; cut");
@@ -123,40 +124,42 @@ void checkWallSettings(const std::string& text) {
     if (s.key == "lines-per-visit") visit = std::stoi(s.value);
     if (s.key == "lines-per-day") day = std::stoi(s.value);
   }
-  const ModerationRules& rules = moderation.rules;
+  const board::ModerationRules& rules = moderation.rules;
   FUZZ_REQUIRE(rules.linesPerVisit == visit && rules.linesPerDay == day,
                "limits %d/%d, the last good lines say %d/%d", rules.linesPerVisit,
                rules.linesPerDay, visit, day);
-  FUZZ_REQUIRE(visit >= 0 && visit <= kMaxLineLimit && day >= 0 && day <= kMaxLineLimit,
-               "limits in range");
+  FUZZ_REQUIRE(
+      visit >= 0 && visit <= board::kMaxLineLimit && day >= 0 && day <= board::kMaxLineLimit,
+      "limits in range");
   FUZZ_REQUIRE(rules.refuse.size() == taken["refuse"], "a refuse rule from a warned line");
   FUZZ_REQUIRE(rules.readOnly.size() == taken["read-only"], "a name from a warned line");
-  FUZZ_REQUIRE(!rules.refuseMessage.empty() && rules.refuseMessage.size() <= kMaxModerationMessage,
-               "message of %zu bytes", rules.refuseMessage.size());
+  FUZZ_REQUIRE(
+      !rules.refuseMessage.empty() && rules.refuseMessage.size() <= board::kMaxModerationMessage,
+      "message of %zu bytes", rules.refuseMessage.size());
   for (const std::string& pattern : rules.refuse) {
     FUZZ_REQUIRE(pattern.find_first_not_of('*') != std::string::npos, "a pattern of stars only");
   }
 
-  ExportTargets exports = exportTargetsOf(read.settings, "/srv/wall");
+  board::ExportTargets exports = exportTargetsOf(read.settings, "/srv/wall");
   requireFaults(exports.faults, lines, "exports");
   std::set<int> badExports = linesIn(exports.faults);
   std::size_t goodExports = 0;
-  for (const Setting& s : read.settings) {
+  for (const board::Setting& s : read.settings) {
     if (s.key == "export" && badExports.count(s.line) == 0) ++goodExports;
   }
   FUZZ_REQUIRE(exports.targets.size() == goodExports, "an export from a warned line");
-  for (const ExportTarget& t : exports.targets) {
+  for (const board::ExportTarget& t : exports.targets) {
     FUZZ_REQUIRE(!t.path.empty() && t.path[0] == '/', "export path '%s'", t.path.c_str());
   }
 }
 
 void checkNetSettings(const std::string& text) {
-  NetSettingsRead read = readNetSettings(modulePath());
+  ftn::NetSettingsRead read = ftn::readNetSettings(modulePath());
   FUZZ_REQUIRE(read.present, "the file is there");
   requireFaults(read.faults, linesOf(text), "network");
   if (read.error.empty()) {
     FUZZ_REQUIRE(read.faults.empty(), "usable settings with a fault");
-    const NetSettings& s = read.settings;
+    const ftn::NetSettings& s = read.settings;
     FUZZ_REQUIRE(s.address.point != 0 && s.address.board() == s.board, "not a point of its board");
     FUZZ_REQUIRE(!s.password.empty() && s.password.size() <= 8, "password");
     FUZZ_REQUIRE(

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
   {
-    Transport line(pair[0], pair[0], true);
+    door::Transport line(pair[0], pair[0], true);
     line.begin();
     drain(pair[1]);
 
@@ -65,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     shutdown(pair[1], SHUT_WR);
     std::string typed;
     for (int reads = 0; reads < 10000; ++reads) {
-      Transport::Read r = line.read(typed, 100);
+      door::Transport::Read r = line.read(typed, 100);
       FUZZ_REQUIRE(typed.size() <= at, "typed %zu of %zu arrived", typed.size(), at);
       drain(pair[1]);  // the door's answers to negotiation
-      if (r == Transport::Read::kGone) break;
-      FUZZ_REQUIRE(r != Transport::Read::kTimeout || at < size, "a wait on a closed line");
+      if (r == door::Transport::Read::kGone) break;
+      FUZZ_REQUIRE(r != door::Transport::Read::kTimeout || at < size, "a wait on a closed line");
     }
     FUZZ_REQUIRE(line.gone(), "the end of input is a caller gone: %zu typed", typed.size());
     // Folding and protocol only ever take bytes away: no Enter is made up.

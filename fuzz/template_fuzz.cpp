@@ -29,13 +29,13 @@ constexpr uint8_t kBefore = 0x5A;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (f == nullptr) return 0;  // fmemopen refuses an empty buffer
-  VirtualHost screen;
-  HostContext onScreen = screen.context();
-  TemplateSet templates;
-  loadTemplates(f, templates);
+  vhost::VirtualHost screen;
+  host::HostContext onScreen = screen.context();
+  board::TemplateSet templates;
+  board::loadTemplates(f, templates);
   std::fclose(f);
   const int16_t templateCount = templates.templateCount;
-  std::size_t whole = size / sizeof(ColorTemplate);
+  std::size_t whole = size / sizeof(templates::ColorTemplate);
   FUZZ_REQUIRE(templateCount == static_cast<int16_t>(whole > 18 ? 18 : whole), "loaded %d",
                templateCount);
 
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       // Nothing loaded: one colour, light grey, through hostPrintf.
       allowed.insert({0x07, 0x09, 0x0F});
     } else {
-      const ColorTemplate& t = templates.templateTable[slot];
+      const templates::ColorTemplate& t = templates.templateTable[slot];
       int used = t.count < 1 ? 1 : (t.count > 50 ? 50 : t.count);
       for (int i = 0; i < used; ++i) allowed.insert(t.colors[i]);
       // The one-colour path hands the text to hostPrintf, whose colour codes apply.
@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         allowed.insert(0x0F);
       }
     }
-    hostPutString(onScreen, "\f");
-    hostSetColor(onScreen, kBefore);
-    hostGotoXY(onScreen, 1, 1);
-    renderTemplateText(onScreen, templates, kText, static_cast<int16_t>(index));
+    host::hostPutString(onScreen, "\f");
+    host::hostSetColor(onScreen, kBefore);
+    host::hostGotoXY(onScreen, 1, 1);
+    wall::renderTemplateText(onScreen, templates, kText, static_cast<int16_t>(index));
     for (int c = 1; c <= 80; ++c) {
       if (screen.cell(c, 1).ch == ' ' && screen.cell(c, 1).attribute == 0x07) continue;
       FUZZ_REQUIRE(allowed.count(screen.cell(c, 1).attribute) == 1, "index %d column %d: %02x",
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     for (bool utf8 : {true, false}) {
       EncoderHost terminal(utf8);
-      HostContext onTerminal{terminal, screen.user, 1, ".", 0};
-      renderTemplateText(onTerminal, templates, kText, static_cast<int16_t>(index));
+      host::HostContext onTerminal{terminal, screen.user, 1, ".", 0};
+      wall::renderTemplateText(onTerminal, templates, kText, static_cast<int16_t>(index));
       std::string why;
       FUZZ_REQUIRE(onlyHostSequences(terminal.bytes(), utf8, &why), "%s", why.c_str());
     }

@@ -75,11 +75,11 @@ void requireNoLinkFollowed(const std::string& dir) {
   FUZZ_REQUIRE(bytesAt(dir + "/canary") == kCanary, "the canary was written");
 }
 
-TemplateSet harnessTemplates() {
-  TemplateSet templates;
+board::TemplateSet harnessTemplates() {
+  board::TemplateSet templates;
   templates.templateCount = 2;
-  templates.templateTable[0] = ColorTemplate{1, 0, {0x0E}};
-  templates.templateTable[1] = ColorTemplate{3, 1, {0x1F, 0x2E, 0x4C}};
+  templates.templateTable[0] = templates::ColorTemplate{1, 0, {0x0E}};
+  templates.templateTable[1] = templates::ColorTemplate{3, 1, {0x1F, 0x2E, 0x4C}};
   return templates;
 }
 
@@ -98,11 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   layOut(dir);
   std::string shared = dir + "/shared/WALL.DAT";
   writeBytes(shared, data, size);
-  static const TemplateSet templates = harnessTemplates();
+  static const board::TemplateSet templates = harnessTemplates();
 
   std::string module = dir + "/WALL";
-  OpenedWall opened = WallFile::open(module);
-  if (size % sizeof(WallEntry) != 0) {
+  board::OpenedWall opened = board::WallFile::open(module);
+  if (size % sizeof(board::WallEntry) != 0) {
     // Not a file of whole records: refused through the link, left as it was.
     FUZZ_REQUIRE(!opened.wallFile.has_value(), "a torn file of %zu bytes taken through a link",
                  size);
@@ -111,27 +111,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     requireNoLinkFollowed(dir);
     module = dir + "/PLAIN";
     writeBytes(module + ".DAT", data, size);
-    opened = WallFile::open(module);
+    opened = board::WallFile::open(module);
   }
   FUZZ_REQUIRE(opened.wallFile.has_value(), "open %s: %s", module.c_str(),
                opened.status.detail.c_str());
-  WallFile& wallFile = *opened.wallFile;
-  Wall wall;
-  WallStatus loaded = wallFile.loadWall(wall);
+  board::WallFile& wallFile = *opened.wallFile;
+  board::Wall wall;
+  board::WallStatus loaded = wallFile.loadWall(wall);
   FUZZ_REQUIRE(loaded.ok, "load: %s", loaded.detail.c_str());
-  const WallEntry* entries = wall.wallEntries;
+  const board::WallEntry* entries = wall.wallEntries;
   int16_t count = wall.wallCount;
-  VirtualHost screen;
-  HostContext onScreen = screen.context();
-  std::size_t whole = size / sizeof(WallEntry);
+  vhost::VirtualHost screen;
+  host::HostContext onScreen = screen.context();
+  std::size_t whole = size / sizeof(board::WallEntry);
   FUZZ_REQUIRE(count == (whole == 0 ? 1 : (whole > 9 ? 9 : static_cast<int16_t>(whole))),
                "loaded %d of %zu bytes", count, size);
   for (int16_t i = 0; i < count && whole > 0; ++i) {
-    FUZZ_REQUIRE(std::memcmp(&entries[i], data + i * sizeof(WallEntry), sizeof(WallEntry)) == 0,
+    FUZZ_REQUIRE(std::memcmp(&entries[i], data + i * sizeof(board::WallEntry),
+                             sizeof(board::WallEntry)) == 0,
                  "record %d loaded differently", i);
   }
 
-  showWall(onScreen, templates, wall);
+  wall::showWall(onScreen, templates, wall);
   // A line or signature whose tabs widen it past the row runs on into the rows below, as on
   // a terminal; the rows can be compared where no line does.
   bool allPlain = true;
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     allPlain = allPlain && plainText(entries[i].text, 71) && plainText(entries[i].author, 36);
   }
   for (int k = 1; k <= count && allPlain; ++k) {
-    const WallEntry& e = entries[count - k];
+    const board::WallEntry& e = entries[count - k];
     std::string field(e.text, strnlen(e.text, sizeof e.text));
     std::string shown = screen.rowText(2 * k + 2);
     shown = shown.size() > 5 ? shown.substr(5) : "";
@@ -149,19 +150,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   for (bool utf8 : {true, false}) {
     EncoderHost terminal(utf8);
-    HostContext onTerminal{terminal, screen.user, 1, ".", 0};
-    showWall(onTerminal, templates, wall);
+    host::HostContext onTerminal{terminal, screen.user, 1, ".", 0};
+    wall::showWall(onTerminal, templates, wall);
     std::string why;
     FUZZ_REQUIRE(onlyHostSequences(terminal.bytes(), utf8, &why), "%s", why.c_str());
   }
 
-  WallStatus saved = wallFile.saveWall(wall);
+  board::WallStatus saved = wallFile.saveWall(wall);
   FUZZ_REQUIRE(saved.ok, "save: %s", saved.detail.c_str());
-  Wall again;
-  WallStatus reloaded = wallFile.load(again);
+  board::Wall again;
+  board::WallStatus reloaded = wallFile.load(again);
   FUZZ_REQUIRE(reloaded.ok, "reload: %s", reloaded.detail.c_str());
   FUZZ_REQUIRE(again.wallCount == count, "reloaded %d of %d", again.wallCount, count);
-  FUZZ_REQUIRE(std::memcmp(again.wallEntries, entries, sizeof(WallEntry) * count) == 0,
+  FUZZ_REQUIRE(std::memcmp(again.wallEntries, entries, sizeof(board::WallEntry) * count) == 0,
                "reloaded differently");
   requireNoLinkFollowed(dir);
   return 0;

@@ -8,6 +8,8 @@
 #include "host/host_kit.h"
 #include "term/format.h"
 
+namespace host {
+
 void hostPrintf(HostContext& context, const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -93,3 +95,5 @@ LineInput::Action LineInput::feed(const term::Key& key) {
   echoed_ = key.ch;
   return Action::kEcho;
 }
+
+}  // namespace host

@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <string>
 
+namespace host {
+
 // The caller's record as the host keeps it. Only three fields are the module's.
 struct UserRecord {
   uint8_t reserved0[4];
@@ -143,3 +145,5 @@ void hostPause(HostContext& context, int32_t milliseconds);
 // Output written before it is on the terminal first, as with a pause; keys
 // typed meanwhile wait for the next prompt.
 bool hostCallerGone(HostContext& context);
+
+}  // namespace host

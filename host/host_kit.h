@@ -11,6 +11,8 @@
 #include "templates/screen_cells.h"
 #include "term/keys.h"
 
+namespace host {
+
 // Walks hostPutString text: a form feed calls onClear (the screen cleared,
 // the cursor home), every other byte calls onCell with the byte.
 template <class OnClear, class OnCell>
@@ -98,3 +100,5 @@ class LineEcho {
  private:
   std::size_t hidden_ = 0;
 };
+
+}  // namespace host

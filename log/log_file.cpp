@@ -15,6 +15,8 @@
 #include "files/file_io.h"
 #include "term/cp437.h"
 
+namespace logs {
+
 namespace {
 
 // The stamp, then the text with its control bytes made harmless, then the line end.
@@ -131,3 +133,5 @@ void HostLog::write(std::string_view text) {
     onFailure_(error);
   }
 }
+
+}  // namespace logs

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace logs {
+
 // The character set a log is written in. Its texts are CP437, as callers'
 // names and lines are stored; the sysop reads the log with the system's own
 // tools, which on most systems today speak UTF-8.
@@ -67,3 +69,5 @@ class HostLog {
   bool reported_ = false;
   std::function<void(const std::string&)> onFailure_;
 };
+
+}  // namespace logs

@@ -11,6 +11,8 @@
 
 #include "files/file_io.h"
 
+namespace wall {
+
 namespace {
 constexpr int kActivityBytes = 22;
 }
@@ -63,3 +65,5 @@ int ActivityFile::removeActivity() {
   if (activityPath[0] == '\0') return 0;
   return std::remove(activityPath) == 0 ? 0 : -1;
 }
+
+}  // namespace wall

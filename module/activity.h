@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+namespace wall {
+
 class ActivityFile {
  public:
   // The node's activity file in the BBS's system directory.
@@ -32,3 +34,5 @@ class ActivityFile {
   char activityPath[80] = "";
   std::string why_;
 };
+
+}  // namespace wall

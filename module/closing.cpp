@@ -5,6 +5,8 @@
 #include "host/host.h"
 #include "module/screens.h"
 
+namespace wall {
+
 const uint8_t effectColors[5] = {0x08, 0x07, 0x0F, 0x07, 0x08};
 
 namespace {
@@ -13,7 +15,7 @@ const char kFarewell[] = "Thank you for using Murivex v" MURIVEX_VERSION;
 constexpr int32_t kSweepGate = 96000;
 }  // namespace
 
-void flashText(HostContext& context, const char* text, int16_t column, int16_t row,
+void flashText(host::HostContext& context, const char* text, int16_t column, int16_t row,
                int16_t flashPause) {
   for (int pass = 0; pass < 5; ++pass) {
     hostGotoXY(context, column, row);
@@ -23,7 +25,7 @@ void flashText(HostContext& context, const char* text, int16_t column, int16_t r
   }
 }
 
-void sweepText(HostContext& context, const char* text, int16_t column, int16_t row,
+void sweepText(host::HostContext& context, const char* text, int16_t column, int16_t row,
                int16_t sweepPause) {
   auto length = static_cast<int>(std::strlen(text));
   hostSetColor(context, effectColors[0]);
@@ -45,8 +47,10 @@ void sweepText(HostContext& context, const char* text, int16_t column, int16_t r
   hostPrintf(context, "%s", text + length - 3);
 }
 
-void showClosingScreen(HostContext& context) {
+void showClosingScreen(host::HostContext& context) {
   hostPutString(context, "\f");
   flashText(context, kFarewell, 19, 12, kFlashPause);
-  if (context.lineSpeed > kSweepGate) sweepText(context, makersNotice, 8, 23, kSweepPause);
+  if (context.lineSpeed > kSweepGate) sweepText(context, board::makersNotice, 8, 23, kSweepPause);
 }
+
+}  // namespace wall

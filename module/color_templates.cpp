@@ -6,17 +6,23 @@
 #include "templates/screen_picture.h"
 #include "templates/template_paint.h"
 
-void renderTemplateText(HostContext& context, const TemplateSet& templates, const char* text,
-                        int16_t templateIndex) {
+namespace wall {
+
+void renderTemplateText(host::HostContext& context, const board::TemplateSet& templates,
+                        const char* text, int16_t templateIndex) {
   // The host as the pen of the one painting rule the wall's screens use.
   struct HostPen {
-    HostContext& context;
-    void setColor(uint8_t attribute) { hostSetColor(context, attribute); }
+    host::HostContext& context;
+    void setColor(uint8_t attribute) { host::hostSetColor(context, attribute); }
     void print(std::string_view t) {
-      hostPrintf(context, "%.*s", static_cast<int>(t.size()), t.data());
+      host::hostPrintf(context, "%.*s", static_cast<int>(t.size()), t.data());
     }
-    void put(uint8_t c) { hostPutChar(context, static_cast<char>(c)); }
+    void put(uint8_t c) { host::hostPutChar(context, static_cast<char>(c)); }
   } pen{context};
-  paintTemplateAt(
-      pen, paintingTemplate(templates.templateTable, templates.templateCount, templateIndex), text);
+  templates::paintTemplateAt(
+      pen,
+      templates::paintingTemplate(templates.templateTable, templates.templateCount, templateIndex),
+      text);
 }
+
+}  // namespace wall

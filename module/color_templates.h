@@ -7,7 +7,11 @@
 #include "board/color_templates.h"
 #include "host/host.h"
 
+namespace wall {
+
 // Paints text at the cursor with template templateIndex of templates (brought
 // into the loaded range). Leaves the colour as the painting left it.
-void renderTemplateText(HostContext& context, const TemplateSet& templates, const char* text,
-                        int16_t templateIndex);
+void renderTemplateText(host::HostContext& context, const board::TemplateSet& templates,
+                        const char* text, int16_t templateIndex);
+
+}  // namespace wall

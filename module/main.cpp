@@ -3,7 +3,7 @@
 #include "module/main_flow.h"
 
 int main(int argc, char** argv) {
-  DoorIdentity wall;
+  door::DoorIdentity wall;
   wall.name = "Murivex";
   wall.version = MURIVEX_VERSION;
   wall.logStem = "murivex";
@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
   wall.idleWarning = "Still there? The wall closes in {time} unless you press a key.";
   wall.idleOut = "No key for {time}: the wall is closed. Goodbye!";
   wall.timeUp = "Your time is up: the wall is closed. Goodbye!";
-  return runDoor(argc, argv, wall, moduleMain);
+  return door::runDoor(argc, argv, wall, wall::moduleMain);
 }

@@ -31,6 +31,8 @@
 #include "module/wall_commands.h"
 #include "term/decimal.h"
 
+namespace wall {
+
 namespace {
 
 constexpr uint16_t kDefaultDeleteLevel = 32000;
@@ -57,7 +59,7 @@ Options readArguments(int argc, char** argv) {
 }
 
 // The caller's name from the host's record, which need not hold a terminator.
-std::string callerName(const UserRecord& user) {
+std::string callerName(const host::UserRecord& user) {
   return std::string(user.name, strnlen(user.name, sizeof user.name));
 }
 
@@ -65,18 +67,18 @@ std::string callerName(const UserRecord& user) {
 // from a fresh one, so a host that runs several visits in one process (the
 // tests do) gives each the same start.
 struct Visit {
-  explicit Visit(HostContext& context)
+  explicit Visit(host::HostContext& context)
       : activity(context.systemPath, context.node), network(context) {}
 
   Options options;
-  TemplateSet templates;
-  Wall wall;
-  std::optional<WallFile> wallFile;
+  board::TemplateSet templates;
+  board::Wall wall;
+  std::optional<board::WallFile> wallFile;
   ActivityFile activity;
   std::string caller;
   // From the wall's settings file, read once at the start of the visit.
   AddModeration moderation;
-  std::vector<ExportTarget> exports;
+  std::vector<board::ExportTarget> exports;
   // The board's network, when the module has a network settings file.
   NetworkFeed network;
 };
@@ -84,12 +86,13 @@ struct Visit {
 // The wall's settings file (<module>.CFG), if there is one: the moderation
 // rules and the exports. What is wrong in it is logged at every visit, line
 // by line in the file's order, and left off; a missing file sets nothing.
-void readWallSettings(HostContext& context, const std::string& modulePath, Visit& visit) {
-  ModuleFiles names = moduleFilesOf(modulePath);
-  WallSettings settings = ::readWallSettings(names);
+void readWallSettings(host::HostContext& context, const std::string& modulePath, Visit& visit) {
+  board::ModuleFiles names = board::moduleFilesOf(modulePath);
+  board::WallSettings settings = board::readWallSettings(names);
   if (!settings.error.empty()) hostLog(context, 0, "Settings: %s", settings.error.c_str());
   for (const auto& fault : settings.faults())
-    hostLog(context, 0, "Settings '%s', %s", settings.path.c_str(), describeFault(fault).c_str());
+    hostLog(context, 0, "Settings '%s', %s", settings.path.c_str(),
+            board::describeFault(fault).c_str());
   visit.moderation.rules = settings.moderation;
   visit.moderation.dayCountPath = names.dayCounts;
   visit.exports = settings.exports;
@@ -100,7 +103,7 @@ using files::describe;
 // A start-up failure: the reason into the log, with the file's path and the
 // system's error text, then the caller's line where the cursor stands, and
 // the module ends.
-[[noreturn]] void endAtStart(HostContext& context, const std::string& reason,
+[[noreturn]] void endAtStart(host::HostContext& context, const std::string& reason,
                              const std::string& callerLine) {
   hostLog(context, 0, "%s", reason.c_str());
   hostPrintf(context, "%s", callerLine.c_str());
@@ -113,11 +116,11 @@ using files::describe;
 // is told of added lines alone: deletes stay on this board); wall is the
 // wall as the file now holds it. The exports the settings name are rewritten
 // from it; one that cannot be written is logged, and the visit goes on.
-void wallChanged(HostContext& context, const Visit& visit) {
+void wallChanged(host::HostContext& context, const Visit& visit) {
   if (visit.exports.empty()) return;
-  WallView view =
-      wallViewOf(visit.wall, visit.templates.templateTable, visit.templates.templateCount);
-  for (const auto& fault : refreshExports(view, visit.exports)) {
+  exports::WallView view =
+      exports::wallViewOf(visit.wall, visit.templates.templateTable, visit.templates.templateCount);
+  for (const auto& fault : exports::refreshExports(view, visit.exports)) {
     hostLog(context, 0, "Export failed: %s", fault.c_str());
   }
 }
@@ -125,25 +128,25 @@ void wallChanged(HostContext& context, const Visit& visit) {
 // The lines the board's network brought, merged into the wall file: the
 // visit's wall becomes the file's, and the exports follow it. True when the
 // wall changed. A caller who hung up meanwhile ends the visit here.
-bool receiveFromNetwork(HostContext& context, Visit& visit) {
+bool receiveFromNetwork(host::HostContext& context, Visit& visit) {
   bool changed = visit.network.receive();
   if (changed) {
-    WallStatus now = visit.wallFile->load(visit.wall);
+    board::WallStatus now = visit.wallFile->load(visit.wall);
     if (!now.ok) hostLog(context, 0, "%s", now.detail.c_str());
     wallChanged(context, visit);
   }
-  if (visit.network.linked() && hostCallerGone(context)) throw HostCallerGone{};
+  if (visit.network.linked() && hostCallerGone(context)) throw host::HostCallerGone{};
   return changed;
 }
 
-void runVisit(HostContext& context, int argc, char** argv, const VisitSettings& settings) {
+void runVisit(host::HostContext& context, int argc, char** argv, const VisitSettings& settings) {
   Visit visit(context);
 
-  if ((context.user.flags & kUserFlagAnsi) == 0) {
+  if ((context.user.flags & host::kUserFlagAnsi) == 0) {
     hostPrintf(context, "Sorry, Murivex is available in ANSI only.\t");
     hostExit(context);
   }
-  context.user.flags |= kUserFlagInModule;
+  context.user.flags |= host::kUserFlagInModule;
 
   visit.options = readArguments(argc, argv);
   visit.caller = callerName(context.user);
@@ -156,34 +159,34 @@ void runVisit(HostContext& context, int argc, char** argv, const VisitSettings& 
                    std::to_string(kModulePathLimit) + ")",
                "The module's path is longer than 75 characters: move Murivex to a shorter one");
   }
-  std::string templateFileName = moduleFilesOf(modulePath).templates;
+  std::string templateFileName = board::moduleFilesOf(modulePath).templates;
 
-  OpenedWall opened = WallFile::open(modulePath);
+  board::OpenedWall opened = board::WallFile::open(modulePath);
   if (!opened.wallFile) endAtStart(context, opened.status.detail, opened.status.message);
   visit.wallFile = std::move(opened.wallFile);
   visit.wallFile->lockWaitMilliseconds = settings.lockWaitMilliseconds;
-  WallFile& wallFile = *visit.wallFile;
+  board::WallFile& wallFile = *visit.wallFile;
 
   std::string couldNotLocate = "Could not locate data file '" + templateFileName + "'";
-  TemplateFileRead templates = readTemplateFile(templateFileName);
+  board::TemplateFileRead templates = board::readTemplateFile(templateFileName);
   switch (templates.status) {
-    case TemplateFileStatus::kRead:
+    case board::TemplateFileStatus::kRead:
       break;
-    case TemplateFileStatus::kCannotOpen:
+    case board::TemplateFileStatus::kCannotOpen:
       endAtStart(context,
                  describe("Could not open the template file", templateFileName, templates.error),
                  couldNotLocate);
-    case TemplateFileStatus::kNotRegular:
+    case board::TemplateFileStatus::kNotRegular:
       endAtStart(context, "The template file '" + templateFileName + "' is not a regular file",
                  couldNotLocate);
-    case TemplateFileStatus::kReadError:
+    case board::TemplateFileStatus::kReadError:
       endAtStart(context,
                  describe("Could not read the template file", templateFileName, templates.error),
                  templates.recordFault);
   }
   visit.templates = templates.templates;
   readWallSettings(context, modulePath, visit);
-  WallStatus loaded = wallFile.loadWall(visit.wall);
+  board::WallStatus loaded = wallFile.loadWall(visit.wall);
   if (!loaded.ok) endAtStart(context, loaded.detail, loaded.message);
   // A starter that could not be written is shown all the same; the log says why.
   if (!loaded.detail.empty()) hostLog(context, 0, "%s", loaded.detail.c_str());
@@ -211,14 +214,14 @@ void runVisit(HostContext& context, int argc, char** argv, const VisitSettings& 
     // it brought lines.
     visit.network.start(modulePath, visit.moderation.rules);
     if (visit.network.linked()) {
-      if (hostCallerGone(context)) throw HostCallerGone{};
+      if (hostCallerGone(context)) throw host::HostCallerGone{};
       if (receiveFromNetwork(context, visit)) showWall(context, visit.templates, visit.wall);
     }
     for (;;) {
       int key = static_cast<signed char>(hostWaitKey(context, "ADRQ\r"));
       if (key == '\r' || key == 'Q') break;
       if (key == 'A') {
-        WallEntry added{};
+        board::WallEntry added{};
         if (addEntry(context, wallFile, visit.wall, visit.templates, visit.caller, visit.moderation,
                      added)) {
           visit.network.post(added);
@@ -232,12 +235,12 @@ void runVisit(HostContext& context, int argc, char** argv, const VisitSettings& 
       } else if (key == 'R') {
         // The wall as the file holds it now, other nodes' and boards' lines included.
         receiveFromNetwork(context, visit);
-        WallStatus now = wallFile.load(visit.wall);
+        board::WallStatus now = wallFile.load(visit.wall);
         if (!now.ok) hostLog(context, 0, "%s", now.detail.c_str());
         showWall(context, visit.templates, visit.wall);
       }
     }
-  } catch (const HostCallerGone&) {
+  } catch (const host::HostCallerGone&) {
     callerGone = true;
   }
 
@@ -248,10 +251,13 @@ void runVisit(HostContext& context, int argc, char** argv, const VisitSettings& 
 
 }  // namespace
 
-void moduleMain(HostContext& context, int argc, char** argv) {
+void moduleMain(host::HostContext& context, int argc, char** argv) {
   runVisit(context, argc, argv, VisitSettings{});
 }
 
-void moduleMainWith(HostContext& context, int argc, char** argv, const VisitSettings& settings) {
+void moduleMainWith(host::HostContext& context, int argc, char** argv,
+                    const VisitSettings& settings) {
   runVisit(context, argc, argv, settings);
 }
+
+}  // namespace wall

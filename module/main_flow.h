@@ -4,6 +4,8 @@
 
 #include "host/host.h"
 
+namespace wall {
+
 // What a visit may be told besides its arguments; the defaults are the
 // module's own.
 struct VisitSettings {
@@ -11,6 +13,9 @@ struct VisitSettings {
   int lockWaitMilliseconds = 3000;
 };
 
-void moduleMain(HostContext& context, int argc, char** argv);
+void moduleMain(host::HostContext& context, int argc, char** argv);
 // The same visit with other settings (a test's shorter lock wait).
-void moduleMainWith(HostContext& context, int argc, char** argv, const VisitSettings& settings);
+void moduleMainWith(host::HostContext& context, int argc, char** argv,
+                    const VisitSettings& settings);
+
+}  // namespace wall

@@ -7,6 +7,8 @@
 #include "ftn/wall_network.h"
 #include "host/host.h"
 
+namespace wall {
+
 namespace {
 
 // A caller waits no longer than this for the point's outbound: when the
@@ -20,15 +22,15 @@ constexpr auto kVisitNetworkBudget = std::chrono::seconds(2);
 
 }  // namespace
 
-NetworkFeed::NetworkFeed(HostContext& context) : context_(context) {}
+NetworkFeed::NetworkFeed(host::HostContext& context) : context_(context) {}
 NetworkFeed::~NetworkFeed() = default;
 
 void NetworkFeed::log(const std::string& line) {
-  hostLog(context_, 0, "%s", line.c_str());
+  host::hostLog(context_, 0, "%s", line.c_str());
 }
 
-void NetworkFeed::start(const std::string& modulePath, const ModerationRules& rules) {
-  NetSettingsRead read = readNetSettings(modulePath);
+void NetworkFeed::start(const std::string& modulePath, const board::ModerationRules& rules) {
+  ftn::NetSettingsRead read = ftn::readNetSettings(modulePath);
   linked_ = read.present;
   if (!read.present) return;
   if (!read.error.empty()) {
@@ -37,8 +39,8 @@ void NetworkFeed::start(const std::string& modulePath, const ModerationRules& ru
   }
   rules_ = rules;
   try {
-    auto network = std::make_unique<WallNetwork>(modulePath, read.settings,
-                                                 [this](const std::string& line) { log(line); });
+    auto network = std::make_unique<ftn::WallNetwork>(
+        modulePath, read.settings, [this](const std::string& line) { log(line); });
     network->setFilter(rules_);
     network->busyWaitMilliseconds = kVisitBusyWaitMilliseconds;
     network->stateBusyMilliseconds = kVisitStateBusyMilliseconds;
@@ -60,7 +62,7 @@ bool NetworkFeed::opened() {
   return network_ != nullptr;
 }
 
-void NetworkFeed::post(const WallEntry& entry) {
+void NetworkFeed::post(const board::WallEntry& entry) {
   if (!linked_) return;
   if (!opened()) {
     log("net: the line is not sent: the network is out this visit (see above)");
@@ -78,7 +80,7 @@ bool NetworkFeed::receive() {
   auto until = std::chrono::steady_clock::now() + kVisitNetworkBudget;
   // A caller who hangs up meanwhile ends the work at once, as the time does.
   network_->keepGoing = [this, until] {
-    return std::chrono::steady_clock::now() < until && !hostCallerGone(context_);
+    return std::chrono::steady_clock::now() < until && !host::hostCallerGone(context_);
   };
   try {
     return network_->poll().wallChanged;
@@ -87,3 +89,5 @@ bool NetworkFeed::receive() {
     return false;
   }
 }
+
+}  // namespace wall

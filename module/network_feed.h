@@ -16,12 +16,16 @@
 #include "board/wall_entry.h"
 #include "host/host.h"
 
+namespace ftn {
 class WallNetwork;
+}  // namespace ftn
+
+namespace wall {
 
 class NetworkFeed {
  public:
   // Logs through the visit's host.
-  explicit NetworkFeed(HostContext& context);
+  explicit NetworkFeed(host::HostContext& context);
   ~NetworkFeed();
   NetworkFeed(const NetworkFeed&) = delete;
   NetworkFeed& operator=(const NetworkFeed&) = delete;
@@ -30,13 +34,13 @@ class NetworkFeed {
   // when the visit first needs it.
   // Incoming lines pass rules (a read-only author's or a refused line is kept
   // off the wall, and the log says why).
-  void start(const std::string& modulePath, const ModerationRules& rules);
+  void start(const std::string& modulePath, const board::ModerationRules& rules);
   bool linked() const { return linked_; }
 
   // A line this visit saved to the wall file, as stored: put into the
   // board's inbound as a packet, or queued for the next run when it cannot
   // be, and logged either way.
-  void post(const WallEntry& entry);
+  void post(const board::WallEntry& entry);
 
   // Sends what is queued, reads the packets left for the point and merges
   // their lines into the wall file under its lock, for a few seconds at most
@@ -47,12 +51,14 @@ class NetworkFeed {
  private:
   void log(const std::string& line);
 
-  HostContext& context_;
+  host::HostContext& context_;
   // Opens the network's database once; false when the network is out.
   bool opened();
 
   bool linked_ = false;  // a settings file is there (usable or not)
   bool opened_ = false;
-  ModerationRules rules_;
-  std::unique_ptr<WallNetwork> network_;  // null: local, or the network is out this visit
+  board::ModerationRules rules_;
+  std::unique_ptr<ftn::WallNetwork> network_;  // null: local, or the network is out this visit
 };
+
+}  // namespace wall

@@ -4,7 +4,10 @@
 
 #include "host/host.h"
 
-void presentPicture(HostContext& context, const ScreenPicture& picture, bool clear) {
+namespace wall {
+
+void presentPicture(host::HostContext& context, const templates::ScreenPicture& picture,
+                    bool clear) {
   if (clear) hostPutString(context, "\f");
   // The host's cursor and colour as this presentation leaves them; unknown
   // at first.
@@ -21,13 +24,13 @@ void presentPicture(HostContext& context, const ScreenPicture& picture, bool cle
     if (attribute != colour) hostSetColor(context, attribute);
     colour = attribute;
   };
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenColumns; ++c) {
-      const ScreenPicture::Cell& cell = picture.at(c, r);
+  for (int r = 1; r <= templates::kScreenRows; ++r) {
+    for (int c = 1; c <= templates::kScreenColumns; ++c) {
+      const templates::ScreenPicture::Cell& cell = picture.at(c, r);
       if (cell.cleared) {
         // A clear reaches the end of the row, so one clear serves a run of
         // cells cleared alike; the cells drawn in it follow.
-        const ScreenPicture::Cell* left = c > 1 ? &picture.at(c - 1, r) : nullptr;
+        const templates::ScreenPicture::Cell* left = c > 1 ? &picture.at(c - 1, r) : nullptr;
         if (left == nullptr || !left->cleared || left->clearedIn != cell.clearedIn) {
           moveTo(c, r);
           colourTo(cell.clearedIn);
@@ -41,12 +44,13 @@ void presentPicture(HostContext& context, const ScreenPicture& picture, bool cle
       ++column;
     }
   }
-  if (picture.column() > kScreenColumns) {
+  if (picture.column() > templates::kScreenColumns) {
     // Behind the end of a row, where only writing its last cell leads: the
     // picture wrote it last, so it is written again.
     if (column != picture.column() || row != picture.row()) {
-      const ScreenPicture::Cell& last = picture.at(kScreenColumns, picture.row());
-      moveTo(kScreenColumns, picture.row());
+      const templates::ScreenPicture::Cell& last =
+          picture.at(templates::kScreenColumns, picture.row());
+      moveTo(templates::kScreenColumns, picture.row());
       colourTo(last.attribute);
       hostPutChar(context, static_cast<char>(last.character));
     }
@@ -56,20 +60,23 @@ void presentPicture(HostContext& context, const ScreenPicture& picture, bool cle
   colourTo(picture.color());
 }
 
-void drawFooter(HostContext& context, const char* text) {
-  ScreenPicture footer;
-  paintFooter(footer, text);
+void drawFooter(host::HostContext& context, const char* text) {
+  templates::ScreenPicture footer;
+  board::paintFooter(footer, text);
   presentPicture(context, footer, false);
 }
 
-void showWall(HostContext& context, const TemplateSet& templates, const Wall& wall) {
-  ScreenPicture picture;
-  paintWallScreen(picture, wall, templates.templateTable, templates.templateCount);
+void showWall(host::HostContext& context, const board::TemplateSet& templates,
+              const board::Wall& wall) {
+  templates::ScreenPicture picture;
+  board::paintWallScreen(picture, wall, templates.templateTable, templates.templateCount);
   presentPicture(context, picture, true);
 }
 
-void chooseTemplate(HostContext& context, const TemplateSet& templates) {
-  ScreenPicture picture;
-  paintChooserScreen(picture, templates.templateTable, templates.templateCount);
+void chooseTemplate(host::HostContext& context, const board::TemplateSet& templates) {
+  templates::ScreenPicture picture;
+  board::paintChooserScreen(picture, templates.templateTable, templates.templateCount);
   presentPicture(context, picture, true);
 }
+
+}  // namespace wall

@@ -9,6 +9,8 @@
 #include "module/screens.h"
 #include "term/decimal.h"
 
+namespace wall {
+
 namespace {
 
 // The prompt row's message stops short of the last column, so that the cursor
@@ -21,7 +23,7 @@ int8_t typedIndex(const char* answer) {
   return static_cast<int8_t>(static_cast<uint8_t>(term::readDecimal(answer) - 1u));
 }
 
-void promptOnBottomRow(HostContext& context, const char* prompt) {
+void promptOnBottomRow(host::HostContext& context, const char* prompt) {
   hostGotoXY(context, 1, 24);
   hostClearEol(context);
   hostPrintf(context, "%s", prompt);
@@ -29,14 +31,15 @@ void promptOnBottomRow(HostContext& context, const char* prompt) {
 
 }  // namespace
 
-void showSaveMessage(HostContext& context, const std::string& message) {
+void showSaveMessage(host::HostContext& context, const std::string& message) {
   promptOnBottomRow(context, message.substr(0, kPromptRowRoom).c_str());
 }
 
-bool addEntry(HostContext& context, WallFile& wallFile, Wall& wall, const TemplateSet& templates,
-              const std::string& caller, AddModeration& moderation, WallEntry& added) {
-  const ModerationRules& rules = moderation.rules;
-  auto refuse = [&context](const Verdict& verdict) {
+bool addEntry(host::HostContext& context, board::WallFile& wallFile, board::Wall& wall,
+              const board::TemplateSet& templates, const std::string& caller,
+              AddModeration& moderation, board::WallEntry& added) {
+  const board::ModerationRules& rules = moderation.rules;
+  auto refuse = [&context](const board::Verdict& verdict) {
     showSaveMessage(context, verdict.message);
     hostLog(context, 0, "%s", verdict.logLine.c_str());
     return false;
@@ -45,38 +48,39 @@ bool addEntry(HostContext& context, WallFile& wallFile, Wall& wall, const Templa
   // asked for a line; the count that decides is taken under the wall's lock.
   int addedToday = 0;
   if (rules.linesPerDay > 0) {
-    DayCount count = readDayCount(moderation.dayCountPath, dayCountToday(), caller);
-    if (!count.fault.empty()) return refuse(dayCountUnusable(caller, count.fault));
+    board::DayCount count =
+        board::readDayCount(moderation.dayCountPath, board::dayCountToday(), caller);
+    if (!count.fault.empty()) return refuse(board::dayCountUnusable(caller, count.fault));
     addedToday = count.count;
   }
-  Verdict may = mayAddLine(rules, caller, moderation.addedThisVisit, addedToday);
+  board::Verdict may = board::mayAddLine(rules, caller, moderation.addedThisVisit, addedToday);
   if (!may.allowed()) return refuse(may);
 
   promptOnBottomRow(context, "\x07Line: ");
-  char line[kWallTextLimit + 1];
-  hostInput(context, line, kWallTextLimit, kInputText);
+  char line[board::kWallTextLimit + 1];
+  hostInput(context, line, board::kWallTextLimit, host::kInputText);
   if (line[0] == '\0') {
-    drawFooter(context, wallMenu);
+    drawFooter(context, board::wallMenu);
     return false;
   }
-  Verdict allowed = checkLine(rules, caller, line);
+  board::Verdict allowed = board::checkLine(rules, caller, line);
   if (!allowed.allowed()) return refuse(allowed);
-  WallEntry entry{};
+  board::WallEntry entry{};
   std::strcpy(entry.text, line);
 
   promptOnBottomRow(context,
                     "\x07Signature ([\x03"
                     "Enter\x07] for none): ");
-  char signature[kWallAuthorLimit + 1];
-  hostInput(context, signature, kWallAuthorLimit, kInputText);
-  Verdict signed_ = checkSignature(rules, caller, signature, line);
+  char signature[board::kWallAuthorLimit + 1];
+  hostInput(context, signature, board::kWallAuthorLimit, host::kInputText);
+  board::Verdict signed_ = board::checkSignature(rules, caller, signature, line);
   if (!signed_.allowed()) return refuse(signed_);
   std::strcpy(entry.author, signature[0] != '\0' ? signature : "Anonymous");
-  setEntryTime(entry, std::time(nullptr));
+  board::setEntryTime(entry, std::time(nullptr));
 
   chooseTemplate(context, templates);
   char choice[4];
-  hostInput(context, choice, 3, kInputNumber);
+  hostInput(context, choice, 3, host::kInputNumber);
   int8_t index = typedIndex(choice);
   entry.templateIndex = (index < 0 || index >= templates.templateCount) ? int8_t{0} : index;
 
@@ -86,17 +90,18 @@ bool addEntry(HostContext& context, WallFile& wallFile, Wall& wall, const Templa
   // saved, so the limit holds however many nodes the caller uses. The redraw
   // shows the file: a line that could not be saved is not on it, and the
   // message says so where the menu stood.
-  std::optional<DayCountFile> counts;
-  Verdict late;
+  std::optional<board::DayCountFile> counts;
+  board::Verdict late;
   std::string countFault;
-  WallStatus saved = wallFile.change(
+  board::WallStatus saved = wallFile.change(
       wall,
-      [&](Wall& now) {
+      [&](board::Wall& now) {
         if (rules.linesPerDay > 0) {
-          counts.emplace(moderation.dayCountPath, dayCountToday());
+          counts.emplace(moderation.dayCountPath, board::dayCountToday());
           late = counts->fault().empty()
-                     ? mayAddLine(rules, caller, moderation.addedThisVisit, counts->countOf(caller))
-                     : dayCountUnusable(caller, counts->fault());
+                     ? board::mayAddLine(rules, caller, moderation.addedThisVisit,
+                                         counts->countOf(caller))
+                     : board::dayCountUnusable(caller, counts->fault());
           if (!late.allowed()) return false;
         }
         return appendEntry(now, entry);
@@ -123,8 +128,9 @@ bool addEntry(HostContext& context, WallFile& wallFile, Wall& wall, const Templa
   return saved.changed;
 }
 
-bool deleteEntry(HostContext& context, WallFile& wallFile, Wall& wall, const TemplateSet& templates,
-                 const std::string& caller, uint16_t deleteLevel) {
+bool deleteEntry(host::HostContext& context, board::WallFile& wallFile, board::Wall& wall,
+                 const board::TemplateSet& templates, const std::string& caller,
+                 uint16_t deleteLevel) {
   if (context.user.level < deleteLevel || wall.wallCount == 0) return false;
 
   hostGotoXY(context, 1, 24);
@@ -132,21 +138,21 @@ bool deleteEntry(HostContext& context, WallFile& wallFile, Wall& wall, const Tem
   hostSetColor(context, 0x0F);
   hostPrintf(context, "Which one do you want to delete: ");
   char answer[4];
-  hostInput(context, answer, 3, kInputNumber);
+  hostInput(context, answer, 3, host::kInputNumber);
   auto n = static_cast<int32_t>(term::readDecimal(answer));
   if (n < 1 || n > wall.wallCount) {
-    drawFooter(context, wallMenu);
+    drawFooter(context, board::wallMenu);
     return false;
   }
 
   // The entry is known by its whole record: another node may have added or
   // deleted lines since this visit's wall was drawn, so its number may differ.
-  WallEntry chosen = wall.wallEntries[wall.wallCount - n];
-  Wall one;
-  appendEntry(one, chosen);
+  board::WallEntry chosen = wall.wallEntries[wall.wallCount - n];
+  board::Wall one;
+  board::appendEntry(one, chosen);
   std::string poster = wallFile.postersOf(one).front();
-  WallStatus saved =
-      wallFile.change(wall, [&chosen](Wall& now) { return removeEntry(now, chosen); });
+  board::WallStatus saved =
+      wallFile.change(wall, [&chosen](board::Wall& now) { return removeEntry(now, chosen); });
   showWall(context, templates, wall);
   if (!saved.ok) {
     showSaveMessage(context, saved.message);
@@ -155,8 +161,10 @@ bool deleteEntry(HostContext& context, WallFile& wallFile, Wall& wall, const Tem
   }
   if (saved.changed) {
     std::string postedBy = poster.empty() ? "" : " (posted by " + poster + ")";
-    hostLog(context, 0, "%s deleted \"%s\" by %s%s", caller.c_str(), textOf(chosen).c_str(),
-            authorOf(chosen).c_str(), postedBy.c_str());
+    hostLog(context, 0, "%s deleted \"%s\" by %s%s", caller.c_str(), board::textOf(chosen).c_str(),
+            board::authorOf(chosen).c_str(), postedBy.c_str());
   }
   return saved.changed;
 }
+
+}  // namespace wall

@@ -15,11 +15,13 @@
 #include "host/host.h"
 #include "module/color_templates.h"
 
+namespace wall {
+
 // The sysop's rules for adding, and what the visit counts for them.
 struct AddModeration {
-  ModerationRules rules;     // none set: everything allowed
-  int addedThisVisit = 0;    // lines this visit saved
-  std::string dayCountPath;  // <module>.DAY, for lines-per-day
+  board::ModerationRules rules;  // none set: everything allowed
+  int addedThisVisit = 0;        // lines this visit saved
+  std::string dayCountPath;      // <module>.DAY, for lines-per-day
 };
 
 // The A command: asks for the line, the signature and the template, adds the
@@ -28,14 +30,18 @@ struct AddModeration {
 // line they refuse, gets one short line on the prompt row instead, and the
 // refusal is logged. True when the wall file was changed; added then holds
 // the entry as saved.
-bool addEntry(HostContext& context, WallFile& wallFile, Wall& wall, const TemplateSet& templates,
-              const std::string& caller, AddModeration& moderation, WallEntry& added);
+bool addEntry(host::HostContext& context, board::WallFile& wallFile, board::Wall& wall,
+              const board::TemplateSet& templates, const std::string& caller,
+              AddModeration& moderation, board::WallEntry& added);
 
 // The D command, for callers at or above deleteLevel: asks for the number,
 // removes that entry, saves and redraws. True when the wall file was changed.
-bool deleteEntry(HostContext& context, WallFile& wallFile, Wall& wall, const TemplateSet& templates,
-                 const std::string& caller, uint16_t deleteLevel);
+bool deleteEntry(host::HostContext& context, board::WallFile& wallFile, board::Wall& wall,
+                 const board::TemplateSet& templates, const std::string& caller,
+                 uint16_t deleteLevel);
 
 // A save's message on the prompt row, alone: the row cleared, the message cut
 // to fit, so that it never wraps onto row 25 nor scrolls the screen.
-void showSaveMessage(HostContext& context, const std::string& message);
+void showSaveMessage(host::HostContext& context, const std::string& message);
+
+}  // namespace wall

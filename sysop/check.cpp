@@ -13,12 +13,12 @@
 namespace {
 
 void add(std::vector<ModuleProblem>& problems, const std::string& file,
-         const std::vector<SettingFault>& faults) {
-  for (const SettingFault& f : faults) problems.push_back({file, f.line, f.text});
+         const std::vector<board::SettingFault>& faults) {
+  for (const board::SettingFault& f : faults) problems.push_back({file, f.line, f.text});
 }
 
 void checkSettings(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
-  WallSettings settings = readWallSettings(moduleFilesOf(modulePath));
+  board::WallSettings settings = board::readWallSettings(board::moduleFilesOf(modulePath));
   if (!settings.present) return;
   if (!settings.error.empty()) {
     problems.push_back({settings.path, 0, settings.error});
@@ -28,9 +28,9 @@ void checkSettings(const std::string& modulePath, std::vector<ModuleProblem>& pr
 }
 
 void checkNetwork(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
-  NetSettingsRead read = readNetSettings(modulePath);
+  ftn::NetSettingsRead read = ftn::readNetSettings(modulePath);
   if (!read.present) return;
-  std::string path = netSettingsPath(modulePath);
+  std::string path = ftn::netSettingsPath(modulePath);
   if (read.faults.empty() && !read.error.empty()) problems.push_back({path, 0, read.error});
   add(problems, path, read.faults);
 }
@@ -55,7 +55,7 @@ void checkRecords(const std::string& path, std::size_t recordSize, std::size_t m
 }
 
 void checkTemplates(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
-  std::string path = moduleFilesOf(modulePath).templates;
+  std::string path = board::moduleFilesOf(modulePath).templates;
   TemplatesRead read = readTemplates(modulePath);
   if (!read.ok) {
     std::string why = read.error;
@@ -63,18 +63,20 @@ void checkTemplates(const std::string& modulePath, std::vector<ModuleProblem>& p
     problems.push_back({path, 0, why + " (the door does not start without it)"});
     return;
   }
-  checkRecords(path, sizeof(ColorTemplate), kMaxTemplates, "templates", problems);
+  checkRecords(path, sizeof(templates::ColorTemplate), templates::kMaxTemplates, "templates",
+               problems);
 }
 
 void checkWall(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
-  std::string path = moduleFilesOf(modulePath).wall;
+  std::string path = board::moduleFilesOf(modulePath).wall;
   WallRead read = readWallFile(modulePath);
   if (!read.ok) {
     problems.push_back({path, 0, read.error});
     return;
   }
   // The door keeps the first lines and drops the rest at its next save.
-  if (read.exists) checkRecords(path, sizeof(WallEntry), kMaxWallEntries, "lines", problems);
+  if (read.exists)
+    checkRecords(path, sizeof(board::WallEntry), board::kMaxWallEntries, "lines", problems);
 }
 
 }  // namespace

@@ -22,18 +22,18 @@ constexpr std::size_t kRestoreLimit = 1 << 20;
 
 int exportCommand(Tool& tool, const CommandArgs& args) {
   const std::string& file = args[0];
-  std::optional<ExportFormat> format;
+  std::optional<board::ExportFormat> format;
   if (tool.options().format) {
-    format = exportFormatNamed(*tool.options().format);
+    format = board::exportFormatNamed(*tool.options().format);
     if (!format) {
       fail("export: --format=" + *tool.options().format +
            " is not ans, txt, html, html-fragment or json");
       return kUsage;
     }
   } else if (file == "-") {
-    format = ExportFormat::kJson;
+    format = board::ExportFormat::kJson;
   } else {
-    format = exportFormatOf(file);
+    format = board::exportFormatOf(file);
     if (!format) {
       fail("export: " + file +
            ": the extension names no format (.ans, .asc, .txt, .htm, .html, .inc, .json; or "
@@ -43,12 +43,13 @@ int exportCommand(Tool& tool, const CommandArgs& args) {
   }
   WallRead wall;
   if (!tool.readWall(wall)) return kFailed;
-  std::string bytes = renderExport(WallView{wall.entries, tool.templatesForPainting()}, *format);
+  std::string bytes =
+      exports::renderExport(exports::WallView{wall.entries, tool.templatesForPainting()}, *format);
   if (file == "-") {
     tool.write(bytes);
     return std::fflush(stdout) == 0 ? kOk : kFailed;
   }
-  std::string fault = writeFileAtomically(file, bytes);
+  std::string fault = exports::writeFileAtomically(file, bytes);
   if (!fault.empty()) {
     fail("export: " + fault);
     return kFailed;
@@ -87,12 +88,13 @@ int restoreCommand(Tool& tool, const CommandArgs& args) {
     fail("restore: " + file + ": longer than 1 MiB, no wall export");
     return kFailed;
   }
-  WallJsonRead read = parseWallJson(text);
+  exports::WallJsonRead read = exports::parseWallJson(text);
   if (!read.ok) {
     // The fault quotes the file's own bytes: shown as the log shows them.
     fail("restore: " + file + ": " +
-         harmlessText(read.error, tool.charset() == TerminalCharset::kCp437 ? LogCharset::kCp437
-                                                                            : LogCharset::kUtf8) +
+         logs::harmlessText(read.error, tool.charset() == TerminalCharset::kCp437
+                                            ? logs::LogCharset::kCp437
+                                            : logs::LogCharset::kUtf8) +
          "; the wall is unchanged");
     return kFailed;
   }
@@ -109,13 +111,13 @@ int restoreCommand(Tool& tool, const CommandArgs& args) {
 
 int refreshCommand(Tool& tool, const CommandArgs&) {
   // Quiet here: the check below names what is wrong in the settings, once.
-  std::vector<ExportTarget> targets =
-      readWallSettings(moduleFilesOf(tool.options().module)).exports;
+  std::vector<board::ExportTarget> targets =
+      board::readWallSettings(board::moduleFilesOf(tool.options().module)).exports;
   WallRead wall;
   if (!tool.readWall(wall)) return kFailed;
-  WallView view{wall.entries, tool.templatesForPainting()};
+  exports::WallView view{wall.entries, tool.templatesForPainting()};
   int status = kOk;
-  for (const auto& fault : refreshExports(view, targets)) {
+  for (const auto& fault : exports::refreshExports(view, targets)) {
     fail("export " + fault);
     status = kFailed;
   }

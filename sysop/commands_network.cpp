@@ -10,9 +10,9 @@
 #include "sysop/commands.h"
 
 int pollCommand(Tool& tool, const CommandArgs&) {
-  NetSettingsRead net = readNetSettings(tool.options().module);
+  ftn::NetSettingsRead net = ftn::readNetSettings(tool.options().module);
   if (!net.present) {
-    fail("poll: " + netSettingsPath(tool.options().module) +
+    fail("poll: " + ftn::netSettingsPath(tool.options().module) +
          " does not exist: this wall is linked to no other board");
     return kFailed;
   }
@@ -20,27 +20,28 @@ int pollCommand(Tool& tool, const CommandArgs&) {
     fail("poll: " + net.error);
     return kFailed;
   }
-  HostLog log(tool.options().log.empty() ? net.settings.log : tool.options().log,
-              "murivex poll (" + whoAmI() + ")", tool.logCharset());
+  logs::HostLog log(tool.options().log.empty() ? net.settings.log : tool.options().log,
+                    "murivex poll (" + whoAmI() + ")", tool.logCharset());
   bool logFailed = false;
   log.onFailure([&logFailed](const std::string& why) {
     logFailed = true;
     fail("warning: the log cannot be written: " + why);
   });
 
-  WallSettings settings = readWallSettings(moduleFilesOf(tool.options().module));
+  board::WallSettings settings =
+      board::readWallSettings(board::moduleFilesOf(tool.options().module));
   if (!settings.error.empty()) fail("warning: " + settings.error);
   for (const auto& fault : settings.moderationFaults)
-    fail("warning: " + settings.path + ": " + describeFault(fault));
+    fail("warning: " + settings.path + ": " + board::describeFault(fault));
 
-  WallNetwork network(tool.options().module, net.settings,
-                      [&log](const std::string& line) { log.write(line); });
+  ftn::WallNetwork network(tool.options().module, net.settings,
+                           [&log](const std::string& line) { log.write(line); });
   network.setFilter(settings.moderation);
   if (!network.open()) {
     fail("poll: the network database cannot be opened; " + log.path() + " says why");
     return kFailed;
   }
-  PollSummary summary = network.poll();
+  ftn::PollSummary summary = network.poll();
   if (summary.wallChanged) {
     WallRead wall;
     if (tool.readWall(wall)) tool.refreshAfterChange(wall.entries, log);

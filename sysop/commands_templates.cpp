@@ -12,14 +12,14 @@ int templatesCommand(Tool& tool, const CommandArgs&) {
     tool.write("The template file holds no template.\n");
     return kOk;
   }
-  WallView view{{}, read.templates};
-  std::vector<PictureRow> rows;
+  exports::WallView view{{}, read.templates};
+  std::vector<exports::PictureRow> rows;
   for (int n = 1; n <= static_cast<int>(read.templates.size()); ++n) {
-    rows.push_back(drawTemplateSample(view, n));
+    rows.push_back(exports::drawTemplateSample(view, n));
   }
   static TerminalCharset charset;
   charset = tool.charset();
-  tool.write(encodeAnsiRows(
+  tool.write(exports::encodeAnsiRows(
       rows, [](std::string& out, uint8_t c) { appendForTerminal(out, c, charset); }, "\n"));
   return kOk;
 }

@@ -25,7 +25,7 @@ std::optional<int> lineNumberOf(const std::string& text) {
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   int n = std::stoi(text);
-  if (n < 1 || n > kMaxWallEntries) return std::nullopt;
+  if (n < 1 || n > board::kMaxWallEntries) return std::nullopt;
   return n;
 }
 
@@ -36,29 +36,29 @@ int listCommand(Tool& tool, const CommandArgs&) {
   if (!tool.readWall(wall)) return kFailed;
   if (!wall.posterFault.empty()) fail("warning: " + wall.posterFault);
   if (tool.options().json) {
-    tool.write(renderWallJson(wall.entries, &wall.posters));
+    tool.write(exports::renderWallJson(wall.entries, &wall.posters));
     return kOk;
   }
   if (wall.entries.empty()) {
     tool.write(wall.exists ? "The wall is empty.\n" : "The wall is empty (no wall file yet).\n");
     return kOk;
   }
-  std::vector<ColorTemplate> templates = tool.templatesForPainting();
+  std::vector<templates::ColorTemplate> templates = tool.templatesForPainting();
   int count = static_cast<int>(wall.entries.size());
   for (int k = 1; k <= count; ++k) {
-    const WallEntry& e = wall.entries[static_cast<std::size_t>(count - k)];
-    std::time_t when = entryTime(e);
+    const board::WallEntry& e = wall.entries[static_cast<std::size_t>(count - k)];
+    std::time_t when = board::entryTime(e);
     std::tm local{};
     char date[32] = "";
     if (::localtime_r(&when, &local) != nullptr)
       std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
     std::string templateText = "template " + std::to_string(e.templateIndex + 1);
     if (!templates.empty()) {
-      int painted =
-          static_cast<int>(&paintingTemplate(templates.data(), static_cast<int>(templates.size()),
-                                             e.templateIndex) -
-                           templates.data()) +
-          1;
+      int painted = static_cast<int>(
+                        &templates::paintingTemplate(
+                            templates.data(), static_cast<int>(templates.size()), e.templateIndex) -
+                        templates.data()) +
+                    1;
       if (painted != e.templateIndex + 1)
         templateText += " (painted with " + std::to_string(painted) + ")";
     }
@@ -67,9 +67,9 @@ int listCommand(Tool& tool, const CommandArgs&) {
     const std::string& poster = wall.posters[static_cast<std::size_t>(count - k)];
     std::string postedBy =
         poster.empty() ? "" : " (posted by " + forTerminal(poster, tool.charset()) + ")";
-    tool.write(number + forTerminal(textOf(e), tool.charset()) + "\n    " +
-               forTerminal(authorOf(e), tool.charset()) + postedBy + ", " + date + ", " +
-               templateText + ", id " + lineId(e) + "\n");
+    tool.write(number + forTerminal(board::textOf(e), tool.charset()) + "\n    " +
+               forTerminal(board::authorOf(e), tool.charset()) + postedBy + ", " + date + ", " +
+               templateText + ", id " + board::lineId(e) + "\n");
   }
   return kOk;
 }
@@ -77,11 +77,11 @@ int listCommand(Tool& tool, const CommandArgs&) {
 int showCommand(Tool& tool, const CommandArgs&) {
   WallRead wall;
   if (!tool.readWall(wall)) return kFailed;
-  WallView view{wall.entries, tool.templatesForPainting()};
+  exports::WallView view{wall.entries, tool.templatesForPainting()};
   static TerminalCharset charset;
   charset = tool.charset();
-  tool.write(encodeAnsiRows(
-      drawWallPicture(view),
+  tool.write(exports::encodeAnsiRows(
+      exports::drawWallPicture(view),
       [](std::string& out, uint8_t c) { appendForTerminal(out, c, charset); }, "\n"));
   return kOk;
 }
@@ -104,8 +104,9 @@ int deleteCommand(Tool& tool, const CommandArgs& args) {
     std::string now;
     WallRead wall = readWallFile(tool.options().module);
     if (static_cast<std::size_t>(*number) <= wall.entries.size()) {
-      const WallEntry& e = wall.entries[wall.entries.size() - static_cast<std::size_t>(*number)];
-      now = " (line " + which + " is now " + lineId(e) + ": " +
+      const board::WallEntry& e =
+          wall.entries[wall.entries.size() - static_cast<std::size_t>(*number)];
+      now = " (line " + which + " is now " + board::lineId(e) + ": " +
             forTerminal(tool.quoted(e), tool.charset()) + ")";
     }
     fail("delete " + which +
@@ -114,36 +115,38 @@ int deleteCommand(Tool& tool, const CommandArgs& args) {
          now);
     return kUsage;
   }
-  std::optional<WallEntry> removed, other;
+  std::optional<board::WallEntry> removed, other;
   int removedNumber = 0;
   std::string poster;
   std::size_t had = 0;
-  WallChange change = changeWallFile(tool.options().module, [&](std::vector<WallEntry>& wall) {
-    had = wall.size();
-    auto slot = wall.end();
-    if (number) {
-      if (static_cast<std::size_t>(*number) <= wall.size()) slot = wall.end() - *number;
-    } else {
-      // The newest of the lines with that id: two share one only when they
-      // are alike in everything the wall keeps of them.
-      for (auto at = wall.end(); at != wall.begin();) {
-        if (lineId(*--at) == id) {
-          slot = at;
-          break;
+  WallChange change =
+      changeWallFile(tool.options().module, [&](std::vector<board::WallEntry>& wall) {
+        had = wall.size();
+        auto slot = wall.end();
+        if (number) {
+          if (static_cast<std::size_t>(*number) <= wall.size()) slot = wall.end() - *number;
+        } else {
+          // The newest of the lines with that id: two share one only when they
+          // are alike in everything the wall keeps of them.
+          for (auto at = wall.end(); at != wall.begin();) {
+            if (board::lineId(*--at) == id) {
+              slot = at;
+              break;
+            }
+          }
         }
-      }
-    }
-    if (slot == wall.end()) return false;
-    if (tool.options().text && forTerminal(textOf(*slot), tool.charset()) != *tool.options().text) {
-      other = *slot;
-      return false;
-    }
-    removed = *slot;
-    removedNumber = static_cast<int>(wall.end() - slot);
-    poster = posterOf(tool.options().module, *slot);
-    wall.erase(slot);
-    return true;
-  });
+        if (slot == wall.end()) return false;
+        if (tool.options().text &&
+            forTerminal(board::textOf(*slot), tool.charset()) != *tool.options().text) {
+          other = *slot;
+          return false;
+        }
+        removed = *slot;
+        removedNumber = static_cast<int>(wall.end() - slot);
+        poster = posterOf(tool.options().module, *slot);
+        wall.erase(slot);
+        return true;
+      });
   if (!change.ok) {
     fail(change.error);
     return kFailed;
@@ -172,13 +175,14 @@ int deleteCommand(Tool& tool, const CommandArgs& args) {
 }
 
 int clearCommand(Tool& tool, const CommandArgs&) {
-  std::vector<WallEntry> removed;
-  WallChange change = changeWallFile(tool.options().module, [&](std::vector<WallEntry>& wall) {
-    if (wall.empty()) return false;
-    removed = wall;
-    wall.clear();
-    return true;
-  });
+  std::vector<board::WallEntry> removed;
+  WallChange change =
+      changeWallFile(tool.options().module, [&](std::vector<board::WallEntry>& wall) {
+        if (wall.empty()) return false;
+        removed = wall;
+        wall.clear();
+        return true;
+      });
   if (!change.ok) {
     fail(change.error);
     return kFailed;

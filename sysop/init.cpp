@@ -208,7 +208,7 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
       return 1;
     }
   }
-  ModuleFiles names = moduleFilesOf(modulePath);
+  board::ModuleFiles names = board::moduleFilesOf(modulePath);
   std::string dir = names.directory;
   struct stat dirStat {};
   bool dirThere = ::stat(dir.c_str(), &dirStat) == 0 && S_ISDIR(dirStat.st_mode);

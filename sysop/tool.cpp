@@ -67,7 +67,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
     } else if (name == "log-charset") {
       if (!needValue()) return false;
       if (*value == "utf8" || *value == "cp437") {
-        options.logCharset = *value == "utf8" ? LogCharset::kUtf8 : LogCharset::kCp437;
+        options.logCharset = *value == "utf8" ? logs::LogCharset::kUtf8 : logs::LogCharset::kCp437;
       } else {
         fail("--log-charset: " + *value + " is not utf8 or cp437");
         return false;
@@ -100,7 +100,7 @@ std::string linesCounted(std::size_t count) {
 Tool::Tool(const Options& options)
     : options_(options),
       charset_(options.charset ? *options.charset : charsetFromLocale()),
-      log_(options.log.empty() ? moduleFilesOf(options.module).toolLog : options.log,
+      log_(options.log.empty() ? board::moduleFilesOf(options.module).toolLog : options.log,
            "murivex, the sysop's tool (" + whoAmI() + ")", logCharset()) {
   log_.onFailure([this](const std::string& why) {
     logFailed_ = true;
@@ -114,9 +114,9 @@ bool Tool::readWall(WallRead& wall) {
   return wall.ok;
 }
 
-std::vector<ColorTemplate> Tool::templatesForPainting() {
+std::vector<templates::ColorTemplate> Tool::templatesForPainting() {
   TemplatesRead read = readTemplates(options_.module);
-  return read.ok ? read.templates : std::vector<ColorTemplate>{};
+  return read.ok ? read.templates : std::vector<templates::ColorTemplate>{};
 }
 
 void Tool::write(const std::string& text) {
@@ -127,27 +127,27 @@ void Tool::logChange(const std::string& what) {
   log_.write(whoAmI() + " " + what);
 }
 
-std::string Tool::quoted(const WallEntry& e) {
+std::string Tool::quoted(const board::WallEntry& e) {
   std::string text(1, '"');
-  text += textOf(e);
+  text += board::textOf(e);
   text += "\" by ";
-  text += authorOf(e);
+  text += board::authorOf(e);
   return text;
 }
 
-std::vector<ExportTarget> Tool::exportTargets() {
-  WallSettings settings = readWallSettings(moduleFilesOf(options_.module));
+std::vector<board::ExportTarget> Tool::exportTargets() {
+  board::WallSettings settings = board::readWallSettings(board::moduleFilesOf(options_.module));
   if (!settings.error.empty()) fail("warning: " + settings.error);
   for (const auto& fault : settings.exportFaults)
-    fail("warning: " + settings.path + ": " + describeFault(fault));
+    fail("warning: " + settings.path + ": " + board::describeFault(fault));
   return settings.exports;
 }
 
-void Tool::refreshAfterChange(const std::vector<WallEntry>& entries, HostLog& log) {
-  std::vector<ExportTarget> targets = exportTargets();
+void Tool::refreshAfterChange(const std::vector<board::WallEntry>& entries, logs::HostLog& log) {
+  std::vector<board::ExportTarget> targets = exportTargets();
   if (targets.empty()) return;
-  WallView view{entries, templatesForPainting()};
-  for (const auto& fault : refreshExports(view, targets)) {
+  exports::WallView view{entries, templatesForPainting()};
+  for (const auto& fault : exports::refreshExports(view, targets)) {
     fail("warning: export " + fault);
     log.write("export failed: " + fault);
   }

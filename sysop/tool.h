@@ -30,7 +30,7 @@ struct Options {
   std::string module;
   std::string log;
   std::optional<TerminalCharset> charset;
-  std::optional<LogCharset> logCharset;
+  std::optional<logs::LogCharset> logCharset;
   std::optional<std::string> format;
   std::optional<std::string> text;   // delete's check of the line's text
   std::optional<std::string> owner;  // init's owner of what it makes
@@ -56,30 +56,32 @@ class Tool {
 
   const Options& options() const { return options_; }
   TerminalCharset charset() const { return charset_; }
-  HostLog& log() { return log_; }
-  LogCharset logCharset() const { return options_.logCharset.value_or(logCharsetFromLocale()); }
+  logs::HostLog& log() { return log_; }
+  logs::LogCharset logCharset() const {
+    return options_.logCharset.value_or(logs::logCharsetFromLocale());
+  }
 
   // The wall as the file holds it; false, said, when it cannot be read.
   bool readWall(WallRead& wall);
   // The templates for painting; a missing template file paints in the
   // no-template colour, as the wall would.
-  std::vector<ColorTemplate> templatesForPainting();
+  std::vector<templates::ColorTemplate> templatesForPainting();
   void write(const std::string& text);
   void logChange(const std::string& what);
   // A change's status: done, or done without its line in the log.
   int changed() const { return logFailed_ ? kNotLogged : kOk; }
   // "\"text\" by author", as the log and the messages quote a line.
-  std::string quoted(const WallEntry& e);
+  std::string quoted(const board::WallEntry& e);
   // After a change: every export the settings file names, rewritten from the
   // wall's entries. A failure is a warning and a line in log: the change
   // itself is made.
-  void refreshAfterChange(const std::vector<WallEntry>& entries, HostLog& log);
+  void refreshAfterChange(const std::vector<board::WallEntry>& entries, logs::HostLog& log);
   // The export lines of the settings file; warnings for what is wrong there.
-  std::vector<ExportTarget> exportTargets();
+  std::vector<board::ExportTarget> exportTargets();
 
  private:
   const Options& options_;
   TerminalCharset charset_;
-  HostLog log_;
+  logs::HostLog log_;
   bool logFailed_ = false;
 };

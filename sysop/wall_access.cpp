@@ -17,22 +17,22 @@
 
 namespace {
 
-std::vector<WallEntry> entriesOf(const Wall& wall) {
-  return std::vector<WallEntry>(wall.wallEntries, wall.wallEntries + wall.wallCount);
+std::vector<board::WallEntry> entriesOf(const board::Wall& wall) {
+  return std::vector<board::WallEntry>(wall.wallEntries, wall.wallEntries + wall.wallCount);
 }
 
-void fill(Wall& wall, const std::vector<WallEntry>& entries) {
+void fill(board::Wall& wall, const std::vector<board::WallEntry>& entries) {
   wall.wallCount = static_cast<int16_t>(entries.size());
   std::copy(entries.begin(), entries.end(), wall.wallEntries);
 }
 
-std::string faultOf(const WallStatus& status) {
+std::string faultOf(const board::WallStatus& status) {
   return status.detail.empty() ? status.message : status.detail;
 }
 
 // The wall's owner for this module; the fault when the file cannot be used.
-std::optional<WallFile> openWall(const std::string& modulePath, std::string& error) {
-  OpenedWall opened = WallFile::open(modulePath);
+std::optional<board::WallFile> openWall(const std::string& modulePath, std::string& error) {
+  board::OpenedWall opened = board::WallFile::open(modulePath);
   if (!opened.wallFile) error = faultOf(opened.status);
   return std::move(opened.wallFile);
 }
@@ -44,14 +44,14 @@ WallRead readWallFile(const std::string& modulePath) {
   // Looking creates nothing: a wall that is not there yet is an empty one
   // (the door's first visit makes it).
   struct stat st {};
-  if (::lstat(moduleFilesOf(modulePath).wall.c_str(), &st) != 0 && errno == ENOENT) {
+  if (::lstat(board::moduleFilesOf(modulePath).wall.c_str(), &st) != 0 && errno == ENOENT) {
     read.ok = true;
     return read;
   }
-  std::optional<WallFile> file = openWall(modulePath, read.error);
+  std::optional<board::WallFile> file = openWall(modulePath, read.error);
   if (!file) return read;
-  Wall wall;
-  WallStatus status = file->load(wall);
+  board::Wall wall;
+  board::WallStatus status = file->load(wall);
   if (!status.ok) {
     read.error = faultOf(status);
     return read;
@@ -62,11 +62,11 @@ WallRead readWallFile(const std::string& modulePath) {
   return read;
 }
 
-std::string posterOf(const std::string& modulePath, const WallEntry& entry) {
+std::string posterOf(const std::string& modulePath, const board::WallEntry& entry) {
   std::string error;
-  std::optional<WallFile> file = openWall(modulePath, error);
+  std::optional<board::WallFile> file = openWall(modulePath, error);
   if (!file) return {};
-  Wall one;
+  board::Wall one;
   one.wallEntries[0] = entry;
   one.wallCount = 1;
   return file->postersOf(one).front();
@@ -74,35 +74,35 @@ std::string posterOf(const std::string& modulePath, const WallEntry& entry) {
 
 TemplatesRead readTemplates(const std::string& modulePath) {
   TemplatesRead read;
-  std::string path = moduleFilesOf(modulePath).templates;
-  TemplateFileRead file = readTemplateFile(path);
+  std::string path = board::moduleFilesOf(modulePath).templates;
+  board::TemplateFileRead file = board::readTemplateFile(path);
   switch (file.status) {
-    case TemplateFileStatus::kRead:
+    case board::TemplateFileStatus::kRead:
       break;
-    case TemplateFileStatus::kNotRegular:
+    case board::TemplateFileStatus::kNotRegular:
       read.error = path + ": not a regular file";
       return read;
-    case TemplateFileStatus::kCannotOpen:
-    case TemplateFileStatus::kReadError:
+    case board::TemplateFileStatus::kCannotOpen:
+    case board::TemplateFileStatus::kReadError:
       read.error = path + ": " + std::strerror(file.error);
       return read;
   }
   read.ok = true;
-  const TemplateSet& set = file.templates;
+  const board::TemplateSet& set = file.templates;
   read.templates.assign(set.templateTable, set.templateTable + set.templateCount);
   return read;
 }
 
 WallChange changeWallFile(const std::string& modulePath,
-                          const std::function<bool(std::vector<WallEntry>&)>& change) {
+                          const std::function<bool(std::vector<board::WallEntry>&)>& change) {
   WallChange result;
-  std::optional<WallFile> file = openWall(modulePath, result.error);
+  std::optional<board::WallFile> file = openWall(modulePath, result.error);
   if (!file) return result;
-  Wall wall;
+  board::Wall wall;
   bool reached = false;  // the change ran on the file's wall under the lock
-  WallStatus status = file->change(wall, [&](Wall& now) {
+  board::WallStatus status = file->change(wall, [&](board::Wall& now) {
     reached = true;
-    std::vector<WallEntry> entries = entriesOf(now);
+    std::vector<board::WallEntry> entries = entriesOf(now);
     if (!change(entries)) return false;
     fill(now, entries);
     return true;
@@ -117,13 +117,14 @@ WallChange changeWallFile(const std::string& modulePath,
   return result;
 }
 
-WallChange replaceWallFile(const std::string& modulePath, const std::vector<WallEntry>& entries) {
+WallChange replaceWallFile(const std::string& modulePath,
+                           const std::vector<board::WallEntry>& entries) {
   WallChange result;
-  std::optional<WallFile> file = openWall(modulePath, result.error);
+  std::optional<board::WallFile> file = openWall(modulePath, result.error);
   if (!file) return result;
-  Wall wall;
+  board::Wall wall;
   fill(wall, entries);
-  WallStatus status = file->saveWall(wall);
+  board::WallStatus status = file->saveWall(wall);
   if (!status.ok) {
     result.error = faultOf(status) + "; the wall is as it was";
     return result;
@@ -136,7 +137,7 @@ WallChange replaceWallFile(const std::string& modulePath, const std::vector<Wall
 std::string missingModuleFiles(const std::string& modulePath) {
   // The template file may be a link (it is read through one); the wall file
   // is looked at as the door opens it, the link itself.
-  ModuleFiles names = moduleFilesOf(modulePath);
+  board::ModuleFiles names = board::moduleFilesOf(modulePath);
   const std::string &templates = names.templates, &wall = names.wall;
   struct stat st {};
   bool noTemplates = ::stat(templates.c_str(), &st) != 0 && errno == ENOENT;

@@ -13,8 +13,8 @@
 
 struct WallRead {
   bool ok = false;
-  bool exists = false;             // false: no wall file yet (the first visit writes it)
-  std::vector<WallEntry> entries;  // oldest first, as the file holds them
+  bool exists = false;                    // false: no wall file yet (the first visit writes it)
+  std::vector<board::WallEntry> entries;  // oldest first, as the file holds them
   // Who posted each entry, as the door keeps it beside the wall: "" where it
   // is not known (a line from before it was kept, from the network, restored).
   std::vector<std::string> posters;
@@ -28,7 +28,7 @@ WallRead readWallFile(const std::string& modulePath);
 
 struct TemplatesRead {
   bool ok = false;
-  std::vector<ColorTemplate> templates;  // up to 18, in the file's order
+  std::vector<templates::ColorTemplate> templates;  // up to 18, in the file's order
   std::string error;
 };
 
@@ -37,25 +37,26 @@ struct TemplatesRead {
 TemplatesRead readTemplates(const std::string& modulePath);
 
 struct WallChange {
-  bool ok = false;                 // the wall file holds the result (or nothing was to be done)
-  bool changed = false;            // something was written
-  std::vector<WallEntry> entries;  // the wall as it is now, oldest first
+  bool ok = false;       // the wall file holds the result (or nothing was to be done)
+  bool changed = false;  // something was written
+  std::vector<board::WallEntry> entries;  // the wall as it is now, oldest first
   std::string error;
 };
 
 // Who posted entry, as the poster file beside the wall keeps it now; "" when
 // not known. For a change's callback, which sees the wall before it is saved.
-std::string posterOf(const std::string& modulePath, const WallEntry& entry);
+std::string posterOf(const std::string& modulePath, const board::WallEntry& entry);
 
 // Applies change to the wall as the file holds it now, under the nodes'
 // lock, and saves the result atomically. change returns false when there is
 // nothing to do; nothing is written then.
 WallChange changeWallFile(const std::string& modulePath,
-                          const std::function<bool(std::vector<WallEntry>&)>& change);
+                          const std::function<bool(std::vector<board::WallEntry>&)>& change);
 
 // Under the same lock: the wall file rewritten whole from entries (oldest
 // first, at most nine), as a restore does.
-WallChange replaceWallFile(const std::string& modulePath, const std::vector<WallEntry>& entries);
+WallChange replaceWallFile(const std::string& modulePath,
+                           const std::vector<board::WallEntry>& entries);
 
 // Empty when the module's template file and wall file are both there; else
 // one line naming what is missing. Looks only: nothing is created. (A wall

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace templates {
+
 // One colour template: how a line of text is painted.
 struct ColorTemplate {
   // Number of colours in use, read as signed 8-bit. The editor writes 1 to 49.
@@ -36,3 +38,5 @@ inline constexpr int kMinTemplateColors = 1;
 inline constexpr int kMaxTemplateColors = 49;
 // Name of the file the editor writes; the sysop installs it as <module>.DEF.
 inline constexpr const char* kTemplateFileName = "COLOR.DEF";
+
+}  // namespace templates

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace templates {
+
 inline constexpr uint8_t kHostColorAttributes[8] = {
     0x07,  // (no code 0: 0x00 ends a string)
     0x09,  // 1: light blue  - rules, version, "Nothing on the wall!"
@@ -23,3 +25,5 @@ inline constexpr uint8_t kHostColorAttributes[8] = {
 inline bool isHostColorCode(uint8_t byte) {
   return byte >= 0x01 && byte <= 0x07;
 }
+
+}  // namespace templates

@@ -1,5 +1,7 @@
 #include "templates/screen_cells.h"
 
+namespace templates {
+
 void ScreenCursor::place(int toColumn, int toRow) {
   column = toColumn < 1 ? 1 : (toColumn > kScreenColumns ? kScreenColumns : toColumn);
   row = toRow < 1 ? 1 : (toRow > kScreenRows ? kScreenRows : toRow);
@@ -16,3 +18,5 @@ ScreenCursor::Placement ScreenCursor::placeCell() {
   if (row == kScreenRows && column == kScreenColumns) return Placement::kDropped;
   return placement;
 }
+
+}  // namespace templates

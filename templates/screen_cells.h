@@ -9,6 +9,8 @@
 
 #include "templates/host_colors.h"
 
+namespace templates {
+
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 
@@ -65,3 +67,5 @@ void walkPrintText(const char* text, std::size_t length, OnColor onColor, OnCell
     }
   }
 }
+
+}  // namespace templates

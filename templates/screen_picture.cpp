@@ -1,5 +1,7 @@
 #include "templates/screen_picture.h"
 
+namespace templates {
+
 void ScreenPicture::print(std::string_view text) {
   walkPrintText(
       text.data(), text.size(), [this](uint8_t attribute) { color_ = attribute; },
@@ -20,3 +22,5 @@ void ScreenPicture::clearToEnd() {
   for (int c = cursor_.column; c <= kScreenColumns; ++c)
     cells_[cursor_.row - 1][c - 1] = Cell{' ', color_, false, true, color_};
 }
+
+}  // namespace templates

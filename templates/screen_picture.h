@@ -13,6 +13,8 @@
 #include "templates/screen_cells.h"
 #include "templates/template_paint.h"
 
+namespace templates {
+
 class ScreenPicture {
  public:
   struct Cell {
@@ -68,3 +70,5 @@ void paintTemplateAt(Pen& pen, const ColorTemplate& tmpl, std::string_view text)
     pen.put(cell.character);
   }
 }
+
+}  // namespace templates

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace templates {
+
 namespace {
 
 bool isWhiteSpace(uint8_t c) {
@@ -94,3 +96,5 @@ std::vector<PaintedCell> paintWords(std::string_view text, const ColorTemplate& 
   }
   return cells;
 }
+
+}  // namespace templates

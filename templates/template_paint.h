@@ -16,6 +16,8 @@
 
 #include "templates/color_template.h"
 
+namespace templates {
+
 // The characters that end a word besides white space.
 inline constexpr char kWordSeparators[] = "`~!@#$%^&*()_+|\\=-[]{};':\"/?.,<>";
 
@@ -80,3 +82,5 @@ std::vector<PaintedCell> paintWords(std::string_view text, const ColorTemplate& 
 std::vector<PaintedCell> paintTemplateText(std::string_view text, const ColorTemplate& tmpl,
                                            uint8_t attributeBefore, const PrintLayout& layout,
                                            WordBreaks breaks = WordBreaks::kSeparators);
+
+}  // namespace templates

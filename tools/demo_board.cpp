@@ -47,22 +47,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string module = argv[1];
-  std::string wall = moduleFilesOf(module).wall;
+  std::string wall = board::moduleFilesOf(module).wall;
   if (std::FILE* existing = std::fopen(wall.c_str(), "rb")) {
     std::fclose(existing);
     return 0;
   }
-  std::vector<WallEntry> entries;
+  std::vector<board::WallEntry> entries;
   std::time_t now = std::time(nullptr);
   for (const Line& line : kLines) {
-    WallEntry e{};
+    board::WallEntry e{};
     std::strncpy(e.text, line.text, sizeof e.text - 1);
     std::strncpy(e.author, line.author, sizeof e.author - 1);
-    setEntryTime(e, now - line.hoursAgo * 3600);
+    board::setEntryTime(e, now - line.hoursAgo * 3600);
     e.templateIndex = line.templateIndex;
     entries.push_back(e);
   }
-  if (!writeRecords(wall, entries.data(), sizeof(WallEntry), entries.size())) {
+  if (!writeRecords(wall, entries.data(), sizeof(board::WallEntry), entries.size())) {
     std::perror(wall.c_str());
     return 1;
   }

@@ -18,6 +18,8 @@
 
 #include "testing/scratch_dir.h"
 
+namespace board {
+
 namespace {
 
 TEST(DayCounts, KeepOnlyToday) {
@@ -105,3 +107,5 @@ TEST(DayCountFileTest, ALockOnTheFileHoldsNoCountUp) {
 }
 
 }  // namespace
+
+}  // namespace board

@@ -8,6 +8,8 @@
 #include <random>
 #include <string_view>
 
+namespace board {
+
 namespace {
 
 std::vector<Setting> settingsOf(const std::vector<std::pair<std::string, std::string>>& pairs) {
@@ -206,3 +208,5 @@ TEST(Moderation, AWrongLineChangesNothingThatAnEarlierLineSet) {
 }
 
 }  // namespace
+
+}  // namespace board

@@ -19,6 +19,8 @@
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
+namespace board {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -228,3 +230,5 @@ TEST(PosterFile, ReadsOnlyWholeLinesOfAKeyAndAName) {
 }
 
 }  // namespace
+
+}  // namespace board

@@ -9,6 +9,8 @@
 
 #include "testing/scratch_dir.h"
 
+namespace board {
+
 namespace {
 
 TEST(WallSettings, OneReadGivesTheRulesTheExportsAndEveryFaultInTheFilesOrder) {
@@ -54,3 +56,5 @@ TEST(WallSettings, NoFileSetsNothingAndIsNoFault) {
 }
 
 }  // namespace
+
+}  // namespace board

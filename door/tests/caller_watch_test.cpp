@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace door {
+
 namespace {
 
 using Event = CallerWatch::Event;
@@ -85,3 +87,5 @@ TEST(CallerWatchTest, TellsWhatIsDueAndHowLongUntilTheNextThing) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -15,6 +15,8 @@
 
 #include "testing/scratch_dir.h"
 
+namespace door {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -335,3 +337,5 @@ TEST(DoorSettingsTest, NamesTheFirstBadDoorSetting) {
 }
 
 }  // namespace
+
+}  // namespace door

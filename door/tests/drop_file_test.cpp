@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace door {
+
 namespace {
 
 std::string joined(const std::vector<std::string>& lines, const std::string& end) {
@@ -264,3 +266,5 @@ TEST(DropFileTest, KnowsTheLayoutByTheFileName) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace door {
+
 namespace {
 
 // Owns the strings of an argv for one parse.
@@ -114,3 +116,5 @@ TEST(HostSettingsTest, NamesTheFirstUnknownOrMalformedSetting) {
 }
 
 }  // namespace
+
+}  // namespace door

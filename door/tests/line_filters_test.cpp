@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace door {
+
 namespace {
 
 template <typename Filter>
@@ -72,3 +74,5 @@ TEST(SubnegotiationFilterTest, TakesOutSubnegotiationsAndPassesEverythingElse) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace door {
+
 namespace {
 
 constexpr LinePacer::Micros kSecond = 1'000'000;
@@ -88,3 +90,5 @@ TEST(LinePacerTest, AWaitCutShortEndsTheSending) {
 }
 
 }  // namespace
+
+}  // namespace door

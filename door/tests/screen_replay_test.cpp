@@ -17,6 +17,8 @@
 #include "testing/host_calls.h"
 #include "testing/vterm_grid.h"
 
+namespace door {
+
 namespace {
 
 // A visit of the wall kept as data (testing/visits): its heaviest screens,
@@ -193,3 +195,5 @@ TEST(ScreenReplayTest, AnyOutputShowsWhatTheVirtualScreenShows) {
 }
 
 }  // namespace
+
+}  // namespace door

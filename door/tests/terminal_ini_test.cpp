@@ -10,6 +10,8 @@
 
 #include "testing/scratch_dir.h"
 
+namespace door {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,3 +67,5 @@ TEST(TerminalIniTest, OnlyARegularFileBesideTheDropFileIsRead) {
 }
 
 }  // namespace
+
+}  // namespace door

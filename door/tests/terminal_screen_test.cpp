@@ -7,6 +7,8 @@
 
 #include "door/plain_text.h"
 
+namespace door {
+
 namespace {
 
 // The bytes one sequence of calls sends, on a screen whose state is unknown.
@@ -248,3 +250,5 @@ TEST(PlainTextTest, SendsTextOnlyAndRowsAsLineEnds) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -13,6 +13,8 @@
 
 #include "term/terminal_guard.h"
 
+namespace door {
+
 namespace {
 
 // The peer's end is a socket: recv and send, which Windows has for sockets
@@ -213,3 +215,5 @@ TEST_F(TransportTest, SighupAndSigtermWakeAWaitWithoutLimit) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -96,7 +96,7 @@ TEST(PreviewTemplate, PaintsTheSampleWordByWord) {
       {0, "XYZX X YZ Z X X YZXYZX X YZXY Y ZX X YZXY Y ZXY Y ZXYZX X YZXYZXYZXYZX"},
   };
   for (const Case& c : cases) {
-    ColorTemplate table[2] = {{1, 0, {0x4F}}, {3, c.restart, {X, Y, Z}}};
+    templates::ColorTemplate table[2] = {{1, 0, {0x4F}}, {3, c.restart, {X, Y, Z}}};
     RecordingConsole console(kBefore);
     previewTemplate(console, table, 1);
 
@@ -113,7 +113,7 @@ TEST(PreviewTemplate, PaintsTheSampleWordByWord) {
 }
 
 TEST(PreviewTemplate, OneColourTemplatePaintsTheWholeSampleInIt) {
-  ColorTemplate table[1] = {{1, 1, {0x9C, X, Y}}};
+  templates::ColorTemplate table[1] = {{1, 1, {0x9C, X, Y}}};
   RecordingConsole console(kBefore);
   previewTemplate(console, table, 0);
 

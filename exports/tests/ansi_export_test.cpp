@@ -10,6 +10,8 @@
 #include "term/cp437.h"
 #include "testing/vterm_cells.h"
 
+namespace exports {
+
 namespace {
 
 uint32_t littleEndian(const std::string& bytes, std::size_t at, int width) {
@@ -41,7 +43,7 @@ std::string asCp437Terminal(const std::string& data) {
 
 TEST(AnsiExport, ReplayedIsTheWallScreenCellByCell) {
   WallView wall = sampleWall();
-  VirtualHost host;
+  vhost::VirtualHost host;
   showOnVirtualScreen(host, wall);
 
   std::string file = renderAnsi(wall);
@@ -138,22 +140,24 @@ TEST(TextExport, SameRowsWithoutColour) {
 TEST(ExportFormat, ChosenByExtension) {
   struct Case {
     std::string path;
-    std::optional<ExportFormat> format;
+    std::optional<board::ExportFormat> format;
   } cases[] = {
-      {"/sbbs/text/menu/wall.ans", ExportFormat::kAnsi},
-      {"WALL.ANS", ExportFormat::kAnsi},
-      {"wall.asc", ExportFormat::kText},
-      {"wall.txt", ExportFormat::kText},
-      {"/var/www/wall.html", ExportFormat::kHtml},
-      {"wall.HTM", ExportFormat::kHtml},
-      {"/var/www/include/wall.inc", ExportFormat::kHtmlFragment},
-      {"wall.json", ExportFormat::kJson},
+      {"/sbbs/text/menu/wall.ans", board::ExportFormat::kAnsi},
+      {"WALL.ANS", board::ExportFormat::kAnsi},
+      {"wall.asc", board::ExportFormat::kText},
+      {"wall.txt", board::ExportFormat::kText},
+      {"/var/www/wall.html", board::ExportFormat::kHtml},
+      {"wall.HTM", board::ExportFormat::kHtml},
+      {"/var/www/include/wall.inc", board::ExportFormat::kHtmlFragment},
+      {"wall.json", board::ExportFormat::kJson},
       {"wall.dat", std::nullopt},
       {"wall", std::nullopt},
       {"dir.ans/wall", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(exportFormatOf(c.path), c.format) << c.path;
-  EXPECT_EQ(exportFormatNamed("html-fragment"), ExportFormat::kHtmlFragment);
+  for (const auto& c : cases) EXPECT_EQ(board::exportFormatOf(c.path), c.format) << c.path;
+  EXPECT_EQ(board::exportFormatNamed("html-fragment"), board::ExportFormat::kHtmlFragment);
 }
 
 }  // namespace
+
+}  // namespace exports

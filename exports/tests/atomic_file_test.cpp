@@ -16,6 +16,8 @@
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
+namespace exports {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -112,3 +114,5 @@ TEST(AtomicFile, ATargetThatIsNoFileNorLinkIsRefusedAndLeftAsItIs) {
 }
 
 }  // namespace
+
+}  // namespace exports

@@ -11,35 +11,37 @@
 #include "module/color_templates.h"
 #include "module/screens.h"
 
-inline ColorTemplate makeTemplate(const std::vector<uint8_t>& colours, uint8_t restart) {
-  ColorTemplate t{};
+namespace exports {
+
+inline templates::ColorTemplate makeTemplate(const std::vector<uint8_t>& colours, uint8_t restart) {
+  templates::ColorTemplate t{};
   t.count = static_cast<int8_t>(colours.size());
   t.restart = restart;
   for (std::size_t i = 0; i < colours.size() && i < 50; ++i) t.colors[i] = colours[i];
   return t;
 }
 
-inline WallEntry makeEntry(const std::string& text, const std::string& author, uint32_t when,
-                           int8_t templateIndex) {
-  WallEntry e{};
+inline board::WallEntry makeEntry(const std::string& text, const std::string& author, uint32_t when,
+                                  int8_t templateIndex) {
+  board::WallEntry e{};
   std::memcpy(e.text, text.data(), std::min(text.size(), sizeof e.text));
   std::memcpy(e.author, author.data(), std::min(author.size(), sizeof e.author));
-  setEntryTime(e, when);
+  board::setEntryTime(e, when);
   e.templateIndex = templateIndex;
   return e;
 }
 
 // Puts the view's templates into the module's table and draws the wall screen.
-inline void showOnVirtualScreen(VirtualHost& host, const WallView& view) {
-  TemplateSet templates;
+inline void showOnVirtualScreen(vhost::VirtualHost& host, const WallView& view) {
+  board::TemplateSet templates;
   templates.templateCount = static_cast<int16_t>(view.templates.size());
   for (std::size_t i = 0; i < view.templates.size(); ++i)
     templates.templateTable[i] = view.templates[i];
-  Wall wall;
+  board::Wall wall;
   wall.wallCount = static_cast<int16_t>(view.entries.size());
   for (std::size_t i = 0; i < view.entries.size(); ++i) wall.wallEntries[i] = view.entries[i];
-  HostContext context = host.context();
-  showWall(context, templates, wall);
+  host::HostContext context = host.context();
+  wall::showWall(context, templates, wall);
 }
 
 // A wall that uses every painting path: colours that run on and restart,
@@ -62,3 +64,5 @@ inline WallView sampleWall() {
   };
   return wall;
 }
+
+}  // namespace exports

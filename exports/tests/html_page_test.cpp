@@ -23,6 +23,9 @@
 #include "testing/scratch_dir.h"
 
 extern char** environ;
+
+namespace exports {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -212,7 +215,7 @@ TEST(HtmlPage, ScreenshotShowsTheTemplateColours) {
   int checked = 0;
   for (std::size_t r = 3; r + 2 < rows.size(); r += 2) {  // the painted rows of the entries
     for (int col = 6; col <= kPictureWidth; ++col) {
-      const PaintedCell& cell = rows[r][static_cast<std::size_t>(col - 1)];
+      const templates::PaintedCell& cell = rows[r][static_cast<std::size_t>(col - 1)];
       uint32_t seen = centre(col, static_cast<int>(r) + 1);
       uint32_t background = kPalette[(cell.attribute >> 4) & 7];
       uint32_t foreground = kPalette[cell.attribute & 0x0F];
@@ -364,7 +367,8 @@ std::string trimmed(const std::string& text) {
 // A row of the picture as its text reads, CP437 as Unicode.
 std::string textOfRow(const PictureRow& row) {
   std::string text;
-  for (const PaintedCell& cell : row) term::appendUtf8(text, term::cp437ToUnicode(cell.character));
+  for (const templates::PaintedCell& cell : row)
+    term::appendUtf8(text, term::cp437ToUnicode(cell.character));
   return trimmed(text);
 }
 
@@ -383,7 +387,7 @@ std::string boardPageWith(const std::string& fragment) {
 TEST(HtmlPage, FitsEveryWidthAndTheWallsOwnRowsReadWell) {
   WallView wall = sampleWall();
   wall.entries.push_back(makeEntry(std::string(70, '\xDB'), std::string(35, 'W'), 1760000000, 2));
-  std::vector<RowRole> roles;
+  std::vector<board::RowRole> roles;
   std::vector<PictureRow> rows = drawWallPicture(wall, &roles);
   ScratchDir dir("html-layout");
   struct Form {
@@ -410,7 +414,7 @@ TEST(HtmlPage, FitsEveryWidthAndTheWallsOwnRowsReadWell) {
       }
       int wallsOwn = 0;
       for (const Layout::Run& run : layout.runs) {
-        if (roles[run.row] == RowRole::kLine) continue;  // the caller's colours
+        if (roles[run.row] == board::RowRole::kLine) continue;  // the caller's colours
         EXPECT_GE(contrast(run.colour, run.background), 4.5)
             << where << ", row " << run.row + 1 << ": " << run.colour[0] << " " << run.colour[1]
             << " " << run.colour[2] << " on " << run.background[0] << " " << run.background[1]
@@ -423,3 +427,5 @@ TEST(HtmlPage, FitsEveryWidthAndTheWallsOwnRowsReadWell) {
 }
 
 }  // namespace
+
+}  // namespace exports

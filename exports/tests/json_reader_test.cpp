@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace exports {
+
 namespace {
 
 TEST(JsonReader, ReadsTheValueTreeAsWritten) {
@@ -102,3 +104,5 @@ TEST(JsonReader, AKeyIsNamedAsTextWhateverItHolds) {
 }
 
 }  // namespace
+
+}  // namespace exports

@@ -6,14 +6,16 @@
 #include "templates/host_colors.h"
 #include "templates/template_paint.h"
 
+namespace exports {
+
 namespace {
 
 constexpr uint8_t kBefore = 0x0C;
 
 TEST(PaintMatchesScreen, EveryPathCellByCell) {
-  const std::vector<ColorTemplate> table = {makeTemplate({0x1A, 0x2B, 0x4E}, 0),
-                                            makeTemplate({0x1A, 0x2B, 0x4E}, 1),
-                                            makeTemplate({0x0B}, 0), makeTemplate({0x9C, 0x0E}, 1)};
+  const std::vector<templates::ColorTemplate> table = {
+      makeTemplate({0x1A, 0x2B, 0x4E}, 0), makeTemplate({0x1A, 0x2B, 0x4E}, 1),
+      makeTemplate({0x0B}, 0), makeTemplate({0x9C, 0x0E}, 1)};
   struct Case {
     std::string text;
     int index;
@@ -34,17 +36,18 @@ TEST(PaintMatchesScreen, EveryPathCellByCell) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text + " / index " + std::to_string(c.index));
-    VirtualHost host;
-    TemplateSet loaded;
+    vhost::VirtualHost host;
+    board::TemplateSet loaded;
     loaded.templateCount = static_cast<int16_t>(c.loaded);
     for (int i = 0; i < c.loaded; ++i) loaded.templateTable[i] = table[static_cast<std::size_t>(i)];
-    HostContext context = host.context();
-    hostGotoXY(context, 6, 4);
-    hostSetColor(context, kBefore);
-    renderTemplateText(context, loaded, c.text.c_str(), static_cast<int16_t>(c.index));
+    host::HostContext context = host.context();
+    host::hostGotoXY(context, 6, 4);
+    host::hostSetColor(context, kBefore);
+    wall::renderTemplateText(context, loaded, c.text.c_str(), static_cast<int16_t>(c.index));
 
-    auto cells = paintTemplateText(c.text, paintingTemplate(table.data(), c.loaded, c.index),
-                                   kBefore, PrintLayout{kHostColorAttributes, 6});
+    auto cells = templates::paintTemplateText(
+        c.text, templates::paintingTemplate(table.data(), c.loaded, c.index), kBefore,
+        templates::PrintLayout{templates::kHostColorAttributes, 6});
     ASSERT_LE(cells.size(), 75u);
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const auto& seen = host.cell(6 + static_cast<int>(i), 4);
@@ -58,7 +61,7 @@ TEST(PaintMatchesScreen, EveryPathCellByCell) {
 
 TEST(PaintMatchesScreen, PictureIsTheWallScreen) {
   WallView wall = sampleWall();
-  VirtualHost host;
+  vhost::VirtualHost host;
   showOnVirtualScreen(host, wall);
   auto rows = drawWallPicture(wall);
   // Title, rule, blank, two rows per entry, blank, and the rule of row 23.
@@ -87,7 +90,9 @@ TEST(PaintMatchesScreen, EmptyWallSaysSo) {
   for (int c = 29; c < 49; ++c)
     message += static_cast<char>(rows[3][static_cast<std::size_t>(c - 1)].character);
   EXPECT_EQ(message, "Nothing on the wall!");
-  EXPECT_EQ(rows[3][28].attribute, kHostColorAttributes[1]);
+  EXPECT_EQ(rows[3][28].attribute, templates::kHostColorAttributes[1]);
 }
 
 }  // namespace
+
+}  // namespace exports

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace exports {
+
 namespace {
 
 uint32_t bigEndian(const std::string& b, std::size_t at) {
@@ -99,3 +101,5 @@ std::string decodePng(const std::string& bytes, PngImage& image) {
   }
   return {};
 }
+
+}  // namespace exports

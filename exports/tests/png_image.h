@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace exports {
+
 struct PngImage {
   int width = 0;
   int height = 0;
@@ -21,3 +23,5 @@ struct PngImage {
 
 // Empty error on success; else what is wrong with the file.
 std::string decodePng(const std::string& bytes, PngImage& image);
+
+}  // namespace exports

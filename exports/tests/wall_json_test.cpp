@@ -8,11 +8,13 @@
 
 #include "export_fixture.h"
 
+namespace exports {
+
 namespace {
 
 TEST(WallJson, EveryByteRoundTrips) {
   // Bytes 0x01 to 0xFF spread over lines of 70, the longest a caller types.
-  std::vector<WallEntry> entries;
+  std::vector<board::WallEntry> entries;
   std::string all;
   for (int b = 1; b <= 0xFF; ++b) all += static_cast<char>(b);
   for (std::size_t at = 0; at < all.size(); at += 70) {
@@ -24,9 +26,9 @@ TEST(WallJson, EveryByteRoundTrips) {
   ASSERT_TRUE(read.ok) << read.error;
   ASSERT_EQ(read.entries.size(), entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(textOf(read.entries[i]), textOf(entries[i])) << i;
-    EXPECT_EQ(authorOf(read.entries[i]), authorOf(entries[i])) << i;
-    EXPECT_EQ(entryTime(read.entries[i]), entryTime(entries[i]));
+    EXPECT_EQ(board::textOf(read.entries[i]), textOf(entries[i])) << i;
+    EXPECT_EQ(board::authorOf(read.entries[i]), authorOf(entries[i])) << i;
+    EXPECT_EQ(board::entryTime(read.entries[i]), entryTime(entries[i]));
     EXPECT_EQ(read.entries[i].templateIndex, entries[i].templateIndex);
   }
   // Text in UTF-8: the glyphs, escaped only where JSON asks.
@@ -45,14 +47,15 @@ TEST(WallJson, EveryByteRoundTrips) {
 }
 
 TEST(WallJson, NewestFirstAndNumbered) {
-  std::vector<WallEntry> entries = {makeEntry("old", "A", 1, 0), makeEntry("new", "B", 2, 1)};
+  std::vector<board::WallEntry> entries = {makeEntry("old", "A", 1, 0),
+                                           makeEntry("new", "B", 2, 1)};
   std::string json = renderWallJson(entries);
   EXPECT_LT(json.find("\"new\""), json.find("\"old\""));
   EXPECT_NE(json.find("\"number\": 2"), std::string::npos);
   EXPECT_EQ(renderWallJson({}), "{\n  \"murivex-wall\": 1,\n  \"entries\": []\n}\n");
   WallJsonRead read = parseWallJson(json);
   ASSERT_TRUE(read.ok);
-  EXPECT_EQ(textOf(read.entries[0]), "old");  // oldest first, as the file holds them
+  EXPECT_EQ(board::textOf(read.entries[0]), "old");  // oldest first, as the file holds them
 }
 
 TEST(WallJson, FaultsAreNamed) {
@@ -118,3 +121,5 @@ TEST(WallJson, FaultsAreNamed) {
 }
 
 }  // namespace
+
+}  // namespace exports

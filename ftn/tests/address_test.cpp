@@ -8,6 +8,8 @@
 #include "ftn/net_settings.h"
 #include "testing/scratch_dir.h"
 
+namespace ftn {
+
 TEST(FtnAddress, ReadsBoardsAndPointsAndFormatsThemBack) {
   struct Case {
     const char* text;
@@ -134,9 +136,11 @@ TEST_F(NetSettingsTest, EveryFaultIsNamedWithItsLine) {
   auto line = [&](int k) { return "line " + std::to_string(first + k) + ": "; };
   NetSettingsRead read = readWith(good + "adress = 21:1/101.1\nbroken\npassword = x\n");
   ASSERT_EQ(read.faults.size(), 3u);
-  EXPECT_EQ(describeFault(read.faults[0]),
+  EXPECT_EQ(board::describeFault(read.faults[0]),
             line(0) + "unknown key 'adress' (did you mean address?)");
-  EXPECT_EQ(describeFault(read.faults[1]), line(1) + "no '=' in it");
-  EXPECT_EQ(describeFault(read.faults[2]), line(2) + "'password' given twice");
+  EXPECT_EQ(board::describeFault(read.faults[1]), line(1) + "no '=' in it");
+  EXPECT_EQ(board::describeFault(read.faults[2]), line(2) + "'password' given twice");
   EXPECT_EQ(read.error, "'" + module_ + ".NET' " + line(0) + read.faults[0].text);
 }
+
+}  // namespace ftn

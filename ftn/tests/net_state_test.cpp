@@ -15,6 +15,8 @@
 
 #include "testing/scratch_dir.h"
 
+namespace ftn {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -340,3 +342,5 @@ TEST(NetState, ProcessesOpeningANewDatabaseAtOnceAllGetIt) {
   }
 }
 #endif
+
+}  // namespace ftn

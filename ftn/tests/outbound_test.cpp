@@ -24,6 +24,8 @@
 #include "point_settings.h"
 #include "testing/scratch_dir.h"
 
+namespace ftn {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,7 +72,7 @@ class PointTest : public ::testing::Test {
   std::vector<std::string> wallTexts() {
     std::vector<std::string> texts;
     std::ifstream file(module_ + ".DAT", std::ios::binary);
-    WallEntry entry;
+    board::WallEntry entry;
     while (file.read(reinterpret_cast<char*>(&entry), sizeof entry)) texts.emplace_back(entry.text);
     return texts;
   }
@@ -199,11 +201,11 @@ TEST_F(PointTest, ATosserThatTookTheBusyFileMeanwhileIsWaitedForAndItsPacketRead
 
 TEST_F(PointTest, APostThatCannotReachTheInboundIsQueuedAndSentByTheNextRun) {
   settings_.inbound = (dir_.path() / "missing").string();
-  WallEntry entry;
+  board::WallEntry entry;
   std::memset(&entry, 0, sizeof entry);
   std::strcpy(entry.text, "kept");
   std::strcpy(entry.author, "Alice");
-  setEntryTime(entry, 1234);
+  board::setEntryTime(entry, 1234);
   {
     WallNetwork net = network();
     ASSERT_TRUE(net.open());
@@ -518,11 +520,11 @@ TEST_F(PointTest, APollKilledDuringItsWallSaveNeitherLosesNorRevivesALine) {
     ASSERT_TRUE(WIFSIGNALED(status));
     if (c.killAfterReplace) {
       ASSERT_EQ(wallTexts(), (std::vector<std::string>{"from the board"}));
-      OpenedWall opened = WallFile::open(module_);
-      Wall wall;
+      board::OpenedWall opened = board::WallFile::open(module_);
+      board::Wall wall;
       ASSERT_TRUE(opened.wallFile
                       ->change(wall,
-                               [](Wall& now) {
+                               [](board::Wall& now) {
                                  now.wallCount = 0;
                                  return true;
                                })
@@ -558,3 +560,5 @@ TEST_F(PointTest, APollCalledOffLeavesTheRestListedForTheNextRun) {
   EXPECT_EQ(wallTexts().size(), 5u);
   EXPECT_TRUE(fs::is_empty(dir_.path() / "pkt"));
 }
+
+}  // namespace ftn

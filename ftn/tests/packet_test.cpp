@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace ftn {
+
 namespace {
 
 const FtnAddress kPoint{21, 1, 101, 1};
@@ -191,3 +193,5 @@ TEST(Packet, TossedMessagesWithSeenByAndPathAreRead) {
   ASSERT_EQ(read.lines.size(), 1u) << read.error;
   EXPECT_EQ(read.lines[0].text, "hi");
 }
+
+}  // namespace ftn

@@ -9,6 +9,8 @@
 #include "ftn/address.h"
 #include "ftn/net_settings.h"
 
+namespace ftn {
+
 inline const FtnAddress kTestPoint{21, 1, 101, 1};
 inline const FtnAddress kTestBoard{21, 1, 101, 0};
 
@@ -28,3 +30,5 @@ inline NetSettings testPointSettings(const std::filesystem::path& dir, const std
   settings.mainZone = 21;
   return settings;
 }
+
+}  // namespace ftn

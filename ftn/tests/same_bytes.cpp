@@ -16,13 +16,13 @@
 
 namespace {
 
-const FtnAddress kBoard{21, 1, 101, 0};
-const FtnAddress kPoint{21, 1, 101, 1};
+const ftn::FtnAddress kBoard{21, 1, 101, 0};
+const ftn::FtnAddress kPoint{21, 1, 101, 1};
 const char kArea[] = "MURIVEX.WALL";
 
 // CP437 beyond ASCII in both fields: the bytes must come through as they are.
-std::vector<NetLine> sampleLines() {
-  std::vector<NetLine> lines(2);
+std::vector<ftn::NetLine> sampleLines() {
+  std::vector<ftn::NetLine> lines(2);
   lines[0].text = "Caf\x82 at the Rusty Modem \xb0\xb1\xb2";
   lines[0].author = "J\x81rgen";
   lines[0].time = 1700000000;
@@ -42,22 +42,22 @@ int fault(const std::string& why) {
 }
 
 int write(const std::string& dir) {
-  std::vector<NetLine> lines = sampleLines();
-  std::vector<uint8_t> bytes =
-      writePacket(PacketEnds{kBoard, kPoint, "doorB1"}, kArea, "Board B", lines, 1700000100);
+  std::vector<ftn::NetLine> lines = sampleLines();
+  std::vector<uint8_t> bytes = ftn::writePacket(ftn::PacketEnds{kBoard, kPoint, "doorB1"}, kArea,
+                                                "Board B", lines, 1700000100);
   std::ofstream packet(dir + "/SAME.PKT", std::ios::binary);
   packet.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
   if (!packet.flush()) return fault("cannot write " + dir + "/SAME.PKT");
-  OpenedWall opened = WallFile::open(dir + "/WALL");
+  board::OpenedWall opened = board::WallFile::open(dir + "/WALL");
   if (!opened.wallFile) return fault(opened.status.detail);
-  Wall wall;
-  WallStatus saved = opened.wallFile->change(wall, [&lines](Wall& now) {
-    for (const NetLine& line : lines) {
-      WallEntry& entry = now.wallEntries[now.wallCount++];
-      entry = WallEntry{};
-      line.text.copy(entry.text, kWallTextLimit);
-      line.author.copy(entry.author, kWallAuthorLimit);
-      setEntryTime(entry, line.time);
+  board::Wall wall;
+  board::WallStatus saved = opened.wallFile->change(wall, [&lines](board::Wall& now) {
+    for (const ftn::NetLine& line : lines) {
+      board::WallEntry& entry = now.wallEntries[now.wallCount++];
+      entry = board::WallEntry{};
+      line.text.copy(entry.text, board::kWallTextLimit);
+      line.author.copy(entry.author, board::kWallAuthorLimit);
+      board::setEntryTime(entry, line.time);
       entry.templateIndex = line.templateIndex;
     }
     return true;
@@ -68,23 +68,23 @@ int write(const std::string& dir) {
 int read(const std::string& dir) {
   std::ifstream packet(dir + "/SAME.PKT", std::ios::binary);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(packet), {}};
-  PacketRead got =
-      readPacket(bytes.data(), bytes.size(), PacketEnds{kBoard, kPoint, "doorB1"}, kArea);
-  if (got.fault != PacketFault::kNone) return fault("the packet: " + got.error);
-  for (const NetLine& line : got.lines) {
+  ftn::PacketRead got =
+      readPacket(bytes.data(), bytes.size(), ftn::PacketEnds{kBoard, kPoint, "doorB1"}, kArea);
+  if (got.fault != ftn::PacketFault::kNone) return fault("the packet: " + got.error);
+  for (const ftn::NetLine& line : got.lines) {
     std::printf("packet %s|%s|%s|%u|%d|%s\n", line.msgid.c_str(), line.author.c_str(),
                 line.text.c_str(), static_cast<unsigned>(line.time), line.templateIndex,
                 line.boardName.c_str());
   }
-  OpenedWall opened = WallFile::open(dir + "/WALL");
+  board::OpenedWall opened = board::WallFile::open(dir + "/WALL");
   if (!opened.wallFile) return fault(opened.status.detail);
-  Wall wall;
-  WallStatus loaded = opened.wallFile->load(wall);
+  board::Wall wall;
+  board::WallStatus loaded = opened.wallFile->load(wall);
   if (!loaded.ok) return fault(loaded.detail);
   for (int i = 0; i < wall.wallCount; ++i) {
-    const WallEntry& entry = wall.wallEntries[i];
+    const board::WallEntry& entry = wall.wallEntries[i];
     std::printf("wall %s|%s|%lld|%d\n", entry.text, entry.author,
-                static_cast<long long>(entryTime(entry)), entry.templateIndex);
+                static_cast<long long>(board::entryTime(entry)), entry.templateIndex);
   }
   return 0;
 }

@@ -19,6 +19,8 @@
 #include "point_settings.h"
 #include "testing/scratch_dir.h"
 
+namespace ftn {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -72,16 +74,16 @@ class WallNetworkTest : public ::testing::Test {
     std::ofstream(base + ".hlo", std::ios::app) << "^" << path << "\n";
   }
 
-  std::vector<WallEntry> wall() {
-    std::vector<WallEntry> entries;
+  std::vector<board::WallEntry> wall() {
+    std::vector<board::WallEntry> entries;
     std::ifstream file(module_ + ".DAT", std::ios::binary);
-    WallEntry entry;
+    board::WallEntry entry;
     while (file.read(reinterpret_cast<char*>(&entry), sizeof entry)) entries.push_back(entry);
     return entries;
   }
   std::vector<std::string> wallTexts() {
     std::vector<std::string> texts;
-    for (const WallEntry& e : wall()) texts.push_back(textOf(e));
+    for (const board::WallEntry& e : wall()) texts.push_back(textOf(e));
     return texts;
   }
   bool logHas(const std::string& text) const { return log_.find(text) != std::string::npos; }
@@ -115,11 +117,11 @@ TEST_F(WallNetworkTest, AMsgidArrivingAgainWithOtherContentIsLoggedAndTheFirstLi
 }
 
 TEST_F(WallNetworkTest, ALineUnderThisWallsAddressThatItDidNotSendIsDropped) {
-  WallEntry own;
+  board::WallEntry own;
   std::memset(&own, 0, sizeof own);
   std::strcpy(own.text, "posted here");
   std::strcpy(own.author, "Alice");
-  setEntryTime(own, 1000);
+  board::setEntryTime(own, 1000);
   {
     WallNetwork net(module_, settings_, [this](const std::string& l) { log_ += l + "\n"; });
     ASSERT_TRUE(net.open());
@@ -175,10 +177,10 @@ TEST_F(WallNetworkTest, ABoardsNameShowsOnlyForTheBoardItBelongsTo) {
   for (const Case& c : cases) lines.push_back(c.line);
   leave(lines);
   poll();
-  std::vector<WallEntry> entries = wall();
+  std::vector<board::WallEntry> entries = wall();
   ASSERT_EQ(entries.size(), std::size(cases));
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(authorOf(entries[i]), cases[i].shown) << textOf(entries[i]);
+    EXPECT_EQ(board::authorOf(entries[i]), cases[i].shown) << board::textOf(entries[i]);
   }
   EXPECT_TRUE(
       logHas("net: from 21:1/103.1, the board's name \"The Rusty Modem BBS\" is "
@@ -193,9 +195,9 @@ TEST_F(WallNetworkTest, ALineDatedAheadOfThisClockIsPlacedAsItArrives) {
          line("a minute fast", now + 60, "00000003")});
   poll();
   auto after = static_cast<uint32_t>(std::time(nullptr));
-  std::vector<WallEntry> entries = wall();
+  std::vector<board::WallEntry> entries = wall();
   ASSERT_EQ(entries.size(), 3u);
-  for (const WallEntry& e : entries) {
+  for (const board::WallEntry& e : entries) {
     auto when = static_cast<uint32_t>(entryTime(e));
     if (textOf(e) == "a minute fast") {
       EXPECT_EQ(when, now + 60);  // within the boards' clock margin: as sent
@@ -218,7 +220,7 @@ TEST_F(WallNetworkTest, ALineDatedAheadOfThisClockIsPlacedAsItArrives) {
   EXPECT_EQ(summary.duplicates, 2);
   EXPECT_FALSE(logHas("another time")) << log_;
   EXPECT_FALSE(logHas("dated")) << log_;  // said once, as they joined the wall
-  EXPECT_EQ(textOf(wall().back()), "newer here");
+  EXPECT_EQ(board::textOf(wall().back()), "newer here");
 }
 
 TEST_F(WallNetworkTest, TheHistoryHoldsAsShownOnlyTheLinesOnTheWall) {
@@ -248,7 +250,9 @@ TEST_F(WallNetworkTest, TheHistoryHoldsAsShownOnlyTheLinesOnTheWall) {
   sqlite3_close(db);
   std::vector<std::string> texts = wallTexts();
   EXPECT_EQ(shown, std::set<std::string>(texts.begin(), texts.end()));
-  EXPECT_EQ(shown.size(), std::size_t{kMaxWallEntries});
+  EXPECT_EQ(shown.size(), std::size_t{board::kMaxWallEntries});
   EXPECT_FALSE(shown.count("a0"));
   EXPECT_FALSE(shown.count("older than the wall"));
 }
+
+}  // namespace ftn

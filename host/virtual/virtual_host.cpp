@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+namespace vhost {
+
 namespace {
 
 // Thrown by a wait on an empty script; caught by run() alone.
@@ -13,13 +15,13 @@ struct ScriptRanOut {};
 VirtualHost::VirtualHost() {
   std::strcpy(user.name, "Test Caller");
   user.level = 65535;
-  user.flags = kUserFlagAnsi;
+  user.flags = host::kUserFlagAnsi;
 }
 
 VirtualHost::~VirtualHost() = default;
 
-void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& args) {
-  HostContext visit = context();
+void VirtualHost::run(host::ModuleMain moduleMain, const std::vector<std::string>& args) {
+  host::HostContext visit = context();
   std::vector<std::unique_ptr<char[]>> storage;
   std::vector<char*> argv;
   for (const auto& arg : args) {
@@ -30,7 +32,7 @@ void VirtualHost::run(ModuleMain moduleMain, const std::vector<std::string>& arg
   argv.push_back(nullptr);
   try {
     moduleMain(visit, static_cast<int>(args.size()), argv.data());
-  } catch (const HostExited&) {
+  } catch (const host::HostExited&) {
     exited_ = true;
   } catch (const ScriptRanOut&) {
     ranOut_ = true;
@@ -62,20 +64,20 @@ const VirtualHost::Cell& VirtualHost::cell(int column, int row) const {
 
 std::string VirtualHost::text(int column, int row, int length) const {
   std::string out;
-  for (int c = column; c < column + length && c <= kScreenColumns; ++c) {
+  for (int c = column; c < column + length && c <= templates::kScreenColumns; ++c) {
     out += static_cast<char>(cell(c, row).ch);
   }
   return out;
 }
 
 std::string VirtualHost::rowText(int row) const {
-  std::string out = text(1, row, kScreenColumns);
+  std::string out = text(1, row, templates::kScreenColumns);
   out.erase(out.find_last_not_of(' ') + 1);
   return out;
 }
 
 bool VirtualHost::writeCell(uint8_t ch) {
-  if (cursor_.placeCell() == ScreenCursor::Placement::kDropped) return false;
+  if (cursor_.placeCell() == templates::ScreenCursor::Placement::kDropped) return false;
   cells_[cursor_.row - 1][cursor_.column - 1] = Cell{ch, color_};
   cursor_.advance();
   return true;
@@ -88,7 +90,7 @@ void VirtualHost::eraseBack() {
     --cursor_.column;
   } else if (cursor_.row > 1) {
     --cursor_.row;
-    cursor_.column = kScreenColumns;
+    cursor_.column = templates::kScreenColumns;
   } else {
     return;
   }
@@ -99,18 +101,18 @@ void VirtualHost::clearScreen() {
   for (auto& row : cells_) {
     for (auto& c : row) c = Cell{};
   }
-  cursor_ = ScreenCursor{};
+  cursor_ = templates::ScreenCursor{};
   ++clears_;
 }
 
 void VirtualHost::print(const char* text, std::size_t length) {
-  walkPrintText(
+  templates::walkPrintText(
       text, length, [this](uint8_t attribute) { color_ = attribute; },
       [this](uint8_t ch) { writeCell(ch); }, [this] { return cursor_.column; });
 }
 
 void VirtualHost::putString(const char* text) {
-  walkPutString(
+  host::walkPutString(
       text, [this] { clearScreen(); }, [this](uint8_t ch) { writeCell(ch); });
 }
 
@@ -127,7 +129,7 @@ void VirtualHost::gotoXY(int16_t column, int16_t row) {
 }
 
 void VirtualHost::clearEol() {
-  for (int c = cursor_.column; c <= kScreenColumns; ++c) {
+  for (int c = cursor_.column; c <= templates::kScreenColumns; ++c) {
     cells_[cursor_.row - 1][c - 1] = Cell{' ', color_};
   }
 }
@@ -141,19 +143,19 @@ term::Key VirtualHost::nextKey() {
   // The script's end, or the hang-up, is a quiet moment: a sequence begun is
   // complete as it stands.
   if (auto key = decoder_.flush()) return *key;
-  if (next_ >= hangUpAt_) throw HostCallerGone{};
+  if (next_ >= hangUpAt_) throw host::HostCallerGone{};
   throw ScriptRanOut{};
 }
 
 char VirtualHost::waitKey(const char* keys) {
   if (onWait) onWait(*this);
-  return waitForKey(keys, [this] { return nextKey(); });
+  return host::waitForKey(keys, [this] { return nextKey(); });
 }
 
 void VirtualHost::input(char* buffer, uint16_t limit, int mode) {
   if (onWait) onWait(*this);
-  LineInput line(buffer, limit, mode);
-  LineEcho echo;
+  host::LineInput line(buffer, limit, mode);
+  host::LineEcho echo;
   while (echo.feed(
       line, nextKey(), [this](uint8_t ch) { return writeCell(ch); }, [this] { eraseBack(); })) {
   }
@@ -171,3 +173,5 @@ void VirtualHost::pause(int32_t milliseconds) {
 int VirtualHost::exit() {
   return 0;
 }
+
+}  // namespace vhost

@@ -18,7 +18,9 @@
 #include "host/host_kit.h"
 #include "term/keys.h"
 
-class VirtualHost : public Host {
+namespace vhost {
+
+class VirtualHost : public host::Host {
  public:
   struct Cell {
     uint8_t ch = ' ';
@@ -30,17 +32,19 @@ class VirtualHost : public Host {
 
   // ---- the session ----------------------------------------------------------
   // The caller's record and the host data that run() hands the module.
-  UserRecord user{};
+  host::UserRecord user{};
   std::string systemDirectory = ".";
   int16_t node = 1;
   int32_t lineSpeed = 115200;
 
   // A context on this host of the data above, for a test that calls the
   // module's pieces itself.
-  HostContext context() { return HostContext{*this, user, node, systemDirectory, lineSpeed}; }
+  host::HostContext context() {
+    return host::HostContext{*this, user, node, systemDirectory, lineSpeed};
+  }
   // Calls the module's main with a fresh context() and these arguments
   // (args[0] is argv[0]) and returns when it returns or ends through hostExit.
-  void run(ModuleMain moduleMain, const std::vector<std::string>& args);
+  void run(host::ModuleMain moduleMain, const std::vector<std::string>& args);
   bool exitedThroughHost() const { return exited_; }
   // True when the module waited for a key after the script had run out.
   bool scriptRanOut() const { return ranOut_; }
@@ -98,8 +102,8 @@ class VirtualHost : public Host {
   term::Key nextKey();
   void clearScreen();
 
-  Cell cells_[kScreenRows][kScreenColumns];
-  ScreenCursor cursor_;
+  Cell cells_[templates::kScreenRows][templates::kScreenColumns];
+  templates::ScreenCursor cursor_;
   uint8_t color_ = 0x07;
   int clears_ = 0;
   std::string pending_;
@@ -112,3 +116,5 @@ class VirtualHost : public Host {
   bool ranOut_ = false;
   std::size_t unread_ = 0;
 };
+
+}  // namespace vhost

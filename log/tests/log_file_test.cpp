@@ -12,6 +12,8 @@
 
 #include "testing/scratch_dir.h"
 
+namespace logs {
+
 namespace {
 
 std::tm sampleTime() {
@@ -160,3 +162,5 @@ TEST(HostLogTest, AppendsLineByLineToAFileOfMode0644) {
 }
 
 }  // namespace
+
+}  // namespace logs

@@ -8,6 +8,8 @@
 
 #include "wall_fixture.h"
 
+namespace wall {
+
 namespace {
 
 class ActivityTest : public WallTest {
@@ -77,3 +79,5 @@ TEST_F(ActivityTest, VisitGoesOnWhenTheFileCannotBeMade) {
 }
 
 }  // namespace
+
+}  // namespace wall

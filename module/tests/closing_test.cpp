@@ -8,19 +8,23 @@
 #include "module/screens.h"
 #include "wall_fixture.h"
 
+namespace wall {
+
 namespace {
 
 const std::string kFarewell = "Thank you for using Murivex v1.01";
 
 class ClosingTest : public ::testing::Test {
  protected:
-  VirtualHost host;
-  HostContext context = host.context();
+  vhost::VirtualHost host;
+  host::HostContext context = host.context();
 };
 
 TEST_F(ClosingTest, FarewellFlashesInFivePassesAndEndsDarkGrey) {
   std::vector<uint8_t> passes;
-  host.onPause = [&](const VirtualHost& h, int32_t) { passes.push_back(h.cell(19, 12).attribute); };
+  host.onPause = [&](const vhost::VirtualHost& h, int32_t) {
+    passes.push_back(h.cell(19, 12).attribute);
+  };
   context.lineSpeed = 96000;
   showClosingScreen(context);
   EXPECT_EQ(passes, (std::vector<uint8_t>{0x08, 0x07, 0x0F, 0x07, 0x08}));
@@ -35,11 +39,11 @@ TEST_F(ClosingTest, SweepPlaysOnlyAboveTheLineSpeedGate) {
     bool sweeps;
   } cases[] = {{96000, false}, {96001, true}, {131072, true}, {-1, false}, {INT32_MIN, false}};
   for (const auto& c : cases) {
-    VirtualHost fresh;
+    vhost::VirtualHost fresh;
     fresh.lineSpeed = c.lineSpeed;
-    HostContext onFresh = fresh.context();
+    host::HostContext onFresh = fresh.context();
     showClosingScreen(onFresh);
-    bool swept = fresh.rowText(23) == std::string(7, ' ') + std::string(makersNotice);
+    bool swept = fresh.rowText(23) == std::string(7, ' ') + std::string(board::makersNotice);
     EXPECT_EQ(swept, c.sweeps) << c.lineSpeed;
     EXPECT_EQ(fresh.pauses().size() > 5, c.sweeps) << c.lineSpeed;
   }
@@ -47,7 +51,7 @@ TEST_F(ClosingTest, SweepPlaysOnlyAboveTheLineSpeedGate) {
 
 TEST_F(ClosingTest, GlowMovesRightAndLeavesEveryCharacterDarkGrey) {
   std::vector<std::vector<uint8_t>> frames;
-  host.onPause = [&](const VirtualHost& h, int32_t ms) {
+  host.onPause = [&](const vhost::VirtualHost& h, int32_t ms) {
     EXPECT_EQ(ms, 5);
     std::vector<uint8_t> frame;
     for (int c = 8; c < 13; ++c) frame.push_back(h.cell(c, 23).attribute);
@@ -64,8 +68,8 @@ TEST_F(ClosingTest, GlowMovesRightAndLeavesEveryCharacterDarkGrey) {
 
 TEST_F(ClosingTest, ShortTextsShowNoGlow) {
   for (const char* text : {"abc", "ab", ""}) {
-    VirtualHost fresh;
-    HostContext onFresh = fresh.context();
+    vhost::VirtualHost fresh;
+    host::HostContext onFresh = fresh.context();
     sweepText(onFresh, text, 8, 23, kSweepPause);
     EXPECT_TRUE(fresh.pauses().empty()) << text;
     EXPECT_EQ(fresh.rowText(23), std::string(text[0] ? 7 : 0, ' ') + text);
@@ -76,3 +80,5 @@ TEST_F(ClosingTest, ShortTextsShowNoGlow) {
 }
 
 }  // namespace
+
+}  // namespace wall

@@ -14,10 +14,12 @@
 #include "board/wall_file.h"
 #include "wall_fixture.h"
 
+namespace wall {
+
 namespace {
 
-std::vector<WallEntry> wallOf(const std::string& word, int count) {
-  std::vector<WallEntry> out;
+std::vector<board::WallEntry> wallOf(const std::string& word, int count) {
+  std::vector<board::WallEntry> out;
   for (int i = 0; i < count; ++i) out.push_back(makeEntry(word + " " + std::to_string(i)));
   return out;
 }
@@ -64,7 +66,7 @@ TEST_F(FaultsTest, FullDiskKeepsThePreviousWallAndSaysSo) {
   writeWall(wall);
   fillUp();
   std::string menuRow;
-  lookAtWait(3, [&](const VirtualHost& h) { menuRow = promptRowAndBelow(h); });
+  lookAtWait(3, [&](const vhost::VirtualHost& h) { menuRow = promptRowAndBelow(h); });
   host.type("D9\rQ");
   visit();
   EXPECT_EQ(menuRow, "File IO error writing record '0'|");
@@ -75,12 +77,12 @@ TEST_F(FaultsTest, WriterKilledAtAnyMomentLeavesTheOldOrTheNewWall) {
   auto before = wallOf("before", 9);
   auto after = wallOf("after", 7);
   std::string beforeBytes = bytesOf(before), afterBytes = bytesOf(after);
-  auto wallOf9 = [](const std::vector<WallEntry>& entries) {
-    Wall wall;
+  auto wallOf9 = [](const std::vector<board::WallEntry>& entries) {
+    board::Wall wall;
     for (const auto& e : entries) appendEntry(wall, e);
     return wall;
   };
-  Wall beforeWall = wallOf9(before), afterWall = wallOf9(after);
+  board::Wall beforeWall = wallOf9(before), afterWall = wallOf9(after);
   std::mt19937 random(20261223);
   constexpr int kTrials = 300;
   int sawBefore = 0, sawAfter = 0;
@@ -96,7 +98,7 @@ TEST_F(FaultsTest, WriterKilledAtAnyMomentLeavesTheOldOrTheNewWall) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       close(ready[0]);
-      OpenedWall opened = WallFile::open(modulePath());
+      board::OpenedWall opened = board::WallFile::open(modulePath());
       if (!opened.wallFile) _exit(1);
       if (write(ready[1], "r", 1) != 1) _exit(1);
       for (;;) {
@@ -136,11 +138,11 @@ TEST_F(FaultsTest, ReadOnlyDirectoryKeepsTheVisitGoing) {
   if (pid == 0) {
     close(report[0]);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    VirtualHost node;
+    vhost::VirtualHost node;
     node.systemDirectory = dir;
     node.type("Aread-only\r\r\r");
     std::string seen;
-    atWait(node, 5, [&](const VirtualHost& h) { seen = h.rowText(4); });
+    atWait(node, 5, [&](const vhost::VirtualHost& h) { seen = h.rowText(4); });
     node.type("Q");
     node.run(moduleMain, {modulePath()});
     seen += "|" + std::to_string(access((dir + "/USERDOES.1").c_str(), F_OK) == 0);
@@ -175,7 +177,7 @@ TEST_F(FaultsTest, ALockLeftByRootStillLetsTheBoardsUserSave) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    VirtualHost node;
+    vhost::VirtualHost node;
     node.systemDirectory = dir;
     node.type("Aby the board's user\r\r\rQ");
     node.run(moduleMain, {modulePath()});
@@ -186,8 +188,10 @@ TEST_F(FaultsTest, ALockLeftByRootStillLetsTheBoardsUserSave) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
   std::string saved = readFile(wallPath());
-  EXPECT_EQ(saved.size(), 2 * sizeof(WallEntry));
+  EXPECT_EQ(saved.size(), 2 * sizeof(board::WallEntry));
   EXPECT_NE(saved.find("by the board's user"), std::string::npos);
 }
 
 }  // namespace
+
+}  // namespace wall

@@ -9,6 +9,8 @@
 #include "host/host.h"
 #include "host/virtual/virtual_host.h"
 
+namespace wall {
+
 namespace {
 
 TEST(HostEdgesTest, TabsStopAtTheirStopAndAtTheBottomRightCorner) {
@@ -26,14 +28,14 @@ TEST(HostEdgesTest, TabsStopAtTheirStopAndAtTheBottomRightCorner) {
       {80, 25, 80, 25},
   };
   for (const auto& c : cases) {
-    VirtualHost screen;
-    HostContext context = screen.context();
-    hostGotoXY(context, static_cast<int16_t>(c.column), static_cast<int16_t>(c.row));
-    hostPrintf(context, "\t");
+    vhost::VirtualHost screen;
+    host::HostContext context = screen.context();
+    host::hostGotoXY(context, static_cast<int16_t>(c.column), static_cast<int16_t>(c.row));
+    host::hostPrintf(context, "\t");
     EXPECT_EQ(screen.cursorColumn(), c.endColumn) << c.column << "," << c.row;
     EXPECT_EQ(screen.cursorRow(), c.endRow) << c.column << "," << c.row;
 
-    TerminalScreen terminal(false);
+    door::TerminalScreen terminal(false);
     terminal.gotoXY(c.column, c.row);
     terminal.print("\t", 1);
     EXPECT_EQ(terminal.column(), c.endColumn) << c.column << "," << c.row;
@@ -43,7 +45,7 @@ TEST(HostEdgesTest, TabsStopAtTheirStopAndAtTheBottomRightCorner) {
 
 // The one placement rule every host and encoder writes its cells by.
 TEST(HostEdgesTest, ACellGoesAtTheCursorOnTheNextRowOrNowhere) {
-  using Placement = ScreenCursor::Placement;
+  using Placement = templates::ScreenCursor::Placement;
   struct Case {
     int column, row;
     Placement placement;
@@ -55,7 +57,7 @@ TEST(HostEdgesTest, ACellGoesAtTheCursorOnTheNextRowOrNowhere) {
       {81, 25, Placement::kDropped, 81, 25},
   };
   for (const auto& c : cases) {
-    ScreenCursor cursor{c.column, c.row};
+    templates::ScreenCursor cursor{c.column, c.row};
     EXPECT_EQ(cursor.placeCell(), c.placement) << c.column << "," << c.row;
     EXPECT_EQ(cursor.column, c.endColumn) << c.column << "," << c.row;
     EXPECT_EQ(cursor.row, c.endRow) << c.column << "," << c.row;
@@ -69,7 +71,7 @@ TEST(HostEdgesTest, APlacedCursorIsClampedOntoTheScreen) {
       {0, 0, 1, 1}, {-5, 30, 1, 25}, {81, 26, 80, 25}, {40, 12, 40, 12}, {80, 25, 80, 25},
   };
   for (const auto& c : cases) {
-    ScreenCursor cursor;
+    templates::ScreenCursor cursor;
     cursor.place(c.column, c.row);
     EXPECT_EQ(cursor.column, c.endColumn) << c.column << "," << c.row;
     EXPECT_EQ(cursor.row, c.endRow) << c.column << "," << c.row;
@@ -77,10 +79,10 @@ TEST(HostEdgesTest, APlacedCursorIsClampedOntoTheScreen) {
 }
 
 TEST(HostEdgesTest, TextPastTheRowGoesOnBelowButNeverScrolls) {
-  VirtualHost screen;
-  HostContext context = screen.context();
-  hostGotoXY(context, 76, 24);
-  hostPrintf(context, "abcdefghijklmnopqrstuvwxyz");
+  vhost::VirtualHost screen;
+  host::HostContext context = screen.context();
+  host::hostGotoXY(context, 76, 24);
+  host::hostPrintf(context, "abcdefghijklmnopqrstuvwxyz");
   EXPECT_EQ(screen.text(76, 24, 5), "abcde");
   EXPECT_EQ(screen.rowText(25), "fghijklmnopqrstuvwxyz");
   hostGotoXY(context, 70, 25);
@@ -90,3 +92,5 @@ TEST(HostEdgesTest, TextPastTheRowGoesOnBelowButNeverScrolls) {
 }
 
 }  // namespace
+
+}  // namespace wall

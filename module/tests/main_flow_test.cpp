@@ -5,6 +5,8 @@
 
 #include "wall_fixture.h"
 
+namespace wall {
+
 namespace {
 
 const char kLevelZeroWarning[] = "Warning: the delete level is 0, so every caller may delete lines";
@@ -50,14 +52,14 @@ TEST_F(MainFlowTest, StartUpFailuresLogTheirReasonPrintOneLineAndEndTheModule) {
   };
   for (const auto& c : cases) {
     if (c.removeTemplates) std::filesystem::remove(templatePath());
-    VirtualHost fresh;
+    vhost::VirtualHost fresh;
     fresh.systemDirectory = dir;
     fresh.run(moduleMain, {c.modulePath});
     EXPECT_TRUE(fresh.exitedThroughHost()) << c.name;
     EXPECT_EQ(fresh.rowText(1) + fresh.rowText(2), c.message) << c.name;
     EXPECT_EQ(fresh.logLines(), std::vector<std::string>{c.logLine}) << c.name;
     EXPECT_FALSE(std::filesystem::exists(activityFile())) << c.name;
-    EXPECT_EQ(fresh.user.flags, kUserFlagAnsi | kUserFlagInModule) << c.name;
+    EXPECT_EQ(fresh.user.flags, host::kUserFlagAnsi | host::kUserFlagInModule) << c.name;
   }
   // The wall file is opened first, so it exists, empty, when the templates are missing.
   EXPECT_TRUE(std::filesystem::exists(wallPath()));
@@ -67,7 +69,7 @@ TEST_F(MainFlowTest, StartUpFailuresLogTheirReasonPrintOneLineAndEndTheModule) {
 TEST_F(MainFlowTest, OnlyTheFiveCommandKeysDoAnything) {
   writeWall({makeEntry("kept")});
   std::vector<std::string> screens;
-  host.onWait = [&](const VirtualHost& h) {
+  host.onWait = [&](const vhost::VirtualHost& h) {
     screens.push_back(h.rowText(4) + "|" + h.rowText(24));
   };
   // Unknown keys, a cursor key and lower-case r: only r redraws.
@@ -110,10 +112,10 @@ TEST_F(MainFlowTest, OptionsSwitchOffTheLogAndTheActivityFile) {
   };
   for (const auto& c : cases) {
     writeFile(activityFile(), "left by another program");
-    VirtualHost fresh;
+    vhost::VirtualHost fresh;
     fresh.systemDirectory = dir;
     bool activityDuringVisit = false;
-    fresh.onWait = [&](const VirtualHost&) {
+    fresh.onWait = [&](const vhost::VirtualHost&) {
       activityDuringVisit =
           readFile(activityFile()) == std::string("Murivex v1.01\0\0\0\0\0\0\0\0\0", 22);
     };
@@ -148,13 +150,13 @@ TEST_F(MainFlowTest, CallerGoneAtAnyPromptLeavesWithoutSavingHalfAnEntry) {
       {"template choice", "Aa whole line\rme\r"},
       {"delete number", "D"},
   };
-  auto wall = std::vector<WallEntry>{makeEntry("one"), makeEntry("two")};
+  auto wall = std::vector<board::WallEntry>{makeEntry("one"), makeEntry("two")};
   for (const auto& c : cases) {
     writeWall(wall);
-    VirtualHost fresh;
+    vhost::VirtualHost fresh;
     fresh.systemDirectory = dir;
     bool activityDuringVisit = false;
-    fresh.onWait = [&](const VirtualHost&) {
+    fresh.onWait = [&](const vhost::VirtualHost&) {
       activityDuringVisit = std::filesystem::exists(activityFile());
     };
     fresh.type(c.typed);
@@ -185,7 +187,7 @@ TEST_F(MainFlowTest, AddsAndDeletesAreLoggedWhateverTheLogOptions) {
   };
   for (const auto& c : cases) {
     writeWall({makeEntry("old words", "Alice")});
-    VirtualHost fresh;
+    vhost::VirtualHost fresh;
     fresh.systemDirectory = dir;
     fresh.user.level = 32000;
     fresh.type("Anew words\rme\r2\r");  // number 1 is now the new line, 2 the old
@@ -203,7 +205,7 @@ TEST_F(MainFlowTest, AddsAndDeletesAreLoggedWhateverTheLogOptions) {
 TEST_F(MainFlowTest, RedrawShowsTheWallFileAsItIsNow) {
   writeWall({makeEntry("one")});
   std::vector<std::string> seen;
-  host.onWait = [&](const VirtualHost& h) {
+  host.onWait = [&](const vhost::VirtualHost& h) {
     seen.push_back(h.rowText(4) + "|" + h.rowText(6));
     // Between the first screen and R, another node adds a line and then the
     // sysop's tool takes the first one away.
@@ -225,3 +227,5 @@ TEST_F(MainFlowTest, NameWithoutTerminatorIsCutAtItsField) {
 }
 
 }  // namespace
+
+}  // namespace wall

@@ -18,12 +18,14 @@
 #include "ftn/packet.h"
 #include "wall_fixture.h"
 
+namespace wall {
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const FtnAddress kPoint{21, 1, 101, 1};
-const FtnAddress kBoard{21, 1, 101, 0};
+const ftn::FtnAddress kPoint{21, 1, 101, 1};
+const ftn::FtnAddress kBoard{21, 1, 101, 0};
 
 // Another node's write transaction on the network state, held until it goes.
 class HeldState {
@@ -63,24 +65,24 @@ class NetworkFeedTest : public WallTest {
 
   // A packet from the board to the point, one message a line, listed in the
   // point's flow file as the tosser lists it.
-  void leavePacket(const std::vector<NetLine>& lines, const std::string& name) {
-    auto bytes = writePacket(PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL", "Board B", lines,
-                             1700000000);
+  void leavePacket(const std::vector<ftn::NetLine>& lines, const std::string& name) {
+    auto bytes = ftn::writePacket(ftn::PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL",
+                                  "Board B", lines, 1700000000);
     std::string path = dir + "/pkt/" + name;
     writeFile(path, std::string(bytes.begin(), bytes.end()));
-    std::string base = pointFlowBase(dir + "/out", 21, kPoint);
+    std::string base = ftn::pointFlowBase(dir + "/out", 21, kPoint);
     fs::create_directories(fs::path(base).parent_path());
     std::ofstream(base + ".hlo", std::ios::app) << "^" << path << "\n";
   }
-  static NetLine line(const std::string& text, const std::string& author, uint32_t time,
-                      int serial) {
-    NetLine l;
+  static ftn::NetLine line(const std::string& text, const std::string& author, uint32_t time,
+                           int serial) {
+    ftn::NetLine l;
     l.text = text;
     l.author = author;
     l.time = time;
     l.templateIndex = 1;
     l.msgid = "21:1/102.1 0000000" + std::to_string(serial);
-    l.from = FtnAddress{21, 1, 102, 1};
+    l.from = ftn::FtnAddress{21, 1, 102, 1};
     l.boardName = "Board B";
     return l;
   }
@@ -97,7 +99,7 @@ class NetworkFeedTest : public WallTest {
   }
   std::vector<std::string> wallTexts() const {
     std::vector<std::string> texts;
-    for (const WallEntry& e : wallOnDisk()) texts.push_back(textOf(e));
+    for (const board::WallEntry& e : wallOnDisk()) texts.push_back(textOf(e));
     return texts;
   }
   std::vector<fs::path> packetsIn(const std::string& where) const {
@@ -108,7 +110,7 @@ class NetworkFeedTest : public WallTest {
   }
   int queued() {
     std::string error;
-    auto state = NetState::open(modulePath() + ".SQLITE", error);
+    auto state = ftn::NetState::open(modulePath() + ".SQLITE", error);
     return state ? state->queuedCount() : -1;
   }
 };
@@ -123,7 +125,7 @@ TEST_F(NetworkFeedTest, ALineTheInboundCannotTakeStaysOnTheWallIsQueuedAndGoesOu
   host.typeLine("posted while the board is down");
   host.typeLine("Bob");
   host.typeLine("2");
-  lookAtWait(5, [&](const VirtualHost&) { shown = screen(); });
+  lookAtWait(5, [&](const vhost::VirtualHost&) { shown = screen(); });
   host.type("Q");
   visit();
   EXPECT_NE(shown.find("posted while the board is down"), std::string::npos) << shown;
@@ -143,9 +145,9 @@ TEST_F(NetworkFeedTest, ALineTheInboundCannotTakeStaysOnTheWallIsQueuedAndGoesOu
   ASSERT_EQ(packets.size(), 1u);
   std::ifstream file(packets[0], std::ios::binary);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-  PacketRead read =
-      readPacket(bytes.data(), bytes.size(), PacketEnds{kPoint, kBoard, "doorB1"}, "MURIVEX.WALL");
-  ASSERT_EQ(read.fault, PacketFault::kNone) << read.error;
+  ftn::PacketRead read = ftn::readPacket(bytes.data(), bytes.size(),
+                                         ftn::PacketEnds{kPoint, kBoard, "doorB1"}, "MURIVEX.WALL");
+  ASSERT_EQ(read.fault, ftn::PacketFault::kNone) << read.error;
   ASSERT_EQ(read.lines.size(), 1u);
   EXPECT_EQ(read.lines[0].text, "posted while the board is down");
   EXPECT_EQ(read.lines[0].author, "Bob");
@@ -169,7 +171,7 @@ TEST_F(NetworkFeedTest, PacketsForThePointShowAtTheStartAndOnRedraw) {
   writeFile(modulePath() + ".CFG", "export = wall.txt\n");
   leavePacket({line("from the other board", "Carol", 1700000000, 1)}, "00000001.pkt");
   std::string first, afterRedraw, exportAtFirst;
-  host.onWait = [&, waits = 0](const VirtualHost&) mutable {
+  host.onWait = [&, waits = 0](const vhost::VirtualHost&) mutable {
     if (++waits == 1) {
       first = screen();
       exportAtFirst = readFile(dir + "/wall.txt");
@@ -204,7 +206,7 @@ TEST_F(NetworkFeedTest, TheSysopsRulesKeepIncomingLinesOffTheWallAndTheLogSaysWh
        line("a fine line", "Dave", 1700000003, 4)},
       "00000001.pkt");
   std::string shown;
-  lookAtWait(1, [&](const VirtualHost&) { shown = screen(); });
+  lookAtWait(1, [&](const vhost::VirtualHost&) { shown = screen(); });
   host.type("Q");
   visit();
   EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "a fine line"}));
@@ -241,7 +243,7 @@ TEST_F(NetworkFeedTest, AWrongSettingsFileLeavesTheWallLocalAndSaysSo) {
 TEST_F(NetworkFeedTest, AnOutboundHeldByTheTosserWaitsForTheNextVisit) {
   writeWall({makeEntry("a local line", "Ann", 1600000000)});
   leavePacket({line("held back a while", "Carol", 1700000000, 1)}, "00000001.pkt");
-  std::string busy = pointFlowBase(dir + "/out", 21, kPoint) + ".bsy";
+  std::string busy = ftn::pointFlowBase(dir + "/out", 21, kPoint) + ".bsy";
   writeFile(busy, std::to_string(::getpid()) + " tosser\n");  // a live holder
   host.type("A");
   host.typeLine("added all the same");
@@ -267,10 +269,10 @@ TEST_F(NetworkFeedTest, AnOutboundHeldByTheTosserWaitsForTheNextVisit) {
 TEST_F(NetworkFeedTest, ACallersNewLineStaysOnTheWallWhenNewerLinesArriveInTheVisit) {
   auto now = static_cast<uint32_t>(std::time(nullptr));
   std::string afterRedraw;
-  host.onWait = [&, waits = 0](const VirtualHost&) mutable {
+  host.onWait = [&, waits = 0](const vhost::VirtualHost&) mutable {
     if (++waits == 1) {
-      std::vector<NetLine> newer;
-      for (int i = 0; i < kMaxWallEntries; ++i) {
+      std::vector<ftn::NetLine> newer;
+      for (int i = 0; i < board::kMaxWallEntries; ++i) {
         newer.push_back(line("newer line " + std::to_string(i), "Carol", now + 10 + i, i + 1));
       }
       leavePacket(newer, "00000001.pkt");
@@ -286,7 +288,7 @@ TEST_F(NetworkFeedTest, ACallersNewLineStaysOnTheWallWhenNewerLinesArriveInTheVi
   host.type("RQ");
   visit();
   std::vector<std::string> texts = wallTexts();
-  ASSERT_EQ(texts.size(), std::size_t{kMaxWallEntries});
+  ASSERT_EQ(texts.size(), std::size_t{board::kMaxWallEntries});
   EXPECT_EQ(texts[0], "my own line");
   EXPECT_NE(afterRedraw.find("my own line"), std::string::npos) << afterRedraw;
   EXPECT_EQ(texts.back(), "newer line 8");
@@ -362,8 +364,8 @@ TEST_F(NetworkFeedTest, ALineAddedWhileTheStateIsUnusableGoesOutOnceTheStateIsMe
     ASSERT_EQ(packets.size(), 1u) << log();
     std::ifstream file(packets[0], std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-    PacketRead read = readPacket(bytes.data(), bytes.size(), PacketEnds{kPoint, kBoard, "doorB1"},
-                                 "MURIVEX.WALL");
+    ftn::PacketRead read = ftn::readPacket(
+        bytes.data(), bytes.size(), ftn::PacketEnds{kPoint, kBoard, "doorB1"}, "MURIVEX.WALL");
     ASSERT_EQ(read.lines.size(), 1u) << read.error;
     EXPECT_EQ(read.lines[0].text, std::string("added with the state ") + c.name);
     EXPECT_EQ(read.lines[0].author, "Bob");
@@ -382,7 +384,7 @@ TEST_F(NetworkFeedTest, WithTheStateLockedTheVisitShowsTheWallAndLeavesThePacket
   auto holder = std::make_unique<HeldState>(modulePath() + ".SQLITE");
   ASSERT_TRUE(holder->ok());
   std::string shown;
-  lookAtWait(1, [&](const VirtualHost&) { shown = screen(); });
+  lookAtWait(1, [&](const vhost::VirtualHost&) { shown = screen(); });
   host.type("Q");
   visit();
   // Drawn while the other node still holds the state, after one short wait on it.
@@ -406,7 +408,7 @@ TEST_F(NetworkFeedTest, ACallerWhoHangsUpEndsTheNetworksWorkAndTheVisitAtOnce) {
                 "0000000" + std::to_string(i) + ".pkt");
   host.hangUp();
   int waits = 0;
-  host.onWait = [&](const VirtualHost&) { ++waits; };
+  host.onWait = [&](const vhost::VirtualHost&) { ++waits; };
   host.run(moduleMain, {modulePath()});
   host.onWait = nullptr;
   EXPECT_NE(screen().find("a local line"), std::string::npos) << screen();
@@ -419,3 +421,5 @@ TEST_F(NetworkFeedTest, ACallerWhoHangsUpEndsTheNetworksWorkAndTheVisitAtOnce) {
   visit();
   EXPECT_EQ(wallTexts().size(), 6u);
 }
+
+}  // namespace wall

@@ -14,10 +14,12 @@
 #include "board/wall_file.h"
 #include "wall_fixture.h"
 
+namespace wall {
+
 namespace {
 
 // A visit that waits a tenth of a second for the lock.
-void shortLockWait(HostContext& context, int argc, char** argv) {
+void shortLockWait(host::HostContext& context, int argc, char** argv) {
   VisitSettings settings;
   settings.lockWaitMilliseconds = 100;
   moduleMainWith(context, argc, argv, settings);
@@ -32,12 +34,12 @@ class NodesTest : public WallTest {
   // One visit that adds text; gives the first two wall rows after the redraw
   // and the prompt rows.
   std::vector<std::string> addLine(const std::string& text, int node = 1,
-                                   ModuleMain visitMain = moduleMain) {
-    VirtualHost node_host;
+                                   host::ModuleMain visitMain = moduleMain) {
+    vhost::VirtualHost node_host;
     node_host.systemDirectory = dir;
     node_host.node = static_cast<int16_t>(node);
     std::vector<std::string> after;
-    atWait(node_host, 5, [&](const VirtualHost& h) {
+    atWait(node_host, 5, [&](const vhost::VirtualHost& h) {
       after = {h.rowText(4), h.rowText(6), promptRowAndBelow(h)};
     });
     node_host.type("A");
@@ -77,8 +79,8 @@ TEST_F(NodesTest, EightNodesAddingAtOnceLoseNoLine) {
   int running = kNodes;
   while (running > 0) {
     std::string bytes = readFile(wallPath());
-    EXPECT_EQ(bytes.size() % sizeof(WallEntry), 0u);
-    EXPECT_LE(bytes.size(), 9 * sizeof(WallEntry));
+    EXPECT_EQ(bytes.size() % sizeof(board::WallEntry), 0u);
+    EXPECT_LE(bytes.size(), 9 * sizeof(board::WallEntry));
     running = 0;
     for (int p = 0; p < kNodes; ++p) {
       if (statuses[p] == -1 && waitpid(children[p], &statuses[p], WNOHANG) == 0) {
@@ -122,11 +124,11 @@ TEST_F(NodesTest, EightNodesAddingAtOnceLoseNoLine) {
 
 TEST_F(NodesTest, DeleteKnowsTheEntryByItsRecordWhileAnotherNodeAdds) {
   writeWall({makeEntry("one"), makeEntry("two"), makeEntry("three")});
-  VirtualHost deleter;
+  vhost::VirtualHost deleter;
   deleter.systemDirectory = dir;
   std::vector<std::string> after;
   int waits = 0;
-  deleter.onWait = [&](const VirtualHost& h) {
+  deleter.onWait = [&](const vhost::VirtualHost& h) {
     ++waits;
     if (waits == 2) {
       // The caller is typing the number; another node adds a line meanwhile.
@@ -147,16 +149,17 @@ TEST_F(NodesTest, DeleteKnowsTheEntryByItsRecordWhileAnotherNodeAdds) {
 }
 
 TEST_F(NodesTest, KilledLockHolderLeavesNoStaleLockAndAWholeFile) {
-  auto wall = std::vector<WallEntry>{makeEntry("old one"), makeEntry("old two")};
+  auto wall = std::vector<board::WallEntry>{makeEntry("old one"), makeEntry("old two")};
   writeWall(wall);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    OpenedWall opened = WallFile::open(modulePath());
+    board::OpenedWall opened = board::WallFile::open(modulePath());
     if (!opened.wallFile) _exit(1);
     opened.wallFile->whileLocked = [] { raise(SIGSTOP); };
-    Wall mine;
-    opened.wallFile->change(mine, [](Wall& now) { return appendEntry(now, makeEntry("never")); });
+    board::Wall mine;
+    opened.wallFile->change(
+        mine, [](board::Wall& now) { return board::appendEntry(now, makeEntry("never")); });
     _exit(0);
   }
   int status = 0;
@@ -179,7 +182,7 @@ TEST_F(NodesTest, KilledLockHolderLeavesNoStaleLockAndAWholeFile) {
 }
 
 TEST_F(NodesTest, LockNotHadShowsTheWallAsItIsWithTheSaveMessage) {
-  auto wall = std::vector<WallEntry>{makeEntry("one"), makeEntry("two")};
+  auto wall = std::vector<board::WallEntry>{makeEntry("one"), makeEntry("two")};
   writeWall(wall);
   int holder = open((wallPath() + ".LCK").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
@@ -190,7 +193,8 @@ TEST_F(NodesTest, LockNotHadShowsTheWallAsItIsWithTheSaveMessage) {
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 
   std::string menuRow;
-  lookAtWait(3, [&](const VirtualHost& h) { menuRow = promptRowAndBelow(h) + h.rowText(4); });
+  lookAtWait(3,
+             [&](const vhost::VirtualHost& h) { menuRow = promptRowAndBelow(h) + h.rowText(4); });
   host.type("D1\rQ");
   moduleEntry = shortLockWait;
   visit();
@@ -211,10 +215,10 @@ TEST_F(NodesTest, TwoNodesOfOneCallerKeepTheDayLimit) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      VirtualHost node;
+      vhost::VirtualHost node;
       node.systemDirectory = dir;
       node.node = static_cast<int16_t>(p + 1);
-      node.onWait = [&, waits = 0](const VirtualHost&) mutable {
+      node.onWait = [&, waits = 0](const vhost::VirtualHost&) mutable {
         // At the line's prompt: past the first look, each waits for the other.
         if (++waits != 2) return;
         std::ofstream(dir + "/ready." + std::to_string(p)).put('x');
@@ -247,3 +251,5 @@ TEST_F(NodesTest, TwoNodesOfOneCallerKeepTheDayLimit) {
 }
 
 }  // namespace
+
+}  // namespace wall

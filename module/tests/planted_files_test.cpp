@@ -11,6 +11,8 @@
 
 #include "wall_fixture.h"
 
+namespace wall {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,7 +54,7 @@ TEST_F(PlantedFilesTest, FifosAsDataFilesNeverHoldTheStart) {
     writeTemplates({makeTemplate({0x0E})});
     fs::remove(c.fifo);
     ASSERT_EQ(mkfifo(c.fifo.c_str(), 0666), 0);
-    VirtualHost fresh;
+    vhost::VirtualHost fresh;
     fresh.systemDirectory = dir;
     fresh.run(moduleMain, {modulePath()});
     EXPECT_TRUE(fresh.exitedThroughHost()) << c.fifo;
@@ -91,7 +93,7 @@ TEST_F(PlantedFilesTest, FirstVisitsStartedTogetherWriteTheStarterOnce) {
         close(gate[1]);
         char go;
         if (read(gate[0], &go, 1) < 0) _exit(3);
-        VirtualHost node;
+        vhost::VirtualHost node;
         node.systemDirectory = dir;
         node.node = static_cast<int16_t>(n + 1);
         node.type("Q");
@@ -107,7 +109,7 @@ TEST_F(PlantedFilesTest, FirstVisitsStartedTogetherWriteTheStarterOnce) {
       waitpid(pid, &status, 0);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    ASSERT_EQ(readFile(wallPath()).size(), sizeof(WallEntry)) << "round " << round;
+    ASSERT_EQ(readFile(wallPath()).size(), sizeof(board::WallEntry)) << "round " << round;
   }
 }
 
@@ -128,3 +130,5 @@ TEST_F(PlantedFilesTest, PosterFileLinkIsNeverWrittenThroughAndTheLineIsSaved) {
 }
 
 }  // namespace
+
+}  // namespace wall

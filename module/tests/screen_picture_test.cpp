@@ -13,20 +13,22 @@
 #include "host/virtual/virtual_host.h"
 #include "module/screens.h"
 
+namespace wall {
+
 namespace {
 
 // Both pens take the same calls: the host's free functions, or a picture.
 struct HostPen {
-  HostContext& context;
+  host::HostContext& context;
   void moveTo(int column, int row) {
-    hostGotoXY(context, static_cast<int16_t>(column), static_cast<int16_t>(row));
+    host::hostGotoXY(context, static_cast<int16_t>(column), static_cast<int16_t>(row));
   }
-  void setColor(uint8_t attribute) { hostSetColor(context, attribute); }
+  void setColor(uint8_t attribute) { host::hostSetColor(context, attribute); }
   void print(const std::string& text) {
-    hostPrintf(context, "%.*s", static_cast<int>(text.size()), text.data());
+    host::hostPrintf(context, "%.*s", static_cast<int>(text.size()), text.data());
   }
-  void put(uint8_t ch) { hostPutChar(context, static_cast<char>(ch)); }
-  void clearToEnd() { hostClearEol(context); }
+  void put(uint8_t ch) { host::hostPutChar(context, static_cast<char>(ch)); }
+  void clearToEnd() { host::hostClearEol(context); }
 };
 
 // A run of output calls from seed, at the screen's edges as often as in its
@@ -68,16 +70,16 @@ void scribble(Pen& pen, unsigned seed) {
 }
 
 // The screen both hosts held before: a colourful scribble of its own.
-void underlay(VirtualHost& host) {
-  HostContext context = host.context();
-  hostPutString(context, "\f");
+void underlay(vhost::VirtualHost& host) {
+  host::HostContext context = host.context();
+  host::hostPutString(context, "\f");
   HostPen pen{context};
   scribble(pen, 99);
 }
 
-std::string firstDifference(const VirtualHost& a, const VirtualHost& b) {
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenColumns; ++c) {
+std::string firstDifference(const vhost::VirtualHost& a, const vhost::VirtualHost& b) {
+  for (int r = 1; r <= templates::kScreenRows; ++r) {
+    for (int c = 1; c <= templates::kScreenColumns; ++c) {
       if (!(a.cell(c, r) == b.cell(c, r)))
         return "cell " + std::to_string(c) + "," + std::to_string(r);
     }
@@ -90,22 +92,22 @@ std::string firstDifference(const VirtualHost& a, const VirtualHost& b) {
 TEST(ScreenPictureTest, PresentedPictureShowsWhatTheCallsShow) {
   for (bool clear : {true, false}) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
-      VirtualHost direct;
-      VirtualHost presented;
+      vhost::VirtualHost direct;
+      vhost::VirtualHost presented;
       underlay(direct);
       underlay(presented);
 
-      HostContext onDirect = direct.context();
-      if (clear) hostPutString(onDirect, "\f");
+      host::HostContext onDirect = direct.context();
+      if (clear) host::hostPutString(onDirect, "\f");
       // Where a picture begins: home, in light grey.
-      hostGotoXY(onDirect, 1, 1);
-      hostSetColor(onDirect, 0x07);
+      host::hostGotoXY(onDirect, 1, 1);
+      host::hostSetColor(onDirect, 0x07);
       HostPen pen{onDirect};
       scribble(pen, seed);
 
-      ScreenPicture picture;
+      templates::ScreenPicture picture;
       scribble(picture, seed);
-      HostContext onPresented = presented.context();
+      host::HostContext onPresented = presented.context();
       presentPicture(onPresented, picture, clear);
 
       ASSERT_EQ(firstDifference(direct, presented), "")
@@ -115,3 +117,5 @@ TEST(ScreenPictureTest, PresentedPictureShowsWhatTheCallsShow) {
 }
 
 }  // namespace
+
+}  // namespace wall

@@ -5,6 +5,8 @@
 
 #include "wall_fixture.h"
 
+namespace wall {
+
 namespace {
 
 const std::string kRule(77, '\xC4');
@@ -22,7 +24,7 @@ class ScreensTest : public WallTest {
   // the first key is awaited.
   std::vector<std::string> firstScreen() {
     std::vector<std::string> seen;
-    host.onWait = [&](const VirtualHost& h) {
+    host.onWait = [&](const vhost::VirtualHost& h) {
       if (seen.empty()) {
         for (int r = 1; r <= 25; ++r) seen.push_back(h.rowText(r));
       }
@@ -39,7 +41,7 @@ TEST_F(ScreensTest, EmptyWallShowsTheFrameAndItsMessage) {
   // An empty file gets the starter, so make the wall empty by deleting it.
   host.type("D1\r");
   std::vector<std::string> seen;
-  host.onWait = [&](const VirtualHost& h) {
+  host.onWait = [&](const vhost::VirtualHost& h) {
     seen.clear();
     for (int r = 1; r <= 25; ++r) seen.push_back(h.rowText(r));
   };
@@ -56,7 +58,7 @@ TEST_F(ScreensTest, EmptyWallShowsTheFrameAndItsMessage) {
 
 TEST_F(ScreensTest, FrameColoursComeFromTheHostColourCodes) {
   writeTemplates({makeTemplate({0x0E})});
-  host.onWait = [&](const VirtualHost& h) {
+  host.onWait = [&](const vhost::VirtualHost& h) {
     EXPECT_EQ(h.cell(1, 1).attribute, 0x0E);   // name: code 3
     EXPECT_EQ(h.cell(9, 1).attribute, 0x09);   // version: code 1
     EXPECT_EQ(h.cell(15, 1).attribute, 0x0F);  // notice: code 7
@@ -77,7 +79,7 @@ TEST_F(ScreensTest, FrameColoursComeFromTheHostColourCodes) {
 
 TEST_F(ScreensTest, FullWallIsNewestFirstWithAuthorsAndDates) {
   writeTemplates({makeTemplate({0x0E})});
-  std::vector<WallEntry> entries;
+  std::vector<board::WallEntry> entries;
   for (int i = 1; i <= 9; ++i) {
     entries.push_back(makeEntry("line " + std::to_string(i), "writer " + std::to_string(i),
                                 kMarch1st0905 + 86400 * i));
@@ -109,7 +111,7 @@ TEST_F(ScreensTest, FullWallIsNewestFirstWithAuthorsAndDates) {
 TEST_F(ScreensTest, EntryRowsUseTheirColours) {
   writeTemplates({makeTemplate({0x0E}), makeTemplate({0x1F, 0x2E})});
   writeWall({makeEntry("ab", "me", kMarch1st0905, 1)});
-  host.onWait = [&](const VirtualHost& h) {
+  host.onWait = [&](const vhost::VirtualHost& h) {
     EXPECT_EQ(h.cell(2, 4).attribute, 0x0C);  // the running number
     EXPECT_EQ(h.cell(5, 4).attribute, 0x0C);
     EXPECT_EQ(h.cell(6, 4).attribute, 0x1F);  // the text in its template
@@ -123,7 +125,7 @@ TEST_F(ScreensTest, EntryRowsUseTheirColours) {
 
 TEST_F(ScreensTest, FieldsWithoutTerminatorAreCutAtTheirEnd) {
   writeTemplates({makeTemplate({0x0E})});
-  WallEntry e = makeEntry("");
+  board::WallEntry e = makeEntry("");
   std::memset(e.text, 'T', sizeof e.text);
   std::memset(e.author, 'A', sizeof e.author);
   writeWall({e});
@@ -133,11 +135,11 @@ TEST_F(ScreensTest, FieldsWithoutTerminatorAreCutAtTheirEnd) {
 }
 
 TEST_F(ScreensTest, ChooserListsEveryTemplateWithItsSample) {
-  std::vector<ColorTemplate> templates;
+  std::vector<templates::ColorTemplate> templates;
   for (int i = 0; i < 18; ++i) templates.push_back(makeTemplate({static_cast<uint8_t>(i + 1)}));
   writeTemplates(templates);
   std::vector<std::string> seen;
-  host.onWait = [&](const VirtualHost& h) {
+  host.onWait = [&](const vhost::VirtualHost& h) {
     if (h.rowText(24).find("Select") == std::string::npos) return;
     for (int r = 1; r <= 25; ++r) seen.push_back(h.rowText(r));
     EXPECT_EQ(h.cell(6, 21).attribute, 18);  // template 18's sample
@@ -159,3 +161,5 @@ TEST_F(ScreensTest, ChooserListsEveryTemplateWithItsSample) {
 }
 
 }  // namespace
+
+}  // namespace wall

@@ -10,21 +10,23 @@
 
 #include "testing/scratch_dir.h"
 
+namespace wall {
+
 namespace fs = std::filesystem;
 
 class SettingsFileTest : public ::testing::Test {
  protected:
   // Writes the file and reads it back.
-  SettingsRead write(const std::string& text) {
+  board::SettingsRead write(const std::string& text) {
     std::ofstream(path_, std::ios::binary) << text;
-    return readSettingsFile(path_);
+    return board::readSettingsFile(path_);
   }
   ScratchDir scratch_{"settings_file"};
   std::string path_ = (scratch_.path() / "WALL.CFG").string();
 };
 
 TEST_F(SettingsFileTest, ReadsKeysValuesAndListsSkippingComments) {
-  SettingsRead r = write(
+  board::SettingsRead r = write(
       "# the wall's settings\r\n"
       "\n"
       "  max-lines-per-visit =  2 \r\n"
@@ -46,7 +48,7 @@ TEST_F(SettingsFileTest, ReadsKeysValuesAndListsSkippingComments) {
 }
 
 TEST_F(SettingsFileTest, AMissingFileIsNoSettingsAndNoError) {
-  SettingsRead r = readSettingsFile(path_);
+  board::SettingsRead r = board::readSettingsFile(path_);
   EXPECT_FALSE(r.present);
   EXPECT_EQ(r.error, "");
   EXPECT_TRUE(r.settings.empty());
@@ -64,15 +66,15 @@ TEST_F(SettingsFileTest, AWrongLineIsNamedAndLeftOffTheOthersCount) {
       {"refuse = \"a\" b", "line 2: refuse: text after the closing quote"},
   };
   for (const Case& c : cases) {
-    SettingsRead r = write("export = a\n" + c.line + "\nexport = b\n");
+    board::SettingsRead r = write("export = a\n" + c.line + "\nexport = b\n");
     EXPECT_TRUE(r.present);
     EXPECT_EQ(r.error, "");
     ASSERT_EQ(r.faults.size(), 1u) << c.line;
-    EXPECT_EQ(describeFault(r.faults[0]), c.fault);
+    EXPECT_EQ(board::describeFault(r.faults[0]), c.fault);
     ASSERT_EQ(r.settings.size(), 2u) << c.line;
     EXPECT_EQ(r.settings[1].value, "b");
   }
-  SettingsRead huge = write(std::string(70 * 1024, '#'));
+  board::SettingsRead huge = write(std::string(70 * 1024, '#'));
   EXPECT_NE(huge.error.find("longer than 64 KiB"), std::string::npos) << huge.error;
 }
 
@@ -92,7 +94,7 @@ TEST_F(SettingsFileTest, KeysInAnyCaseCommentsAfterAValueAndQuotedValues) {
       {"refuse = \"\"", "refuse", ""},
   };
   for (const Case& c : cases) {
-    SettingsRead r = write(std::string(c.line) + "\n");
+    board::SettingsRead r = write(std::string(c.line) + "\n");
     EXPECT_TRUE(r.faults.empty()) << c.line;
     ASSERT_EQ(r.settings.size(), 1u) << c.line;
     EXPECT_EQ(r.settings[0].key, c.key) << c.line;
@@ -112,24 +114,28 @@ TEST(SettingsKeys, AnUnknownKeyIsNamedWithTheOneMeantWhenItIsClose) {
       {"colour", "unknown key 'colour'"},
   };
   for (const Case& c : cases) {
-    std::vector<SettingFault> faults = unknownKeyFaults({{c.key, "x", 7}}, kWallSettingsKeys);
+    std::vector<board::SettingFault> faults =
+        board::unknownKeyFaults({{c.key, "x", 7}}, board::kWallSettingsKeys);
     ASSERT_EQ(faults.size(), 1u);
-    EXPECT_EQ(describeFault(faults[0]), std::string("line 7: ") + c.text);
+    EXPECT_EQ(board::describeFault(faults[0]), std::string("line 7: ") + c.text);
   }
-  EXPECT_TRUE(unknownKeyFaults({{"refuse", "x", 1}}, kWallSettingsKeys).empty());
+  EXPECT_TRUE(board::unknownKeyFaults({{"refuse", "x", 1}}, board::kWallSettingsKeys).empty());
 }
 
 TEST_F(SettingsFileTest, ALinkOrAFifoIsRefusedWithoutBlocking) {
   fs::path target = scratch_.path() / "elsewhere";
   std::ofstream(target) << "export = /etc/passwd\n";
   fs::create_symlink(target, path_);
-  SettingsRead linked = readSettingsFile(path_);
+  board::SettingsRead linked = board::readSettingsFile(path_);
   EXPECT_TRUE(linked.present);
   EXPECT_TRUE(linked.settings.empty());
   EXPECT_NE(linked.error, "");
 
   fs::remove(path_);
   ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-  SettingsRead fifo = readSettingsFile(path_);  // would block for ever on a plain open
+  board::SettingsRead fifo =
+      board::readSettingsFile(path_);  // would block for ever on a plain open
   EXPECT_NE(fifo.error.find("not a regular file"), std::string::npos) << fifo.error;
 }
+
+}  // namespace wall

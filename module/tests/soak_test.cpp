@@ -6,6 +6,8 @@
 
 #include "wall_fixture.h"
 
+namespace wall {
+
 namespace {
 
 class SoakTest : public WallTest {};
@@ -23,7 +25,7 @@ std::string randomLine(std::mt19937& random, int longest) {
 }
 
 TEST_F(SoakTest, ThousandRandomVisitsLeaveAWholeWall) {
-  std::vector<ColorTemplate> templates;
+  std::vector<templates::ColorTemplate> templates;
   for (int i = 0; i < 5; ++i) {
     templates.push_back(makeTemplate({static_cast<uint8_t>(0x10 * i + 9), 0x0E, 0x4F},
                                      static_cast<uint8_t>(i % 2)));
@@ -32,7 +34,7 @@ TEST_F(SoakTest, ThousandRandomVisitsLeaveAWholeWall) {
   std::mt19937 random(1223);
   static const char* kKeys[] = {"A", "D", "R", "x", "\x1b[A", "a", "d"};
   for (int visitNumber = 0; visitNumber < 1000; ++visitNumber) {
-    VirtualHost node;
+    vhost::VirtualHost node;
     node.systemDirectory = dir;
     node.user.level = static_cast<uint16_t>(std::uniform_int_distribution<int>(0, 65535)(random));
     int commands = std::uniform_int_distribution<int>(0, 6)(random);
@@ -56,9 +58,9 @@ TEST_F(SoakTest, ThousandRandomVisitsLeaveAWholeWall) {
     ASSERT_FALSE(node.exitedThroughHost()) << "visit " << visitNumber;
 
     std::string bytes = readFile(wallPath());
-    ASSERT_EQ(bytes.size() % sizeof(WallEntry), 0u) << "visit " << visitNumber;
-    ASSERT_LE(bytes.size(), 9 * sizeof(WallEntry)) << "visit " << visitNumber;
-    for (const WallEntry& e : wallOnDisk()) {
+    ASSERT_EQ(bytes.size() % sizeof(board::WallEntry), 0u) << "visit " << visitNumber;
+    ASSERT_LE(bytes.size(), 9 * sizeof(board::WallEntry)) << "visit " << visitNumber;
+    for (const board::WallEntry& e : wallOnDisk()) {
       std::size_t text = strnlen(e.text, sizeof e.text);
       ASSERT_LT(text, sizeof e.text) << "visit " << visitNumber;
       ASSERT_LT(strnlen(e.author, sizeof e.author), sizeof e.author) << "visit " << visitNumber;
@@ -73,3 +75,5 @@ TEST_F(SoakTest, ThousandRandomVisitsLeaveAWholeWall) {
 }
 
 }  // namespace
+
+}  // namespace wall

@@ -6,6 +6,8 @@
 #include "module/color_templates.h"
 #include "wall_fixture.h"
 
+namespace wall {
+
 namespace {
 
 constexpr uint8_t X = 0x1A, Y = 0x2B, Z = 0x4E;  // three colours no screen uses otherwise
@@ -14,23 +16,23 @@ constexpr uint8_t kBefore = 0x05;                // the colour current when pain
 // Paints text at column 1 of row 1 and gives the attribute of each cell written.
 class PaintTest : public ::testing::Test {
  protected:
-  void loadTable(const std::vector<ColorTemplate>& table) {
+  void loadTable(const std::vector<templates::ColorTemplate>& table) {
     templates.templateCount = static_cast<int16_t>(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) templates.templateTable[i] = table[i];
   }
 
   std::vector<uint8_t> paint(const char* text, int16_t index, int cells) {
-    hostGotoXY(context, 1, 1);
-    hostSetColor(context, kBefore);
+    host::hostGotoXY(context, 1, 1);
+    host::hostSetColor(context, kBefore);
     renderTemplateText(context, templates, text, index);
     std::vector<uint8_t> out;
     for (int c = 1; c <= cells; ++c) out.push_back(host.cell(c, 1).attribute);
     return out;
   }
 
-  VirtualHost host;
-  HostContext context = host.context();
-  TemplateSet templates;
+  vhost::VirtualHost host;
+  host::HostContext context = host.context();
+  board::TemplateSet templates;
 };
 
 // Expands "XYZ Z" into attributes.
@@ -45,7 +47,7 @@ std::vector<uint8_t> colours(const std::string& letters) {
   return out;
 }
 
-ColorTemplate makeTemplateFor(uint8_t restart) {
+templates::ColorTemplate makeTemplateFor(uint8_t restart) {
   return makeTemplate({X, Y, Z}, restart);
 }
 
@@ -88,13 +90,13 @@ TEST_F(PaintTest, OneColourTemplateWritesTheTextUnchanged) {
   renderTemplateText(context, templates, "", 0);
   EXPECT_EQ(host.currentColor(), X);
   loadTable({makeTemplate({Y, Z})});
-  hostSetColor(context, kBefore);
+  host::hostSetColor(context, kBefore);
   renderTemplateText(context, templates, "", 0);
   EXPECT_EQ(host.currentColor(), kBefore);
 }
 
 TEST_F(PaintTest, IndexOutOfRangeIsBroughtIntoTheTable) {
-  std::vector<ColorTemplate> five;
+  std::vector<templates::ColorTemplate> five;
   for (uint8_t c = 1; c <= 5; ++c) five.push_back(makeTemplate({c}));
   loadTable(five);
   EXPECT_EQ(paint("x", 25, 1)[0], 5);  // past the end: the last template
@@ -103,7 +105,7 @@ TEST_F(PaintTest, IndexOutOfRangeIsBroughtIntoTheTable) {
 }
 
 TEST_F(PaintTest, LongWordWithRestartKeepsTheLastColour) {
-  ColorTemplate t{};
+  templates::ColorTemplate t{};
   t.count = 49;
   t.restart = 1;
   for (int i = 0; i < 49; ++i) t.colors[i] = static_cast<uint8_t>(0x10 + i);
@@ -116,10 +118,10 @@ TEST_F(PaintTest, RecordsTheEditorNeverWritesStayInsideTheirColours) {
   // A count beyond the 50 slots runs through the 50 and starts over; a count
   // of 0 or below paints in the first colour. Colour 50 of the record is the
   // byte the next record begins with, so a reader past the slots shows it.
-  ColorTemplate wide{};
+  templates::ColorTemplate wide{};
   wide.count = 127;
   for (int i = 0; i < 50; ++i) wide.colors[i] = static_cast<uint8_t>(0x20 + i);
-  ColorTemplate next = makeTemplate({0x7F});
+  templates::ColorTemplate next = makeTemplate({0x7F});
   loadTable({wide, next});
   auto cells = paint(std::string(52, 'w').c_str(), 0, 52);
   EXPECT_EQ(cells[49], 0x20 + 49);
@@ -127,7 +129,7 @@ TEST_F(PaintTest, RecordsTheEditorNeverWritesStayInsideTheirColours) {
   EXPECT_EQ(cells[51], 0x21);
 
   for (int8_t count : {int8_t{0}, int8_t{-5}}) {
-    ColorTemplate odd = makeTemplate({X, Y});
+    templates::ColorTemplate odd = makeTemplate({X, Y});
     odd.count = count;
     loadTable({odd});
     EXPECT_EQ(paint("ab", 0, 2), colours("XX")) << "count " << int{count};
@@ -152,16 +154,17 @@ TEST_F(TemplateFileTest, LoadsAtMostEighteenWholeRecords) {
     int loaded;
   } cases[] = {{0, 0, 0}, {0, 51, 0}, {3, 10, 3}, {18, 0, 18}, {20, 0, 18}};
   for (const auto& c : cases) {
-    std::vector<ColorTemplate> templates(static_cast<std::size_t>(c.records), makeTemplate({0x0E}));
+    std::vector<templates::ColorTemplate> templates(static_cast<std::size_t>(c.records),
+                                                    makeTemplate({0x0E}));
     writeFile(templatePath(), bytesOf(templates) + std::string(c.strayBytes, '\x02'));
     std::filesystem::remove(wallPath());
-    VirtualHost fresh;
+    vhost::VirtualHost fresh;
     fresh.systemDirectory = dir;
     fresh.type("A");
     fresh.typeLine("line");
     fresh.typeLine("");
     bool chooserSeen = false;
-    fresh.onWait = [&](const VirtualHost& h) {
+    fresh.onWait = [&](const vhost::VirtualHost& h) {
       if (h.rowText(24).find("Select a color template") == std::string::npos) return;
       chooserSeen = true;
       int rowsShown = 0;
@@ -180,8 +183,8 @@ TEST_F(TemplateFileTest, ReadErrorGivesItsMessageAndKeepsTheFileOpen) {
   std::filesystem::create_directory(templatePath());
   std::FILE* file = std::fopen(templatePath().c_str(), "rb");
   ASSERT_NE(file, nullptr);
-  TemplateSet templates;
-  EXPECT_EQ(loadTemplates(file, templates), "File IO error reading record '0'");
+  board::TemplateSet templates;
+  EXPECT_EQ(board::loadTemplates(file, templates), "File IO error reading record '0'");
   EXPECT_EQ(templates.templateCount, 0);
   // The file is the caller's to close: still open.
   EXPECT_EQ(std::fclose(file), 0);
@@ -196,3 +199,5 @@ TEST_F(TemplateFileTest, TemplateFileThatIsNoFileEndsTheStart) {
             "Could not locate data file '" + templatePath() + "'");
   EXPECT_FALSE(std::filesystem::exists(dir + "/USERDOES.1"));
 }
+
+}  // namespace wall

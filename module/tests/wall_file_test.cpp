@@ -13,17 +13,19 @@
 #include "board/posters.h"
 #include "wall_fixture.h"
 
+namespace wall {
+
 namespace {
 
 const char kStarterText[] = "AAAAAAAACK! You brute! Knock before entering a ladies room!";
 
-std::vector<WallEntry> numbered(int count) {
-  std::vector<WallEntry> out;
+std::vector<board::WallEntry> numbered(int count) {
+  std::vector<board::WallEntry> out;
   for (int i = 1; i <= count; ++i) out.push_back(makeEntry("line " + std::to_string(i)));
   return out;
 }
 
-std::vector<std::string> textsOf(const std::vector<WallEntry>& entries) {
+std::vector<std::string> textsOf(const std::vector<board::WallEntry>& entries) {
   std::vector<std::string> out;
   for (const auto& e : entries) out.emplace_back(e.text);
   return out;
@@ -38,7 +40,7 @@ class WallFileTest : public WallTest {
   // The number of entries shown on the first screen of a visit.
   int entriesShown() {
     int shown = -1;
-    host.onWait = [&](const VirtualHost& h) {
+    host.onWait = [&](const vhost::VirtualHost& h) {
       if (shown >= 0) return;
       shown = 0;
       for (int k = 1; k <= 9; ++k) shown += h.rowText(2 * k + 2).empty() ? 0 : 1;
@@ -61,7 +63,7 @@ TEST_F(WallFileTest, WallWithoutWholeRecordGetsTheStarter) {
     ASSERT_EQ(readFile(wallPath()).size(), 112u) << stray;
     EXPECT_STREQ(disk[0].text, kStarterText);
     EXPECT_STREQ(disk[0].author, "Screetching Witch");
-    EXPECT_GE(entryTime(disk[0]), before);
+    EXPECT_GE(board::entryTime(disk[0]), before);
   }
 }
 
@@ -92,7 +94,7 @@ TEST_F(WallFileTest, AddingPutsTheLineFirstAndTheOldestFallsOffAFullWall) {
     host.typeLine("2");
     std::string firstRow;
     // The wall after the add.
-    lookAtWait(5, [&](const VirtualHost& h) { firstRow = h.rowText(4); });
+    lookAtWait(5, [&](const vhost::VirtualHost& h) { firstRow = h.rowText(4); });
     host.type("Q");
     visit();
     auto disk = wallOnDisk();
@@ -111,7 +113,7 @@ TEST_F(WallFileTest, NothingTypedLeavesAFullWallAsItWas) {
   writeWall(wall);
   host.type("A\r");
   std::string menuAfter;
-  lookAtWait(3, [&](const VirtualHost& h) { menuAfter = h.rowText(24); });
+  lookAtWait(3, [&](const vhost::VirtualHost& h) { menuAfter = h.rowText(24); });
   host.type("Q");
   visit();
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
@@ -143,10 +145,10 @@ TEST_F(WallFileTest, WhoPostedIsKeptBesideTheWallForTheLinesOnIt) {
   writeWall({makeEntry("there before")});
   host.type("Ax\r\r\rQ");  // no signature
   visit();
-  ASSERT_EQ(readFile(wallPath()).size(), 2 * sizeof(WallEntry));
-  OpenedWall opened = WallFile::open(modulePath());
+  ASSERT_EQ(readFile(wallPath()).size(), 2 * sizeof(board::WallEntry));
+  board::OpenedWall opened = board::WallFile::open(modulePath());
   ASSERT_TRUE(opened.wallFile);
-  Wall wall;
+  board::Wall wall;
   ASSERT_TRUE(opened.wallFile->load(wall).ok);
   EXPECT_STREQ(wall.wallEntries[1].author, "Anonymous");
   EXPECT_EQ(opened.wallFile->postersOf(wall), (std::vector<std::string>{"", "Test Caller"}));
@@ -157,13 +159,13 @@ TEST_F(WallFileTest, WhoPostedIsKeptBesideTheWallForTheLinesOnIt) {
   EXPECT_NE(std::find(log.begin(), log.end(),
                       "Test Caller deleted \"x\" by Anonymous (posted by Test Caller)"),
             log.end());
-  PostersRead kept = readPosters(wallPath() + ".WHO");
+  board::PostersRead kept = board::readPosters(wallPath() + ".WHO");
   EXPECT_TRUE(kept.exists);
   EXPECT_TRUE(kept.posters.empty());
 }
 
 TEST_F(WallFileTest, TemplateChoiceIsBroughtIntoTheTable) {
-  std::vector<ColorTemplate> eighteen(18, makeTemplate({0x0E}));
+  std::vector<templates::ColorTemplate> eighteen(18, makeTemplate({0x0E}));
   struct Case {
     int templates;
     std::string answer;
@@ -172,7 +174,8 @@ TEST_F(WallFileTest, TemplateChoiceIsBroughtIntoTheTable) {
       {2, "", 0},     {2, "0", 0},    {2, "2", 1},    {2, "3", 0},    {2, "257", 0},
       {18, "18", 17}, {18, "258", 1}, {18, "130", 0}, {18, "1x5", 14} /* digits only: 15 */};
   for (const auto& c : cases) {
-    writeTemplates(std::vector<ColorTemplate>(eighteen.begin(), eighteen.begin() + c.templates));
+    writeTemplates(
+        std::vector<templates::ColorTemplate>(eighteen.begin(), eighteen.begin() + c.templates));
     writeWall({});
     host.type("Aline\r\r");
     host.typeLine(c.answer);
@@ -229,7 +232,7 @@ TEST_F(WallFileTest, CallersBelowTheLevelCannotDelete) {
     writeWall(wall);
     host.user.level = c.level;
     std::string promptRow;
-    host.onWait = [&](const VirtualHost& h) {
+    host.onWait = [&](const vhost::VirtualHost& h) {
       if (promptRow.empty())
         promptRow = "seen";
       else if (promptRow == "seen")
@@ -261,7 +264,7 @@ TEST_F(WallFileTest, FailedSaveShowsTheWallAsTheFileHoldsItAndSaysSoOnThePromptR
     auto wall = numbered(2);
     writeWall(wall);
     std::vector<std::string> after;
-    lookAtWait(c.waitAfter, [&](const VirtualHost& h) {
+    lookAtWait(c.waitAfter, [&](const vhost::VirtualHost& h) {
       after = {h.rowText(4), h.rowText(6), promptRowAndBelow(h)};
     });
     host.type(c.keys + "Q");
@@ -291,10 +294,10 @@ TEST_F(WallFileTest, WriteFailureLeavesThePreviousWallWhole) {
   getrlimit(RLIMIT_FSIZE, &old);
   std::string menuRow;
   int waits = 0;
-  host.onWait = [&](const VirtualHost& h) {
+  host.onWait = [&](const vhost::VirtualHost& h) {
     if (++waits == 1) {
       rlimit small = old;
-      small.rlim_cur = 2 * sizeof(WallEntry);
+      small.rlim_cur = 2 * sizeof(board::WallEntry);
       setrlimit(RLIMIT_FSIZE, &small);
     }
     if (waits == 3) menuRow = promptRowAndBelow(h) + "|" + h.rowText(4);
@@ -316,3 +319,5 @@ TEST_F(WallFileTest, WriteFailureLeavesThePreviousWallWhole) {
 }
 
 }  // namespace
+
+}  // namespace wall

@@ -21,10 +21,13 @@
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
+namespace wall {
+
 // ---- records and files ----
 
-inline ColorTemplate makeTemplate(std::initializer_list<uint8_t> colors, uint8_t restart = 0) {
-  ColorTemplate t{};
+inline templates::ColorTemplate makeTemplate(std::initializer_list<uint8_t> colors,
+                                             uint8_t restart = 0) {
+  templates::ColorTemplate t{};
   t.count = static_cast<int8_t>(colors.size());
   t.restart = restart;
   int i = 0;
@@ -32,13 +35,13 @@ inline ColorTemplate makeTemplate(std::initializer_list<uint8_t> colors, uint8_t
   return t;
 }
 
-inline WallEntry makeEntry(const std::string& text, const std::string& author = "Someone",
-                           std::time_t when = 826621500 /* 1996-03-12 09:05 UTC */,
-                           int8_t templateIndex = 0) {
-  WallEntry e{};
+inline board::WallEntry makeEntry(const std::string& text, const std::string& author = "Someone",
+                                  std::time_t when = 826621500 /* 1996-03-12 09:05 UTC */,
+                                  int8_t templateIndex = 0) {
+  board::WallEntry e{};
   text.copy(e.text, sizeof e.text - 1);
   author.copy(e.author, sizeof e.author - 1);
-  setEntryTime(e, when);
+  board::setEntryTime(e, when);
   e.templateIndex = templateIndex;
   return e;
 }
@@ -64,15 +67,15 @@ inline const std::string kWallMenu =
 
 // The prompt row and the bottom row, apart: a message that stands alone on the
 // prompt row leaves the bottom row empty.
-inline std::string promptRowAndBelow(const VirtualHost& h) {
+inline std::string promptRowAndBelow(const vhost::VirtualHost& h) {
   return h.rowText(24) + "|" + h.rowText(25);
 }
 
 // Has host call look at the nth time it waits for a key or a line, counted
 // from now; the other waits pass unseen.
 template <class Look>
-void atWait(VirtualHost& host, int n, Look look) {
-  host.onWait = [n, look, waits = 0](const VirtualHost& h) mutable {
+void atWait(vhost::VirtualHost& host, int n, Look look) {
+  host.onWait = [n, look, waits = 0](const vhost::VirtualHost& h) mutable {
     if (++waits == n) look(h);
   };
 }
@@ -88,17 +91,19 @@ class WallTest : public ::testing::Test {
   std::string wallPath() const { return modulePath() + ".DAT"; }
   std::string templatePath() const { return modulePath() + ".DEF"; }
 
-  void writeTemplates(const std::vector<ColorTemplate>& templates) {
+  void writeTemplates(const std::vector<templates::ColorTemplate>& templates) {
     writeFile(templatePath(), bytesOf(templates));
   }
-  void writeWall(const std::vector<WallEntry>& entries) { writeFile(wallPath(), bytesOf(entries)); }
+  void writeWall(const std::vector<board::WallEntry>& entries) {
+    writeFile(wallPath(), bytesOf(entries));
+  }
 
   // The records of the wall file as it is now.
-  std::vector<WallEntry> wallOnDisk() const {
+  std::vector<board::WallEntry> wallOnDisk() const {
     std::string bytes = readFile(wallPath());
-    std::vector<WallEntry> out(bytes.size() / sizeof(WallEntry));
+    std::vector<board::WallEntry> out(bytes.size() / sizeof(board::WallEntry));
     if (!out.empty())
-      bytes.copy(reinterpret_cast<char*>(out.data()), out.size() * sizeof(WallEntry));
+      bytes.copy(reinterpret_cast<char*>(out.data()), out.size() * sizeof(board::WallEntry));
     return out;
   }
 
@@ -135,7 +140,7 @@ class WallTest : public ::testing::Test {
 
   ScratchDir scratch_{"murivex-wall"};
   // The module's main that visit() runs.
-  ModuleMain moduleEntry = moduleMain;
+  host::ModuleMain moduleEntry = moduleMain;
   int waitsReached_ = 0;
   int waitsLookedAt_ = 0;
 
@@ -144,7 +149,7 @@ class WallTest : public ::testing::Test {
     arguments.insert(arguments.begin(), modulePath());
     waitsReached_ = 0;
     auto look = host.onWait;
-    host.onWait = [this, look](const VirtualHost& h) {
+    host.onWait = [this, look](const vhost::VirtualHost& h) {
       ++waitsReached_;
       if (look) look(h);
     };
@@ -155,7 +160,7 @@ class WallTest : public ::testing::Test {
 
  protected:
   std::string dir = scratch_.path().string();
-  VirtualHost host;
+  vhost::VirtualHost host;
 };
 
 // Compares a screen whole and prints both on a mismatch, row by row.
@@ -172,3 +177,5 @@ inline ::testing::AssertionResult screensMatch(const std::vector<std::string>& e
   }
   return failure;
 }
+
+}  // namespace wall

@@ -9,6 +9,8 @@
 
 #include "wall_fixture.h"
 
+namespace wall {
+
 namespace {
 
 class WallSettingsTest : public WallTest {
@@ -62,7 +64,7 @@ TEST_F(WallSettingsTest, LinesPerVisit) {
   settings("lines-per-visit = 1\n");
   typeAdd("the one line");
   host.type("A");  // refused before a line is asked for
-  lookAtWait(6, [](const VirtualHost& h) {
+  lookAtWait(6, [](const vhost::VirtualHost& h) {
     EXPECT_EQ(h.rowText(24), "That makes 1 line this visit, the most this wall takes.");
   });
   host.type("Q");
@@ -78,7 +80,7 @@ TEST_F(WallSettingsTest, LinesPerDayCountAcrossVisits) {
   visit();
   typeAdd("second");
   host.type("A");
-  lookAtWait(6, [](const VirtualHost& h) {
+  lookAtWait(6, [](const vhost::VirtualHost& h) {
     EXPECT_EQ(h.rowText(24),
               "That makes 2 lines today, the most this wall takes. Come back tomorrow!");
   });
@@ -91,7 +93,7 @@ TEST_F(WallSettingsTest, LinesPerDayCountAcrossVisits) {
 TEST_F(WallSettingsTest, ReadOnlyCallerAndRefusedLine) {
   settings("read-only = test caller\n");
   host.type("A");
-  lookAtWait(2, [](const VirtualHost& h) {
+  lookAtWait(2, [](const vhost::VirtualHost& h) {
     EXPECT_EQ(h.rowText(24), "Sorry, you may read this wall but not write on it.");
   });
   host.type("Q");
@@ -101,7 +103,8 @@ TEST_F(WallSettingsTest, ReadOnlyCallerAndRefusedLine) {
   settings("refuse = casino*\nrefuse-message = No adverts, please.\n");
   host.type("A");
   host.typeLine("Best CASINOS in town");  // refused once typed: no signature asked
-  lookAtWait(3, [](const VirtualHost& h) { EXPECT_EQ(h.rowText(24), "No adverts, please."); });
+  lookAtWait(3,
+             [](const vhost::VirtualHost& h) { EXPECT_EQ(h.rowText(24), "No adverts, please."); });
   host.type("Q");
   visit();
   EXPECT_EQ(wallOnDisk().size(), 1u);
@@ -114,7 +117,7 @@ TEST_F(WallSettingsTest, SignatureMeetsTheRefusePatterns) {
   host.type("A");
   host.typeLine("hi");
   host.typeLine("http://spam.example");  // refused once typed: no template asked
-  lookAtWait(4, [](const VirtualHost& h) {
+  lookAtWait(4, [](const vhost::VirtualHost& h) {
     EXPECT_EQ(h.rowText(24), "Sorry, that line is not allowed on this wall.");
   });
   host.type("Q");
@@ -147,7 +150,7 @@ TEST_F(WallSettingsTest, DayCountsThatAreNoRegularFileRefuseTheLine) {
     c.plant();
     std::size_t from = host.logLines().size();
     host.type("A");
-    lookAtWait(2, [](const VirtualHost& h) {
+    lookAtWait(2, [](const vhost::VirtualHost& h) {
       EXPECT_EQ(h.rowText(24), "Sorry, the wall takes no line just now.");
     });
     host.type("Q");
@@ -183,3 +186,5 @@ TEST_F(WallSettingsTest, MistakesInTheFileLeaveTheGoodLinesInForce) {
 }
 
 }  // namespace
+
+}  // namespace wall

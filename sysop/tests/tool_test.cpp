@@ -679,21 +679,21 @@ class PollTest : public ToolTest {
   }
   // A packet from the board for the point, listed in the point's flow file.
   void leavePacket(const std::vector<std::pair<std::string, std::string>>& authorsAndTexts) {
-    std::vector<NetLine> lines;
+    std::vector<ftn::NetLine> lines;
     uint32_t serial = 1;
     for (const auto& [author, text] : authorsAndTexts) {
-      NetLine line;
+      ftn::NetLine line;
       line.author = author;
       line.text = text;
       line.time = 1760000000 + serial;
       line.msgid = "21:1/102.1 0000000" + std::to_string(serial++);
       lines.push_back(line);
     }
-    auto bytes = writePacket(PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL", "Board B", lines,
-                             1760000000);
+    auto bytes = ftn::writePacket(ftn::PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL",
+                                  "Board B", lines, 1760000000);
     std::string path = (dir_.path() / "pkt" / "00000001.pkt").string();
     writeBytes(path, std::string(bytes.begin(), bytes.end()));
-    std::string base = pointFlowBase((dir_.path() / "out").string(), 21, kPoint);
+    std::string base = ftn::pointFlowBase((dir_.path() / "out").string(), 21, kPoint);
     fs::create_directories(fs::path(base).parent_path());
     writeBytes(base + ".hlo", "^" + path + "\n");
   }
@@ -705,8 +705,8 @@ class PollTest : public ToolTest {
   }
   std::string log() const { return readFile(dir_.path() / "murivex.log"); }
 
-  const FtnAddress kPoint{21, 1, 101, 1};
-  const FtnAddress kBoard{21, 1, 101, 0};
+  const ftn::FtnAddress kPoint{21, 1, 101, 1};
+  const ftn::FtnAddress kBoard{21, 1, 101, 0};
 };
 
 TEST_F(PollTest, NewLinesReachTheWallUnderTheRulesTheExportsFollowAndTheLogSaysWhat) {
@@ -737,13 +737,13 @@ TEST_F(PollTest, NewLinesReachTheWallUnderTheRulesTheExportsFollowAndTheLogSaysW
 }
 
 TEST_F(PollTest, TheQueueGoesOutAndAnInboundThatCannotTakeItFails) {
-  NetLine line;
+  ftn::NetLine line;
   line.text = "queued by a visit";
   line.author = "Ann";
   line.time = 1760000000;
   std::string error;
   {
-    auto state = NetState::open(module_ + ".SQLITE", error);
+    auto state = ftn::NetState::open(module_ + ".SQLITE", error);
     ASSERT_TRUE(state) << error;
     ASSERT_TRUE(state->queueLine(line, kPoint, error)) << error;
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace templates {
+
 namespace {
 
 constexpr uint8_t X = 0x1A, Y = 0x2B, Z = 0x4E;
@@ -158,3 +160,5 @@ TEST(TemplatePaint, CountsOutsideTheEditorsRangeStayInsideTheSlots) {
 }
 
 }  // namespace
+
+}  // namespace templates

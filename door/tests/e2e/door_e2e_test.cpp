@@ -24,6 +24,8 @@
 #include "testing/scratch_dir.h"
 #include "testing/telnet_peer.h"
 
+namespace door {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -563,3 +565,5 @@ TEST_F(DoorE2eTest, ACallerWithoutMinutesLeftIsSentOffAtTheFirstPrompt) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -11,6 +11,8 @@
 
 #include "testing/child_process.h"
 
+namespace door {
+
 using PipedRun = ChildRun;
 
 struct PipedOptions {
@@ -35,3 +37,5 @@ inline PipedRun runPiped(const std::vector<std::string>& argv, const std::filesy
   plan.timeoutMs = options.timeoutMs;
   return runChild(plan);
 }
+
+}  // namespace door

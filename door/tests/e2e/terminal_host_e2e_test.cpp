@@ -15,6 +15,8 @@
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
+namespace door {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -409,3 +411,5 @@ TEST_F(TerminalHostTest, ReadsKeysFromAPipeAndEndsAtItsEnd) {
 }
 
 }  // namespace
+
+}  // namespace door

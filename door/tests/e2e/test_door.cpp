@@ -22,7 +22,7 @@
 
 namespace {
 
-void drawScreen(HostContext& context, int argc, char** argv) {
+void drawScreen(host::HostContext& context, int argc, char** argv) {
   hostSetColor(context, 0x1F);
   hostPutString(context, "\f");
   hostPrintf(context, "argc=%d", argc);  // still in 0x1F after the clear
@@ -70,7 +70,7 @@ void drawScreen(HostContext& context, int argc, char** argv) {
   hostPrintf(context, "keys:");
 }
 
-void serveKeys(HostContext& context) {
+void serveKeys(host::HostContext& context) {
   int shown = 0;
   for (;;) {
     char key = hostWaitKey(context, "ADRQ\rIKSFZG");
@@ -86,7 +86,7 @@ void serveKeys(HostContext& context) {
         hostGotoXY(context, 1, 12);
         hostSetColor(context, 0x0A);
         hostPrintf(context, "Line: ");
-        hostInput(context, line, 20, kInputText);
+        hostInput(context, line, 20, host::kInputText);
         hostGotoXY(context, 1, 13);
         hostPrintf(context, "line=[%s]", line);
         break;
@@ -128,12 +128,12 @@ struct UnwindNote {
   ~UnwindNote() { noteReturn("module unwound\n"); }
 };
 
-void fakeModule(HostContext& context, int argc, char** argv) {
+void fakeModule(host::HostContext& context, int argc, char** argv) {
   UnwindNote note;
   drawScreen(context, argc, argv);
   try {
     serveKeys(context);
-  } catch (const HostCallerGone&) {
+  } catch (const host::HostCallerGone&) {
     hostLog(context, 0, "module saw the caller go");
   }
 }
@@ -141,12 +141,12 @@ void fakeModule(HostContext& context, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  DoorIdentity door;
+  door::DoorIdentity door;
   door.name = "Testdoor";
   door.version = "0.9";
   door.logStem = "testdoor";
   door.timeUp = "Out of minutes: the test door shuts. Bye!";
-  int status = runDoor(argc, argv, door, fakeModule);
+  int status = door::runDoor(argc, argv, door, fakeModule);
   noteReturn(("runDoor returned " + std::to_string(status) + "\n").c_str());
   return status;
 }

@@ -27,6 +27,8 @@
 #include "testing/scratch_dir.h"
 #include "testing/telnet_peer.h"
 
+namespace door {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -301,3 +303,5 @@ TEST_F(WinBoardE2eTest, TwoDoorsAddLinesAtTheSameMomentAndNoneIsLost) {
 }
 
 }  // namespace
+
+}  // namespace door

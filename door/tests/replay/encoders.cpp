@@ -17,14 +17,14 @@ namespace {
 class TerminalEncoder final : public Encoder {
  public:
   TerminalEncoder(bool utf8, bool cp437) : host_(utf8, cp437) {}
-  Host& host() override { return host_; }
+  host::Host& host() override { return host_; }
   bool echo(uint8_t ch) override { return host_.screen().putChar(ch); }
   void eraseBack() override { host_.screen().eraseBack(); }
   std::string take() override { return host_.take(); }
 
  private:
-  struct Output final : ScreenHost {
-    using ScreenHost::ScreenHost;
+  struct Output final : door::ScreenHost {
+    using door::ScreenHost::ScreenHost;
     char waitKey(const char*) override { noCaller(); }
     void input(char*, uint16_t, int) override { noCaller(); }
     void log(int, const char*) override { noCaller(); }
@@ -35,22 +35,22 @@ class TerminalEncoder final : public Encoder {
 };
 
 // Sends every call as it comes: simple enough to be right by reading it.
-class NaiveEncoder final : public Encoder, public Host {
+class NaiveEncoder final : public Encoder, public host::Host {
  public:
   NaiveEncoder(bool utf8, bool cp437) : utf8_(utf8), cp437_(cp437) {}
-  Host& host() override { return *this; }
+  host::Host& host() override { return *this; }
   bool echo(uint8_t ch) override { return writeCell(ch); }
   void print(const char* text, std::size_t length) override {
-    walkPrintText(
+    templates::walkPrintText(
         text, length, [this](uint8_t attribute) { setColor(attribute); },
         [this](uint8_t ch) { writeCell(ch); }, [this] { return cursor_.column; });
   }
   void putString(const char* text) override {
-    walkPutString(
+    host::walkPutString(
         text,
         [this] {
           out_ += "\x1b[0m\x1b[2J\x1b[H";
-          cursor_ = ScreenCursor{};
+          cursor_ = templates::ScreenCursor{};
           setColor(color_);
         },
         [this](uint8_t ch) { writeCell(ch); });
@@ -72,19 +72,19 @@ class NaiveEncoder final : public Encoder, public Host {
     out_ += "\x1b[" + std::to_string(cursor_.row) + ';' + std::to_string(cursor_.column) + 'H';
   }
   void clearEol() override {
-    if (cursor_.column <= kScreenColumns) out_ += "\x1b[K";
+    if (cursor_.column <= templates::kScreenColumns) out_ += "\x1b[K";
   }
   void eraseBack() override {
-    if (cursor_.column > 1 && cursor_.column <= kScreenColumns) {
+    if (cursor_.column > 1 && cursor_.column <= templates::kScreenColumns) {
       out_ += "\b \b";
       --cursor_.column;
       return;
     }
-    int row = cursor_.column > kScreenColumns ? cursor_.row : cursor_.row - 1;
+    int row = cursor_.column > templates::kScreenColumns ? cursor_.row : cursor_.row - 1;
     if (row < 1) return;
-    gotoXY(kScreenColumns, static_cast<int16_t>(row));
+    gotoXY(templates::kScreenColumns, static_cast<int16_t>(row));
     writeCell(' ');
-    gotoXY(kScreenColumns, static_cast<int16_t>(row));
+    gotoXY(templates::kScreenColumns, static_cast<int16_t>(row));
   }
   std::string take() override {
     std::string bytes = std::move(out_);
@@ -101,12 +101,12 @@ class NaiveEncoder final : public Encoder, public Host {
   // False when the cell was dropped.
   bool writeCell(uint8_t ch) {
     switch (cursor_.placeCell()) {
-      case ScreenCursor::Placement::kDropped:
+      case templates::ScreenCursor::Placement::kDropped:
         return false;
-      case ScreenCursor::Placement::kNextRow:
+      case templates::ScreenCursor::Placement::kNextRow:
         gotoXY(static_cast<int16_t>(cursor_.column), static_cast<int16_t>(cursor_.row));
         break;
-      case ScreenCursor::Placement::kHere:
+      case templates::ScreenCursor::Placement::kHere:
         break;
     }
     if (utf8_) {
@@ -122,7 +122,7 @@ class NaiveEncoder final : public Encoder, public Host {
   bool utf8_;
   bool cp437_;
   std::string out_;
-  ScreenCursor cursor_;
+  templates::ScreenCursor cursor_;
   uint8_t color_ = 0x07;
 };
 

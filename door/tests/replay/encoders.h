@@ -14,7 +14,7 @@ class Encoder {
  public:
   virtual ~Encoder() = default;
   // Takes the host's output calls, as a host does. A replay makes no other call.
-  virtual Host& host() = 0;
+  virtual host::Host& host() = 0;
   // hostInput's echo of an accepted character; false when the cell was
   // dropped (row 25, column 80 and on).
   virtual bool echo(uint8_t ch) = 0;

@@ -18,10 +18,10 @@ std::vector<term::Key> keysOf(const std::string& typed) {
   return keys;
 }
 
-ScreenImage imageOf(const VirtualHost& host) {
+ScreenImage imageOf(const vhost::VirtualHost& host) {
   ScreenImage image;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
+  for (int row = 1; row <= templates::kScreenRows; ++row) {
+    for (int column = 1; column <= templates::kScreenColumns; ++column) {
       const auto& cell = host.cell(column, row);
       image.cells[row - 1][column - 1] = {cell.ch, cell.attribute};
     }
@@ -32,7 +32,7 @@ ScreenImage imageOf(const VirtualHost& host) {
 }
 
 // One output call, to the virtual screen or an encoder's host alike.
-void apply(const HostCall& call, Host& target) {
+void apply(const HostCall& call, host::Host& target) {
   switch (call.kind) {
     case HostCall::Kind::kPrint:
       target.print(call.text.data(), call.text.size());
@@ -87,7 +87,7 @@ void walkFrames(const std::vector<HostCall>& calls, Output output, Input input,
 }  // namespace
 
 std::vector<FrameTruth> truthFrames(const std::vector<HostCall>& calls) {
-  VirtualHost host;
+  vhost::VirtualHost host;
   std::vector<FrameTruth> frames(1);
   const HostCall* typing = nullptr;
   walkFrames(
@@ -121,15 +121,15 @@ std::vector<std::string> encodeFrames(const std::vector<HostCall>& calls, Encode
   // The typed line being replayed: its keys, one read at each frame's end.
   std::vector<term::Key> keys;
   std::vector<char> buffer;
-  std::optional<LineInput> line;
-  LineEcho echo;
+  std::optional<host::LineInput> line;
+  host::LineEcho echo;
   walkFrames(
       calls, [&](const HostCall& call) { apply(call, encoder.host()); },
       [&](const HostCall& call, const std::vector<term::Key>& lineKeys) {
         keys = lineKeys;
         buffer.assign(static_cast<std::size_t>(call.a) + 1, '\0');
         line.emplace(buffer.data(), static_cast<uint16_t>(call.a), call.b);
-        echo = LineEcho();
+        echo = host::LineEcho();
       },
       [&](FrameEnd, std::size_t key, std::size_t keyCount) {
         frames.push_back(encoder.take());

@@ -64,9 +64,9 @@ int add(const std::string& module, const std::string& author, const std::string&
 
 int lines() {
   std::string json{std::istreambuf_iterator<char>(std::cin), {}};
-  WallJsonRead read = parseWallJson(json);
+  exports::WallJsonRead read = exports::parseWallJson(json);
   if (!read.ok) return fail("not a wall: " + read.error);
-  for (const WallEntry& entry : read.entries) {
+  for (const board::WallEntry& entry : read.entries) {
     std::printf("%lld\t%d\t%s\t%s\n", static_cast<long long>(entryTime(entry)), entry.templateIndex,
                 authorOf(entry).c_str(), textOf(entry).c_str());
   }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace vhost {
+
 namespace {
 
 // Where the line starts and how long it may be, for the module below.
@@ -13,10 +15,10 @@ int startRow = 1;
 uint16_t lineLimit = 0;
 std::string typedLine;
 
-void readOneLine(HostContext& context, int, char**) {
+void readOneLine(host::HostContext& context, int, char**) {
   hostGotoXY(context, static_cast<int16_t>(startColumn), static_cast<int16_t>(startRow));
   char buffer[81];
-  hostInput(context, buffer, lineLimit, kInputText);
+  hostInput(context, buffer, lineLimit, host::kInputText);
   typedLine = buffer;
 }
 
@@ -84,3 +86,5 @@ TEST(VirtualHostTest, TheKeysAfterABrokenSequenceAreRead) {
 }
 
 }  // namespace
+
+}  // namespace vhost

@@ -16,6 +16,8 @@
 #include "testing/telnet_peer.h"
 #include "testing/vterm_grid.h"
 
+namespace wall {
+
 namespace {
 
 // A board that turns every LF of the door's output into CR LF (ENiGMA's way):
@@ -104,3 +106,5 @@ TEST(BridgePtyTest, BehindABoardThatPassesBytesRawA0xFFShowsAsASpace) {
 }
 
 }  // namespace
+
+}  // namespace wall

@@ -19,6 +19,8 @@
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
+namespace wall {
+
 namespace {
 
 class WallE2eTest : public ::testing::Test {
@@ -277,3 +279,5 @@ TEST_F(WallE2eTest, CallerWhoStopsReadingIsLetGoAtTheIdleLimit) {
 }
 
 }  // namespace
+
+}  // namespace wall

@@ -14,6 +14,8 @@
 #include "testing/scratch_dir.h"
 #include "testing/vterm_grid.h"
 
+namespace wall {
+
 namespace {
 
 TEST(WallPtyTest, AThrottledVisitShowsTheScreensTheModuleDrew) {
@@ -45,3 +47,5 @@ TEST(WallPtyTest, AThrottledVisitShowsTheScreensTheModuleDrew) {
 }
 
 }  // namespace
+
+}  // namespace wall

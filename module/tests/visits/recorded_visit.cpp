@@ -13,7 +13,7 @@
 
 namespace {
 
-class RecordingHost final : public Host {
+class RecordingHost final : public host::Host {
  public:
   explicit RecordingHost(std::string keys) : keys_(std::move(keys)) {}
   std::vector<HostCall> calls;
@@ -34,12 +34,12 @@ class RecordingHost final : public Host {
   void clearEol() override { calls.push_back({HostCall::Kind::kClearEol, {}}); }
   char waitKey(const char* keys) override {
     calls.push_back({HostCall::Kind::kWaitKey, {}});
-    return waitForKey(keys, [&] { return nextKey(nullptr); });
+    return host::waitForKey(keys, [&] { return nextKey(nullptr); });
   }
   void input(char* buffer, uint16_t limit, int mode) override {
-    LineInput line(buffer, limit, mode);
+    host::LineInput line(buffer, limit, mode);
     std::string typed;
-    while (line.feed(nextKey(&typed)) != LineInput::Action::kDone) {
+    while (line.feed(nextKey(&typed)) != host::LineInput::Action::kDone) {
     }
     calls.push_back({HostCall::Kind::kInput, typed, limit, mode});
   }
@@ -58,7 +58,7 @@ class RecordingHost final : public Host {
       if (auto key = decoder_.feed(static_cast<uint8_t>(byte))) return *key;
     }
     if (auto key = decoder_.flush()) return *key;
-    throw HostCallerGone{};
+    throw host::HostCallerGone{};
   }
 
   std::string keys_;
@@ -81,17 +81,17 @@ std::vector<HostCall> recordVisit(const VisitSetup& setup) {
   std::filesystem::path dir = pattern;
   placeVisit(dir, setup);
 
-  UserRecord user{};
+  host::UserRecord user{};
   std::strcpy(user.name, "Replay Caller");
   user.level = 65535;
-  user.flags = kUserFlagAnsi;
+  user.flags = host::kUserFlagAnsi;
   RecordingHost host(setup.keys);
-  HostContext context{host, user, 1, dir.string(), setup.speed};
+  host::HostContext context{host, user, 1, dir.string(), setup.speed};
   std::string module = (dir / "WALL").string();
   std::vector<char*> argv = {module.data(), nullptr};
   try {
-    moduleMain(context, 1, argv.data());
-  } catch (const HostExited&) {
+    wall::moduleMain(context, 1, argv.data());
+  } catch (const host::HostExited&) {
   }
   std::filesystem::remove_all(dir);
   return std::move(host.calls);
