@@ -28,6 +28,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <win_paths.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -662,9 +663,14 @@ char* realpath(const char* path, char* resolved) {
     errno = ENAMETOOLONG;
     return nullptr;
   }
-  const char* shown = std::strncmp(full, "\\\\?\\", 4) == 0 ? full + 4 : full;
-  if (resolved == nullptr) return _strdup(shown);
-  std::strcpy(resolved, shown);
+  std::string shown = murivexDosPathOf(full);
+  if (resolved == nullptr) return _strdup(shown.c_str());
+  // POSIX's caller gives a buffer of PATH_MAX bytes.
+  if (shown.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  std::memcpy(resolved, shown.c_str(), shown.size() + 1);
   return resolved;
 }
 

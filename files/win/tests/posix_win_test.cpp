@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <win_paths.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,6 +48,21 @@ std::string fileIn(const ScratchDir& dir, const char* name, const std::string& b
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   return path;
+}
+
+// realpath gives the names the sysop writes: a drive's path, or a share's
+// as \\server\share (a packets directory on a file server is one). Wine
+// has no shares: the name Windows gives back is turned as realpath turns it.
+TEST(WindowsPathTest, RealPathsAreDrivesAndSharesAsTheSysopWritesThem) {
+  struct Case {
+    const char* final;
+    const char* shown;
+  } cases[] = {
+      {"\\\\?\\C:\\BBS\\WALL", "C:\\BBS\\WALL"},
+      {"\\\\?\\UNC\\nas\\mail\\out", "\\\\nas\\mail\\out"},
+      {"C:\\BBS", "C:\\BBS"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(murivexDosPathOf(c.final), c.shown) << c.final;
 }
 
 TEST(WindowsFileTest, AnExclusiveLockHoldsAgainstAnotherOpenUntilReleased) {
