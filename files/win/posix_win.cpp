@@ -655,15 +655,27 @@ char* realpath(const char* path, char* resolved) {
     fail(GetLastError());
     return nullptr;
   }
-  char full[MAX_PATH * 4];
-  DWORD n =
-      GetFinalPathNameByHandleA(handle, full, sizeof full, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  // The name however long (up to 32,767 characters): asked for its size
+  // first, then in the wide form the system keeps it in.
+  constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  std::wstring full(GetFinalPathNameByHandleW(handle, nullptr, 0, kFlags), L'\0');
+  DWORD n = full.empty() ? 0 : GetFinalPathNameByHandleW(handle, full.data(), full.size(), kFlags);
+  DWORD error = GetLastError();
   CloseHandle(handle);
-  if (n == 0 || n >= sizeof full) {
-    errno = ENAMETOOLONG;
+  if (n == 0 || n >= full.size()) {
+    fail(n == 0 ? error : ERROR_FILENAME_EXCED_RANGE);
     return nullptr;
   }
-  std::string shown = murivexDosPathOf(full);
+  full.resize(n);
+  int bytes = WideCharToMultiByte(CP_ACP, 0, full.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string narrow(bytes > 0 ? static_cast<std::size_t>(bytes) : 0, '\0');
+  if (bytes <= 0 || WideCharToMultiByte(CP_ACP, 0, full.c_str(), -1, narrow.data(), bytes, nullptr,
+                                        nullptr) == 0) {
+    fail(GetLastError());
+    return nullptr;
+  }
+  narrow.resize(static_cast<std::size_t>(bytes - 1));
+  std::string shown = murivexDosPathOf(narrow);
   if (resolved == nullptr) return _strdup(shown.c_str());
   // POSIX's caller gives a buffer of PATH_MAX bytes.
   if (shown.size() >= PATH_MAX) {
