@@ -133,7 +133,9 @@ std::string DayCountFile::add(const std::string& caller) {
         },
         rules);
     if (!written.ok()) {
-      fault = "'" + path_ + "': " + std::strerror(written.error != 0 ? written.error : EEXIST);
+      fault = written.step == files::WriteStep::kRefused
+                  ? "'" + path_ + "' is " + files::kindOfFile(written.refusedMode)
+                  : "'" + path_ + "': " + std::strerror(written.error);
     }
   }
   return fault.empty() ? fault : "Could not keep the day's count in " + fault;
