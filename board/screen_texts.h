@@ -19,9 +19,9 @@ inline constexpr char makersNotice[] = MURIVEX_MAKERS_NOTICE;
 
 // Row 1, as hostPrintf output: the name, the version and the makers' notice in
 // their host colours; it leaves code 1 current, in which the empty-wall
-// message shows.
-inline constexpr char kTitleRow[] =
-    "\x03Murivex \x01v" MURIVEX_VERSION " \x07 " MURIVEX_MAKERS_NOTICE "\x01";
+// message shows. The title row's version is the screen's own "1.0", not the
+// package's: a new release of the programs does not change the wall's screen.
+inline constexpr char kTitleRow[] = "\x03Murivex \x01v1.0 \x07 " MURIVEX_MAKERS_NOTICE "\x01";
 
 // The rule under the title row and above the prompt row, from column 1, in
 // host colour code 1.

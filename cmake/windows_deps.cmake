@@ -16,6 +16,8 @@ endif()
 add_library(murivex_win_libtelnet STATIC ${MURIVEX_WIN_SOURCES}/libtelnet/libtelnet.c)
 target_include_directories(murivex_win_libtelnet SYSTEM PUBLIC ${MURIVEX_WIN_SOURCES}/libtelnet)
 target_compile_options(murivex_win_libtelnet PRIVATE -w)
+# Whichever libtelnet the source lists give must build (see the header).
+target_compile_options(murivex_win_libtelnet PRIVATE -include ${CMAKE_CURRENT_LIST_DIR}/libtelnet_mingw.h)
 add_library(PkgConfig::LIBTELNET ALIAS murivex_win_libtelnet)
 add_library(PkgConfig::TESTING_LIBTELNET ALIAS murivex_win_libtelnet)
 

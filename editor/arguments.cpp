@@ -19,9 +19,21 @@ StartAction readArguments(int argc, const char* const* argv) {
   return StartAction::kRefused;
 }
 
-std::string versionLine(const char* programName) {
-  return std::string(programName) + " v" MURIVEX_VERSION "  " + kMakersNotice + " " + kVersionDate +
+namespace {
+
+std::string bannerOf(const char* programName, const char* version) {
+  return std::string(programName) + " v" + version + "  " + kMakersNotice + " " + kVersionDate +
          "\n";
+}
+
+}  // namespace
+
+std::string bannerLine(const char* programName) {
+  return bannerOf(programName, "1.0");
+}
+
+std::string versionLine(const char* programName) {
+  return bannerOf(programName, MURIVEX_VERSION);
 }
 
 std::string usageText(const char* programName) {

@@ -20,7 +20,10 @@ inline constexpr int kExitUsage = 2;
 
 StartAction readArguments(int argc, const char* const* argv);
 
-// "<name> v<version>  <maker's notice> <date>\n": the banner and --version.
+// "<name> v1.0  <maker's notice> <date>\n": the banner every run starts with.
+// Its "1.0" is the dialogue's own, not the package's version.
+std::string bannerLine(const char* programName);
+// The same line with the package's version: what --version prints.
 std::string versionLine(const char* programName);
 std::string usageText(const char* programName);
 

@@ -107,7 +107,7 @@ void showColorHelp(Console& console) {
 int runEditor(Console& console, const char* argv0) {
   char programName[kProgramNameSize];
   formProgramName(argv0, programName);
-  console.writeError(versionLine(programName));
+  console.writeError(bannerLine(programName));
 
   TemplateFile file;
   switch (file.begin()) {

@@ -10,7 +10,9 @@ namespace wall {
 const uint8_t effectColors[5] = {0x08, 0x07, 0x0F, 0x07, 0x08};
 
 namespace {
-const char kFarewell[] = "Thank you for using Murivex v" MURIVEX_VERSION;
+// The farewell's "1.01" is the closing screen's own, as the activity text's
+// is: neither follows the package's version.
+const char kFarewell[] = "Thank you for using Murivex v1.01";
 // Above this line speed the sweep is worth its bytes.
 constexpr int32_t kSweepGate = 96000;
 }  // namespace

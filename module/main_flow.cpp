@@ -36,6 +36,9 @@ namespace wall {
 namespace {
 
 constexpr uint16_t kDefaultDeleteLevel = 32000;
+// What the node's activity file says of a caller on the wall: the wall's own
+// text, which does not follow the package's version.
+constexpr char kActivityText[] = "Murivex v1.01";
 // The data file names take argv[0] and a four-character extension in 80 bytes.
 constexpr std::size_t kModulePathLimit = 75;
 
@@ -199,7 +202,7 @@ void runVisit(host::HostContext& context, int argc, char** argv, const VisitSett
   if (!visit.options.noLog) hostLog(context, 0, "%s entered Murivex", visit.caller.c_str());
   // An activity file that cannot be written (a link planted under its name
   // included) is logged; the visit goes on.
-  if (!visit.options.noActivity && visit.activity.writeActivity("Murivex v" MURIVEX_VERSION) != 0) {
+  if (!visit.options.noActivity && visit.activity.writeActivity(kActivityText) != 0) {
     hostLog(context, 0, "%s", visit.activity.why().c_str());
   }
 

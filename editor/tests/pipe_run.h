@@ -18,7 +18,7 @@ namespace editor {
 
 // The editor's banner line, as it starts every run.
 inline const std::string kBanner =
-    "coloredit v1.01  Made by the Murivex developers, 2026 May 09 1995\n";
+    "coloredit v1.0  Made by the Murivex developers, 2026 May 09 1995\n";
 
 // A template record as the file holds it; count need not match the colours
 // given (the rest of the 50 slots are zero).

@@ -39,7 +39,11 @@ TEST(Start, HelpAndVersionAnswerAndAnythingElseIsRefused) {
     std::string out, err;
   } cases[] = {
       {{"--help"}, 0, usage, ""},
-      {{"--version"}, 0, kBanner, ""},
+      // --version gives the package's version; the banner keeps the dialogue's own.
+      {{"--version"},
+       0,
+       "coloredit v" MURIVEX_VERSION "  Made by the Murivex developers, 2026 May 09 1995\n",
+       ""},
       {{"-h"}, 2, "", "coloredit: unknown argument: -h\n" + usage},
       {{"COLOR.DEF"}, 2, "", "coloredit: unknown argument: COLOR.DEF\n" + usage},
       {{"--help", "--version"}, 2, "", "coloredit: unknown argument: --help\n" + usage},

@@ -10,7 +10,7 @@ namespace wall {
 namespace {
 
 const std::string kRule(77, '\xC4');
-const std::string kTitle = "Murivex v1.01  Made by the Murivex developers, 2026";
+const std::string kTitle = "Murivex v1.0  Made by the Murivex developers, 2026";
 constexpr std::time_t kMarch1st0905 = 825671100;  // 1996-03-01 09:05 UTC
 
 // The author and date row of an entry.

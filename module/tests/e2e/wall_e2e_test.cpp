@@ -58,7 +58,7 @@ TEST_F(WallE2eTest, CallerAddsDeletesRedrawsAndLeaves) {
   writeWall(wallRecord("first line on the wall", "Alice", 825671100, 0));
   auto screen = start();
   ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
-  EXPECT_EQ(screen->rowText(1), "Murivex v1.01  Made by the Murivex developers, 2026");
+  EXPECT_EQ(screen->rowText(1), "Murivex v1.0  Made by the Murivex developers, 2026");
   std::string rule;
   for (int i = 0; i < 77; ++i) rule += "\u2500";
   EXPECT_EQ(screen->rowText(2), rule);
@@ -125,7 +125,7 @@ TEST_F(WallE2eTest, EscapeSequencesInAStoredLineShowAsGlyphs) {
   auto screen = start();
   ASSERT_TRUE(screen->waitForText("[Q/Enter] Quit"));
   EXPECT_EQ(screen->rowText(4), "  1. \u2190[2J\u2190[1;1Hgot you\u2190[6n");
-  EXPECT_EQ(screen->rowText(1), "Murivex v1.01  Made by the Murivex developers, 2026");
+  EXPECT_EQ(screen->rowText(1), "Murivex v1.0  Made by the Murivex developers, 2026");
   // The BEL at its end is the host colour code 7: a colour change, not a byte.
   EXPECT_NE(screen->rowText(5).find("\u2190]0;title at 09:05"), std::string::npos)
       << screen->rowText(5);
@@ -166,7 +166,7 @@ TEST_F(WallE2eTest, FileSizeLimitMakesASaveFailWithItsMessage) {
   })) << screen->screenText();
   EXPECT_EQ(screen->rowText(25), "");
   EXPECT_EQ(screen->rowText(4), "  1. line 6");
-  EXPECT_EQ(screen->rowText(1), "Murivex v1.01  Made by the Murivex developers, 2026");
+  EXPECT_EQ(screen->rowText(1), "Murivex v1.0  Made by the Murivex developers, 2026");
   screen->send("q");
   EXPECT_EQ(screen->waitExit(10000), 0);
   EXPECT_EQ(readFile(dir + "/WALL.DAT"), wall);
@@ -231,7 +231,7 @@ TEST_F(WallE2eTest, UnknownEightBitTerminalGetsNoByteItCouldTakeForAControl) {
   EXPECT_EQ(screen->rawOutput().find('\x9b'), std::string::npos);
   EXPECT_EQ(screen->rawOutput().find('\x82'), std::string::npos);
   EXPECT_NE(screen->rawOutput().find('\xe9'), std::string::npos);  // above C1 the byte is itself
-  EXPECT_EQ(screen->rowText(1), "Murivex v1.01  Made by the Murivex developers, 2026");
+  EXPECT_EQ(screen->rowText(1), "Murivex v1.0  Made by the Murivex developers, 2026");
   screen->send("q");
   EXPECT_EQ(screen->waitExit(10000), 0);
 }
