@@ -2,13 +2,20 @@
 //
 // - A poll of many one-line packets (1,000 by default): its time and the
 //   syncs (fsync and fdatasync calls, counted here) it pays, on an empty
-//   history and on one of 50,000 lines. The same program built from an older
-//   commit measures that commit's poll (scripts/bench --net does both).
+//   history and on one of 50,000 lines dated within the days the state
+//   keeps. The same program built from an older commit measures that
+//   commit's poll (scripts/bench --net does both).
 // - The door's first screen: the real wallmodule at a pseudo-terminal, the
 //   time until the wall has arrived, for a wall without the link, with the
 //   link on an empty history and with 50,000 lines of history.
 // - A simulated year of traffic, 100 lines a day, pruned by the default age:
 //   the state's size on disk as the days pass.
+//
+// Each figure comes with the work it stands for: the packets the poll read,
+// the new lines it stored and the history it left, the bytes of the first
+// screen. A run that did less than its whole work (a packet not read, a line
+// not new, history pruned away, a door that never showed its wall) is no
+// measurement: it says so and the program exits with 1.
 //
 // Usage: net_bench [--poll-only] [--packets=N]. Built with
 // MURIVEX_NET_BASELINE (against an older commit's ftn/) it measures the poll
@@ -48,6 +55,23 @@
 #endif
 #include "pty_visit.h"
 
+#ifdef MURIVEX_NET_BASELINE
+// The baseline's ftn/ is from before every layer had a namespace: its names
+// are global. Naming them here as ftn:: lets this one file build against
+// both, with no copy of the bench to keep in step.
+namespace ftn {
+using ::FtnAddress;
+using ::NetLine;
+using ::NetSettings;
+using ::NetState;
+using ::PacketEnds;
+using ::pointFlowBase;
+using ::PollSummary;
+using ::WallNetwork;
+using ::writePacket;
+}  // namespace ftn
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -76,6 +100,12 @@ extern "C" int fdatasync(int fd) {
 
 namespace {
 
+// Ends the run as no measurement, saying why.
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "net_bench: %s\n", why.c_str());
+  std::exit(1);
+}
+
 const ftn::FtnAddress kPoint{21, 1, 101, 1};
 const ftn::FtnAddress kBoard{21, 1, 101, 0};
 const ftn::FtnAddress kOther{21, 1, 102, 1};
@@ -100,6 +130,12 @@ ftn::NetSettings settingsFor(const fs::path& dir) {
   s.state = (dir / "WALL.SQLITE").string();
   s.log = (dir / "murivex.log").string();
   s.mainZone = 21;
+#ifndef MURIVEX_NET_BASELINE
+  // The flow file names the packets where a tosser leaves them; the poll
+  // takes them from there only when the settings name that directory. The
+  // baseline took them from wherever the flow file pointed.
+  s.packets = (dir / "pkt").string();
+#endif
   return s;
 }
 
@@ -126,19 +162,41 @@ ftn::NetLine lineNumber(long n, uint32_t time) {
   return line;
 }
 
-// lines of history, all shown on the wall long ago.
+// The history's lines are dated from 30 days back, a second apart: within the
+// 90 days the state keeps by default, so that a poll keeps them all, as it
+// keeps a board's last month.
+constexpr long kHistoryAgeSeconds = 30L * 86400;
+constexpr long kHistoryLines = 50000;
+
+// lines of history, all shown on the wall and pushed off it since by newer
+// ones, as a board that has run a while holds them.
 void fillHistory(const ftn::NetSettings& settings, long lines) {
   if (lines == 0) return;
   std::string error;
   auto state = ftn::NetState::open(settings.state, error);
+  auto first = static_cast<uint32_t>(std::time(nullptr) - kHistoryAgeSeconds);
   std::vector<ftn::NetLine> all;
-  for (long n = 0; n < lines; ++n) all.push_back(lineNumber(0x10000000 + n, 1600000000 + n));
+  for (long n = 0; n < lines; ++n) {
+    all.push_back(lineNumber(0x10000000 + n, first + static_cast<uint32_t>(n)));
+  }
   int fresh = 0, duplicates = 0;
   if (!state || !state->storeReceived(all, fresh, duplicates, error) ||
       !state->markOnWall(all, error)) {
-    std::fprintf(stderr, "net_bench: the history cannot be filled: %s\n", error.c_str());
-    std::exit(1);
+    fail("the history cannot be filled: " + error);
   }
+  if (fresh != lines) {
+    fail("the history took " + std::to_string(fresh) + " of its " + std::to_string(lines) +
+         " lines");
+  }
+#ifndef MURIVEX_NET_BASELINE
+  // The wall shows nine lines: a history holding all its lines as still
+  // shown would have the measured poll mark them pushed off at once, which a
+  // poll on a board that has run a while never does. The baseline kept no
+  // such mark.
+  std::vector<int64_t> shown;
+  for (const ftn::NetState::ShownLine& line : state->linesOnWall()) shown.push_back(line.id);
+  if (!state->markPushedOff(shown, error)) fail("the history cannot be pushed off: " + error);
+#endif
   // Settled as on a board that has run a while: the write-ahead log copied
   // into the file, so that the poll measured does not pay for the filling.
   state.reset();
@@ -172,11 +230,29 @@ double cpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// The rows of the state's history, or -1 when it cannot be read.
+long historyRows(const std::string& state) {
+  sqlite3* db = nullptr;
+  long rows = -1;
+  sqlite3_stmt* count = nullptr;
+  if (sqlite3_open_v2(state.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM history", -1, &count, nullptr) == SQLITE_OK &&
+      sqlite3_step(count) == SQLITE_ROW) {
+    rows = sqlite3_column_int64(count, 0);
+  }
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  return rows;
+}
+
 struct PollFigures {
   double seconds = 0;
   double cpu = 0;  // the process's processor time: the poll's work without its waits on the disk
   long syncs = 0;
+  // The work done: packets read, new lines stored, the history's lines after.
+  int packets = 0;
   int received = 0;
+  long historyAfter = 0;
 };
 
 PollFigures measurePoll(long packets, long history) {
@@ -184,43 +260,74 @@ PollFigures measurePoll(long packets, long history) {
   ftn::NetSettings settings = settingsFor(dir);
   fillHistory(settings, history);
   leavePackets(dir, packets, static_cast<uint32_t>(std::time(nullptr)) - 100000);
-  ftn::WallNetwork network((dir / "WALL").string(), settings, [](const std::string&) {});
-  if (!network.open()) std::exit(1);
-  long before = syncs;
-  double cpu = cpuSeconds();
-  Clock::time_point start = Clock::now();
-  ftn::PollSummary summary = network.poll();
+  std::vector<std::string> logged;
   PollFigures f;
-  f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  f.cpu = cpuSeconds() - cpu;
-  f.syncs = syncs - before;
+  ftn::PollSummary summary;
+  {
+    ftn::WallNetwork network((dir / "WALL").string(), settings,
+                             [&](const std::string& line) { logged.push_back(line); });
+    if (!network.open()) {
+      fail("the network state cannot be opened: " + (logged.empty() ? "" : logged.back()));
+    }
+    long before = syncs;
+    double cpu = cpuSeconds();
+    Clock::time_point start = Clock::now();
+    summary = network.poll();
+    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    f.cpu = cpuSeconds() - cpu;
+    f.syncs = syncs - before;
+  }
+  f.packets = summary.packets;
   f.received = summary.received;
+  f.historyAfter = historyRows(settings.state);
   fs::remove_all(dir);
+  // Anything short of every packet read, every line new and the history
+  // kept whole measured a smaller poll than the one named.
+  if (f.packets != packets || f.received != packets || f.historyAfter != history + packets) {
+    std::string why = "the poll of " + std::to_string(packets) + " packets on " +
+                      std::to_string(history) + " lines of history read " +
+                      std::to_string(f.packets) + " packets and stored " +
+                      std::to_string(f.received) + " new lines, leaving " +
+                      std::to_string(f.historyAfter) + " lines of history; it is no measurement";
+    for (const std::string& line : logged) why += "\n  log: " + line;
+    fail(why);
+  }
   return f;
 }
 
-// Seconds from the door's start until its wall has arrived (-1: it never did).
-double firstScreen(bool linked, long history) {
-  double best = -1;
-  {
-    fs::path dir = freshDir("door");
-    placeVisit(dir, heavyScreens().front().visit, WALLMODULE);
-    if (linked) {
-      writeSettingsFile(dir);
-      fillHistory(settingsFor(dir), history);
-    }
-    std::string program = (dir / "WALL").string();
-    std::vector<std::string> args = {program, "--local", "--charset=cp437"};
-    double took = visitAtPty(dir, std::move(args)).firstScreenSeconds;
-    fs::remove_all(dir);
-    best = took;
+struct DoorFigures {
+  double seconds = 0;     // from the door's start until its wall has arrived
+  std::size_t bytes = 0;  // what it sent until then
+};
+
+// One visit of the door; a door that never shows its wall, or a linked one
+// that never took up its link (no state left, or its history not whole), did
+// not do what is timed.
+DoorFigures firstScreen(bool linked, long history) {
+  fs::path dir = freshDir("door");
+  placeVisit(dir, heavyScreens().front().visit, WALLMODULE);
+  if (linked) {
+    writeSettingsFile(dir);
+    fillHistory(settingsFor(dir), history);
   }
-  return best;
+  std::string program = (dir / "WALL").string();
+  std::vector<std::string> args = {program, "--local", "--charset=cp437"};
+  Visit visit = visitAtPty(dir, std::move(args));
+  long rows = linked ? historyRows(settingsFor(dir).state) : 0;
+  fs::remove_all(dir);
+  std::string door = linked ? "the linked door on " + std::to_string(history) + " lines of history"
+                            : "the door without the link";
+  if (visit.firstScreenSeconds < 0) fail(door + " never showed its wall");
+  if (rows != history) {
+    fail(door + " left " + std::to_string(rows) + " lines of history (-1: no state)");
+  }
+  return {visit.firstScreenSeconds, visit.firstScreenBytes};
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+DoorFigures medianRun(std::vector<DoorFigures> runs) {
+  std::sort(runs.begin(), runs.end(),
+            [](const DoorFigures& a, const DoorFigures& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2];
 }
 
 #ifndef MURIVEX_NET_BASELINE
@@ -239,7 +346,9 @@ void simulateYear() {
   std::string error;
   auto state = ftn::NetState::open(settings.state, error);
   sqlite3* db = nullptr;
-  if (!state || sqlite3_open(settings.state.c_str(), &db) != SQLITE_OK) std::exit(1);
+  if (!state || sqlite3_open(settings.state.c_str(), &db) != SQLITE_OK) {
+    fail("the year's state cannot be opened: " + error);
+  }
   const int64_t day = 86400;
   const int64_t keep = int64_t{ftn::NetSettings{}.keepDays} * day;
   const int64_t firstDay = 1600000000;
@@ -253,20 +362,29 @@ void simulateYear() {
     int fresh = 0, duplicates = 0;
     if (!state->beginBatch(error) || !state->storeReceived(lines, fresh, duplicates, error) ||
         !state->markOnWall(lines, error) || !state->commitBatch(error)) {
-      std::exit(1);
+      fail("day " + std::to_string(d) + " of the year cannot be stored: " + error);
+    }
+    if (fresh != 100) {
+      fail("day " + std::to_string(d) + " of the year took " + std::to_string(fresh) +
+           " of its 100 lines");
     }
     std::string sql =
         "UPDATE history SET at = " + std::to_string(today) +
         " WHERE at > 1700000000; UPDATE seen SET first_seen = " + std::to_string(today) +
         " WHERE first_seen > 1700000000;";
-    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    if (!state->prune(today - keep, error)) std::exit(1);
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      fail("day " + std::to_string(d) + " of the year cannot be dated: " + sqlite3_errmsg(db));
+    }
+    if (!state->prune(today - keep, error)) {
+      fail("day " + std::to_string(d) + " of the year cannot be pruned: " + error);
+    }
     if (d % 45 == 0 || d == 365) {
-      sqlite3_stmt* count = nullptr;
-      sqlite3_prepare_v2(db, "SELECT count(*) FROM history", -1, &count, nullptr);
-      sqlite3_step(count);
-      long rows = sqlite3_column_int64(count, 0);
-      sqlite3_finalize(count);
+      long rows = historyRows(settings.state);
+      // Past the days kept, a history that still grows was never pruned.
+      if (rows < 0 || rows > (ftn::NetSettings{}.keepDays + 1) * 100L) {
+        fail("on day " + std::to_string(d) + " of the year the history holds " +
+             std::to_string(rows) + " lines (-1: unreadable): it was not pruned");
+      }
       std::printf(
           "  day %3d: %6ld lines received, %5ld in the history, WALL.SQLITE %8ld bytes"
           " (its log %7ld)\n",
@@ -288,38 +406,43 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--poll-only") == 0) pollOnly = true;
     if (std::strncmp(argv[i], "--packets=", 10) == 0) packets = std::atol(argv[i] + 10);
   }
+  if (packets < 1)
+    fail("--packets=" + std::to_string(packets) + ": a poll of no packets measures nothing");
   // Each poll five times, taking turns; the median run of each is shown.
   std::vector<PollFigures> runs[2];
   for (int round = 0; round < 5; ++round) {
     runs[0].push_back(measurePoll(packets, 0));
-    runs[1].push_back(measurePoll(packets, 50000));
+    runs[1].push_back(measurePoll(packets, kHistoryLines));
   }
   for (int which = 0; which < 2; ++which) {
-    long history = which == 0 ? 0 : 50000;
+    long history = which == 0 ? 0 : kHistoryLines;
     std::sort(runs[which].begin(), runs[which].end(),
               [](const PollFigures& a, const PollFigures& b) { return a.seconds < b.seconds; });
     PollFigures f = runs[which][runs[which].size() / 2];
     std::printf(
         "poll of %ld one-line packets, %5ld lines of history: %8.3f s (processor %.3f s),"
-        " %5ld syncs (%d new)\n",
-        packets, history, f.seconds, f.cpu, f.syncs, f.received);
+        " %5ld syncs; %d packets read, %d new lines, %ld lines of history after\n",
+        packets, history, f.seconds, f.cpu, f.syncs, f.packets, f.received, f.historyAfter);
   }
 #ifdef MURIVEX_NET_BASELINE
   (void)pollOnly;
 #else
   if (pollOnly) return 0;
   // The three doors take turns, so that the machine's load falls on each alike.
-  std::vector<double> locals, empties, fulls;
+  std::vector<DoorFigures> locals, empties, fulls;
   for (int round = 0; round < 31; ++round) {
     locals.push_back(firstScreen(false, 0));
     empties.push_back(firstScreen(true, 0));
-    fulls.push_back(firstScreen(true, 50000));
+    fulls.push_back(firstScreen(true, kHistoryLines));
   }
   std::printf("\nThe door's first screen (median of 31 runs each, taking turns):\n");
-  double local = median(locals), empty = median(empties), full = median(fulls);
-  std::printf("  without the link:                     %.4f s\n", local);
-  std::printf("  linked, empty history:                %.4f s (%.2fx)\n", empty, empty / local);
-  std::printf("  linked, 50,000 lines of history:      %.4f s (%.2fx)\n", full, full / local);
+  DoorFigures local = medianRun(locals), empty = medianRun(empties), full = medianRun(fulls);
+  std::printf("  without the link:                     %.4f s,          %zu bytes\n", local.seconds,
+              local.bytes);
+  std::printf("  linked, empty history:                %.4f s (%.2fx), %zu bytes\n", empty.seconds,
+              empty.seconds / local.seconds, empty.bytes);
+  std::printf("  linked, 50,000 lines of history:      %.4f s (%.2fx), %zu bytes\n", full.seconds,
+              full.seconds / local.seconds, full.bytes);
   simulateYear();
 #endif
   return 0;

@@ -8,12 +8,15 @@
 //
 // Per case: the time of one check (the median of 5 runs, each repeated until
 // it took 0.2 s; a call slower than a second is timed once), and for the
-// whole file the time one typed line waits.
+// whole file the time one typed line waits. A pattern that matched, or a file
+// that refused the line, ended its search early and measured less than its
+// worst: the run ends there, saying so, with exit status 1.
 //
 // Usage: pattern_bench
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,12 @@ double secondsPerCall(Check check) {
   }
   std::sort(runs.begin(), runs.end());
   return runs[2];
+}
+
+[[noreturn]] void fail(const std::string& name, const char* what) {
+  std::fprintf(stderr, "pattern_bench: %s %s the line: it is no measurement of the worst\n",
+               name.c_str(), what);
+  std::exit(1);
 }
 
 void show(const char* name, std::size_t patternBytes, double seconds) {
@@ -79,9 +88,9 @@ int main() {
   std::printf("| Pattern (line: 70 x `a`) | Bytes | One check |\n|---|---:|---:|\n");
   for (const Case& c : cases) {
     volatile bool sink = false;
-    show(c.name, c.pattern.size(),
-         secondsPerCall([&] { sink = board::patternMatches(c.pattern, line); }));
-    if (sink) std::printf("(matched?)\n");
+    double seconds = secondsPerCall([&] { sink = board::patternMatches(c.pattern, line); });
+    if (sink) fail(c.name, "matched");
+    show(c.name, c.pattern.size(), seconds);
   }
   // A settings file of 64 KiB, full of the same pattern: what one typed line waits.
   volatile bool allowed = true;
@@ -90,8 +99,10 @@ int main() {
     std::size_t copies = 65536 / (cases[k].pattern.size() + 10);
     file.refuse.assign(copies, cases[k].pattern);
     std::string name = std::to_string(copies) + " lines of " + cases[k].name;
-    show(name.c_str(), copies * cases[k].pattern.size(),
-         secondsPerCall([&] { allowed = board::checkLine(file, "Bot", line).allowed(); }));
+    double seconds =
+        secondsPerCall([&] { allowed = board::checkLine(file, "Bot", line).allowed(); });
+    if (!allowed) fail(name, "refused");
+    show(name.c_str(), copies * cases[k].pattern.size(), seconds);
   }
-  return allowed ? 0 : 1;
+  return 0;
 }

@@ -1,6 +1,8 @@
 // wall_bench: how many bytes the terminal host sends for the wall's heaviest
 // screens, and how long one scripted visit takes to show its first screen.
 //
+// The screens are the wall redrawn with R, the wall as a visit arrives (its
+// first screen, start-up included), the chooser and the closing screen.
 // Per screen, on a CP437 line (the figures for UTF-8 follow): the bytes the
 // terminal host's encoder sends, the seconds they take at 2400, 9600 and
 // 33600 bps (10 bits a byte), and the ratios to a naive encoder (full SGR for
@@ -50,6 +52,7 @@ struct Figures {
   long ncurses;
 };
 
+// A screen that sent nothing measured nothing: the run ends, saying so.
 Figures measure(const HeavyScreen& screen, bool utf8) {
   std::vector<HostCall> calls = recordVisit(screen.visit);
   std::vector<FrameTruth> truth = truthFrames(calls);
@@ -62,6 +65,11 @@ Figures measure(const HeavyScreen& screen, bool utf8) {
 #ifdef MURIVEX_NCURSES
   if (!utf8) f.ncurses = ncursesBytes(truth, range, "ansi");
 #endif
+  if (f.ours == 0 || f.naive == 0 || f.fewest == 0) {
+    std::fprintf(stderr, "wall_bench: the screen \"%s\" sent no bytes: it is no measurement\n",
+                 screen.name.c_str());
+    std::exit(1);
+  }
   return f;
 }
 
@@ -89,11 +97,11 @@ int main(int argc, char** argv) {
   std::vector<HeavyScreen> screens = heavyScreens();
 
   std::printf("Bytes per screen on a CP437 line; seconds at 10 bits a byte.\n");
-  std::printf("%-26s %6s %8s %8s %8s | %6s %5s | %6s %5s | %7s %5s\n", "screen", "bytes", "2400",
+  std::printf("%-28s %6s %8s %8s %8s | %6s %5s | %6s %5s | %7s %5s\n", "screen", "bytes", "2400",
               "9600", "33600", "naive", "x", "fewest", "x", "ncurses", "x");
   for (const HeavyScreen& screen : screens) {
     Figures f = measure(screen, false);
-    std::printf("%-26s %6zu %7.2fs %7.2fs %7.2fs | %6zu %5.2f | %6zu %5.3f | ", screen.name.c_str(),
+    std::printf("%-28s %6zu %7.2fs %7.2fs %7.2fs | %6zu %5.2f | %6zu %5.3f | ", screen.name.c_str(),
                 f.ours, seconds(f.ours, 2400), seconds(f.ours, 9600), seconds(f.ours, 33600),
                 f.naive, static_cast<double>(f.ours) / static_cast<double>(f.naive), f.fewest,
                 static_cast<double>(f.ours) / static_cast<double>(f.fewest));
@@ -105,10 +113,10 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\nThe same on a UTF-8 line (every CP437 glyph its UTF-8 form).\n");
-  std::printf("%-26s %6s %6s %5s %6s %5s\n", "screen", "bytes", "naive", "x", "fewest", "x");
+  std::printf("%-28s %6s %6s %5s %6s %5s\n", "screen", "bytes", "naive", "x", "fewest", "x");
   for (const HeavyScreen& screen : screens) {
     Figures f = measure(screen, true);
-    std::printf("%-26s %6zu %6zu %5.2f %6zu %5.3f\n", screen.name.c_str(), f.ours, f.naive,
+    std::printf("%-28s %6zu %6zu %5.2f %6zu %5.3f\n", screen.name.c_str(), f.ours, f.naive,
                 static_cast<double>(f.ours) / static_cast<double>(f.naive), f.fewest,
                 static_cast<double>(f.ours) / static_cast<double>(f.fewest));
   }

@@ -206,7 +206,7 @@ void runVisit(host::HostContext& context, int argc, char** argv, const VisitSett
     hostLog(context, 0, "%s", visit.activity.why().c_str());
   }
 
-  hostPutString(context, "\f");
+  // The wall's presentation clears the screen itself: its one clear is the arrival's.
   showWall(context, visit.templates, visit.wall);
 
   // Only Enter and Q end the loop, or the caller's going away.

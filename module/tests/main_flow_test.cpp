@@ -79,9 +79,26 @@ TEST_F(MainFlowTest, OnlyTheFiveCommandKeysDoAnything) {
   visit();
   ASSERT_EQ(screens.size(), 2u);  // the first wait, and the one after the redraw
   EXPECT_EQ(screens[0], screens[1]);
-  EXPECT_EQ(host.clearCount(), 4);  // start and its wall, the redraw, the farewell
+  EXPECT_EQ(host.clearCount(), 3);  // the wall on arrival, the redraw, the farewell
   EXPECT_FALSE(host.exitedThroughHost());
   EXPECT_EQ(host.unreadKeys(), 0u);
+}
+
+// The wall's own presentation clears the screen: the arrival sends that one
+// clear and no other, for every caller pays each on the line (11 bytes, 0.05 s
+// at 2400 bps).
+TEST_F(MainFlowTest, TheArrivalClearsTheScreenOnce) {
+  writeWall({makeEntry("kept")});
+  int clearsOnArrival = -1;
+  std::string wallRow;
+  lookAtWait(1, [&](const vhost::VirtualHost& h) {
+    clearsOnArrival = h.clearCount();
+    wallRow = h.rowText(4);
+  });
+  host.type("Q");
+  visit();
+  EXPECT_EQ(clearsOnArrival, 1);
+  EXPECT_EQ(wallRow, "  1. kept");
 }
 
 TEST_F(MainFlowTest, EnterAndQLeaveThroughTheFarewell) {

@@ -1,6 +1,7 @@
 #include "module/tests/visits/heavy_screens.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "testing/record_images.h"
 
@@ -85,6 +86,8 @@ std::vector<HeavyScreen> heavyScreens() {
                      1});
   screens.push_back({"closing, with sweep", {templates, wallOf(runOn), "Q", 115200}, 1});
   screens.push_back({"closing, flash only", {templates, wallOf(runOn), "Q", 33600}, 1});
+  // The wall as every visit begins: screen 0, from the first screen of all.
+  screens.push_back({"wall arrival, colours run on", {templates, wallOf(runOn), "RQ"}, 0});
   return screens;
 }
 
@@ -93,7 +96,9 @@ std::vector<KeptVisit> keptVisits() {
                                "chooser.calls",     "closing-sweep.calls", "closing-flash.calls"};
   std::vector<HeavyScreen> screens = heavyScreens();
   std::vector<KeptVisit> kept;
-  for (std::size_t i = 0; i < screens.size(); ++i) kept.push_back({files[i], screens[i].visit});
+  // The arrival, last of the screens, is the first screen of the run-on
+  // wall's visit and is kept with it.
+  for (std::size_t i = 0; i < std::size(files); ++i) kept.push_back({files[i], screens[i].visit});
   VisitSetup typed = screens[0].visit;
   typed.keys =
       "AHello\x7f\x7f"

@@ -1,7 +1,7 @@
 // The heaviest screens the wall draws, as visits of the real module: full
-// walls of nine 70-character lines in multi-colour templates, the chooser with
-// all 18 templates, and the closing screen. The benchmark measures them and
-// the replay tests prove them; both use exactly these.
+// walls of nine 70-character lines in multi-colour templates (redrawn, and as
+// a visit arrives), the chooser with all 18 templates, and the closing screen. The benchmark
+// measures them and the replay tests prove them; both use exactly these.
 #pragma once
 
 #include <string>
