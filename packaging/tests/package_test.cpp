@@ -142,6 +142,26 @@ TEST_F(PackageTest, OneVersionEverywhere) {
   }
 }
 
+// The copyright file grants the project's licence to every file of the
+// package: the MIT licence (Expat, as Debian names it) in LICENSE's words,
+// after its title and copyright line, indented as DEP-5 writes a licence.
+TEST_F(PackageTest, TheCopyrightFileGrantsTheLicenceInItsOwnWords) {
+  const std::string copyright = readFile(root_.path() / "usr/share/doc/murivex/copyright");
+  EXPECT_NE(
+      copyright.find("\n\nFiles: *\nCopyright: 2026 The Murivex developers\nLicense: Expat\n"),
+      std::string::npos)
+      << copyright;
+  const std::string licence = readFile(SOURCE_LICENSE);
+  const std::string head = "MIT License\n\nCopyright (c) 2026 The Murivex developers\n\n";
+  ASSERT_EQ(licence.rfind(head, 0), 0u) << licence;
+  std::string indented;
+  std::istringstream lines(licence.substr(head.size()));
+  for (std::string line; std::getline(lines, line);) {
+    indented += line.empty() ? " .\n" : " " + line + "\n";
+  }
+  EXPECT_NE(copyright.find("\n\nLicense: Expat\n" + indented), std::string::npos) << copyright;
+}
+
 // Each program's manual page gives every exit status of README's table for
 // that program (the table's rows "| N | when |" after its lead-in).
 TEST_F(PackageTest, ManualPagesGiveEveryExitStatusOfReadme) {
