@@ -163,12 +163,12 @@ Made createFile(const std::string& path, std::string_view bytes, const Owner& ow
 #ifdef _WIN32
 constexpr const char* kDoorProgram = "\\wallmodule.exe";
 constexpr const char* kDoorSuffix = ".exe";
+// The largest door program init copies (the door is a few MiB).
+constexpr std::size_t kDoorProgramLimit = 64u << 20;
 #else
 constexpr const char* kDoorProgram = "/wallmodule";
 constexpr const char* kDoorSuffix = "";
 #endif
-// The largest door program init copies (the door is a few MiB).
-constexpr std::size_t kDoorProgramLimit = 64u << 20;
 
 // The wallmodule program beside this one (the package, `cmake --install` and
 // the Windows .zip put both in one directory); empty when there is none.
