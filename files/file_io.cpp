@@ -98,10 +98,11 @@ int adoptReplacedFile(int fd, const std::string& path, mode_t freshMode) {
         ::fchown(fd, old.st_uid, old.st_gid) != 0) {
       return errno;
     }
-  } else if (now.st_gid != old.st_gid) {
-    // Allowed where this user is in the old file's group; else the group
-    // stays this user's, as it always was.
-    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  } else if (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Allowed where this user is in the old file's group. Refused (EPERM,
+    // or EINVAL for a group not mapped here), the replacement keeps the
+    // group this user's new files get, just as if it had not been tried,
+    // and the save goes on.
   }
   if (::fchmod(fd, old.st_mode & 07777) != 0) return errno;
   return 0;

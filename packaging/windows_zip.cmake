@@ -1,13 +1,19 @@
 # Makes the Windows .zip a sysop unpacks into the door's directory: the three
-# programs (stripped), README and the manual pages as text, and a new board's
-# sample WALL.DEF and WALL.CFG, all in one folder named like the .zip. Text
+# programs (stripped), README and the manual pages as text, LICENSE.txt, and
+# a new board's sample WALL.DEF and WALL.CFG, all in one folder named like
+# the .zip. LICENSE.txt is Murivex's licence (LICENSE) followed by the
+# notices of what the statically linked programs hold (windows_notices.txt:
+# libtelnet's COPYING and SQLite's LICENSE.md as in the Debian 12 source
+# packages scripts/windows-sources takes, mingw-w64 10.0.0's
+# COPYING.MinGW-w64-runtime.txt and winpthreads' COPYING, and GCC's Runtime
+# Library Exception as the gcc-mingw-w64 packages' copyright gives it). Text
 # files get CR LF line ends, for Notepad and the DOS-era editors sysops use;
 # WALL.DEF is binary and goes in as it is. Every file carries one fixed time
 # (SOURCE_DATE_EPOCH's, else the version's release), so a rebuild of the
 # same source gives the same .zip.
 #   cmake -DNAME=murivex-1.01-win64 -DOUT=DIR -DSTRIP=... -DGROFF=...
 #         -DPROGRAMS=a.exe;b.exe;c.exe -DREADME=... -DPAGES=x.1;y.1;z.1
-#         -DDEF=... -DCFG=... -P windows_zip.cmake
+#         -DLICENSE=... -DNOTICES=... -DDEF=... -DCFG=... -P windows_zip.cmake
 set(stage ${OUT}/${NAME})
 file(REMOVE_RECURSE ${stage} ${OUT}/${NAME}.zip)
 file(MAKE_DIRECTORY ${stage})
@@ -30,6 +36,9 @@ endfunction()
 
 file(READ ${README} text)
 write_dos_text(${stage}/README.txt "${text}")
+file(READ ${LICENSE} licence)
+file(READ ${NOTICES} notices)
+write_dos_text(${stage}/LICENSE.txt "${licence}\n${notices}")
 file(READ ${CFG} text)
 write_dos_text(${stage}/WALL.CFG "${text}")
 file(COPY_FILE ${DEF} ${stage}/WALL.DEF)

@@ -163,12 +163,12 @@ Made createFile(const std::string& path, std::string_view bytes, const Owner& ow
 #ifdef _WIN32
 constexpr const char* kDoorProgram = "\\wallmodule.exe";
 constexpr const char* kDoorSuffix = ".exe";
+// The largest door program init copies (the door is a few MiB).
+constexpr std::size_t kDoorProgramLimit = 64u << 20;
 #else
 constexpr const char* kDoorProgram = "/wallmodule";
 constexpr const char* kDoorSuffix = "";
 #endif
-// The largest door program init copies (the door is a few MiB).
-constexpr std::size_t kDoorProgramLimit = 64u << 20;
 
 // The wallmodule program beside this one (the package, `cmake --install` and
 // the Windows .zip put both in one directory); empty when there is none.
@@ -216,6 +216,8 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
     // As the files the door and the tool create anew there do.
     owner.uid = dirStat.st_uid;
     owner.gid = dirStat.st_gid;
+    owner.name =
+        "the directory's owner " + std::to_string(owner.uid) + ":" + std::to_string(owner.gid);
   }
 
   std::vector<std::string> made;
@@ -292,8 +294,15 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
     report.fail("init: the link " + modulePath + " cannot be made: " + errorText(errno));
     status = 1;
   } else {
-    if (owner.uid != static_cast<uid_t>(-1)) ::lchown(modulePath.c_str(), owner.uid, owner.gid);
     report.say("Created " + modulePath + ": the door, a link to " + door);
+    // The link is the board's user's like the files beside it; where it
+    // cannot be, it stays, and the sysop is told which and why.
+    if (owner.uid != static_cast<uid_t>(-1) &&
+        ::lchown(modulePath.c_str(), owner.uid, owner.gid) != 0) {
+      report.fail("init: the link " + modulePath + " cannot be given to " + owner.name + ": " +
+                  errorText(errno));
+      status = 1;
+    }
   }
 #endif
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,6 +139,72 @@ TEST_F(PackageTest, OneVersionEverywhere) {
                                  "  Made by the Murivex developers, 2026 May 09 1995\n"}}) {
     EXPECT_EQ(capture(run(bin / program.name) + " --version", status), program.says);
     EXPECT_EQ(status, 0) << program.name;
+  }
+}
+
+// The copyright file grants the project's licence to every file of the
+// package: the MIT licence (Expat, as Debian names it) in LICENSE's words,
+// after its title and copyright line, indented as DEP-5 writes a licence.
+TEST_F(PackageTest, TheCopyrightFileGrantsTheLicenceInItsOwnWords) {
+  const std::string copyright = readFile(root_.path() / "usr/share/doc/murivex/copyright");
+  EXPECT_NE(
+      copyright.find("\n\nFiles: *\nCopyright: 2026 The Murivex developers\nLicense: Expat\n"),
+      std::string::npos)
+      << copyright;
+  const std::string licence = readFile(SOURCE_LICENSE);
+  const std::string head = "MIT License\n\nCopyright (c) 2026 The Murivex developers\n\n";
+  ASSERT_EQ(licence.rfind(head, 0), 0u) << licence;
+  std::string indented;
+  std::istringstream lines(licence.substr(head.size()));
+  for (std::string line; std::getline(lines, line);) {
+    indented += line.empty() ? " .\n" : " " + line + "\n";
+  }
+  EXPECT_NE(copyright.find("\n\nLicense: Expat\n" + indented), std::string::npos) << copyright;
+}
+
+// Each program's manual page gives every exit status of README's table for
+// that program (the table's rows "| N | when |" after its lead-in).
+TEST_F(PackageTest, ManualPagesGiveEveryExitStatusOfReadme) {
+  const std::string readme = readFile(root_.path() / "usr/share/doc/murivex/README.md");
+  struct Page {
+    const char* name;
+    std::string leadIn;
+  };
+  for (const Page& page :
+       {Page{"wallmodule", "Exit statuses:\n"}, Page{"murivex", "Exit status:\n"}}) {
+    std::size_t at = readme.find(page.leadIn);
+    ASSERT_NE(at, std::string::npos) << page.leadIn;
+    std::vector<std::string> statuses;
+    std::istringstream lines(readme.substr(at + page.leadIn.size()));
+    const std::regex row(R"(^\| (\d+) \|)");
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() && statuses.empty()) continue;
+      if (line.rfind("|", 0) != 0) break;
+      if (std::smatch m; std::regex_search(line, m, row)) statuses.push_back(m[1]);
+    }
+    ASSERT_GE(statuses.size(), 3u) << page.name;
+    // The page as man lays it out (groff comes with man-db, which lintian
+    // needs), its section's words on one line.
+    int status = 0;
+    std::string text = capture(
+        "gzip -dc " +
+            quoted(root_.path() / "usr/share/man/man1" / (std::string(page.name) + ".1.gz")) +
+            " | groff -t -man -Tascii -P-cbou",
+        status);
+    ASSERT_EQ(status, 0) << page.name;
+    std::size_t begin = text.find("\nEXIT STATUS\n");
+    ASSERT_NE(begin, std::string::npos) << page.name;
+    // Up to the next heading, the first line that is not indented.
+    std::string section = text.substr(begin + 13);
+    if (std::smatch next; std::regex_search(section, next, std::regex(R"(\n\S)"))) {
+      section.resize(static_cast<std::size_t>(next.position(0)));
+    }
+    section = std::regex_replace(section, std::regex(R"(\s+)"), " ");
+    for (const std::string& code : statuses) {
+      EXPECT_TRUE(std::regex_search(section, std::regex("(^ |; )" + code + " ")))
+          << page.name << " does not give status " << code << ":\n"
+          << section;
+    }
   }
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The Windows .zip as a sysop gets it: exactly the promised files in one
 folder named like the .zip, programs for the right machine that import no
-DLL but Windows' own, text files with CR LF, and the same samples, README
-and manual pages as the Debian package.
+DLL but Windows' own, text files with CR LF, the same samples, README and
+manual pages as the Debian package, and the licence of Murivex and of what
+its programs hold.
 
 usage: windows_zip_test.py ZIP win64|win32 OBJDUMP VERSION SOURCE_DIR STARTER_DEF
 """
@@ -17,7 +18,7 @@ import zipfile
 ZIP, ARCH, OBJDUMP, VERSION, SOURCE, STARTER_DEF = sys.argv[1:7]
 FOLDER = f"murivex-{VERSION}-{ARCH}/"
 PROGRAMS = ["wallmodule.exe", "coloredit.exe", "murivex.exe"]
-TEXTS = ["README.txt", "WALL.CFG", "wallmodule.txt", "coloredit.txt", "murivex.txt"]
+TEXTS = ["README.txt", "LICENSE.txt", "WALL.CFG", "wallmodule.txt", "coloredit.txt", "murivex.txt"]
 # IMAGE_FILE_MACHINE_AMD64 and IMAGE_FILE_MACHINE_I386.
 MACHINE = {"win64": 0x8664, "win32": 0x014C}[ARCH]
 # What every Windows has; a program needing anything else (libstdc++-6.dll,
@@ -79,6 +80,28 @@ class WindowsZipTest(unittest.TestCase):
         # The demo templates, as murivex init writes them: binary, as they are.
         with open(STARTER_DEF, "rb") as f:
             self.assertEqual(self.member("WALL.DEF"), f.read())
+
+    def test_licence_is_murivexs_then_each_notice_of_what_the_programs_hold(self):
+        text = self.member("LICENSE.txt")
+        with open(f"{SOURCE}/LICENSE", "rb") as f:
+            self.assertTrue(text.startswith(dos(f.read())), "Murivex's own licence first")
+        # What the statically linked programs hold (the linker's map names
+        # them), each with its authors' words.
+        notices = {
+            "libtelnet":
+                b"dedicate any and all copyright\r\ninterest in this code to the public domain",
+            "SQLite": b"May you do good and not evil.",
+            "mingw-w64's run time":
+                b"Copyright (c) 2009, 2010, 2011, 2012, 2013 by the mingw-w64 project",
+            "its gdtoa (printf, strtod)":
+                b"Copyright (C) 1997, 1998, 1999, 2000, 2001 by Lucent Technologies",
+            "winpthreads": b"Copyright (c) 2011 mingw-w64 project",
+            "winpthreads' Lockless part": b"(C) 2010 Lockless Inc.",
+            "libgcc and libstdc++":
+                b"GCC RUNTIME LIBRARY EXCEPTION\r\n\r\nVersion 3.1, 31 March 2009",
+        }
+        for what, words in notices.items():
+            self.assertIn(words, text, what)
 
     def test_manual_pages_read_as_text(self):
         for page in ["wallmodule", "coloredit", "murivex"]:

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,7 +62,7 @@ class ToolTest : public ::testing::Test {
     ChildSpec plan;
     plan.argv = std::move(args);
     plan.input = input;
-    plan.environment = {{"LC_ALL", "C.UTF-8"}, {"TZ", "UTC"}};
+    plan.environment = environment_;
     return runChild(plan);
   }
 
@@ -76,6 +78,8 @@ class ToolTest : public ::testing::Test {
   std::string module_;
   std::string program_ = MURIVEX;
   std::vector<std::string> emulator_;  // what program_ runs under, if anything
+  std::vector<std::pair<std::string, std::string>> environment_ = {{"LC_ALL", "C.UTF-8"},
+                                                                   {"TZ", "UTC"}};
 };
 
 // Text with its colour sequences taken out.
@@ -657,6 +661,67 @@ TEST_F(InitTest, AsRootWhatItMakesBelongsToTheBoardsUser) {
   ToolRun r = run({"init"});
   EXPECT_EQ(r.status, 0);
   expectOneErrorLine(r, "warning: the files belong to root");
+}
+
+// The door's link made but not given to the board's user (lchown refused, as
+// a file system that keeps no owners refuses it): said with its cause, and
+// the run fails, as for any other file init cannot give away.
+TEST_F(InitTest, ALinkThatCannotBeGivenToTheBoardsUserIsSaid) {
+  const passwd* user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
+  std::string preload = REFUSE_LCHOWN;
+  // Under an emulator the program's own loader takes it, not the emulator's.
+  if (emulator_.empty()) {
+    environment_.push_back({"LD_PRELOAD", preload});
+  } else {
+    environment_.push_back({"QEMU_SET_ENV", "LD_PRELOAD=" + preload});
+  }
+  // A sanitized build wants its run time first; the stand-in does not mind.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment_.push_back(
+      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+
+  struct Case {
+    std::string owner;    // --owner, or none: the directory's owner
+    std::string namedAs;  // in the message
+    bool directoryThere;  // made first, owned by nobody:nogroup
+  };
+  std::vector<Case> cases;
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    const group* nogroup = ::getgrnam("nogroup");
+    ASSERT_TRUE(nobody != nullptr && nogroup != nullptr);
+    cases.push_back({"nobody", "nobody", false});
+    cases.push_back({"",
+                     "the directory's owner " + std::to_string(nobody->pw_uid) + ":" +
+                         std::to_string(nogroup->gr_gid),
+                     true});
+  } else {
+    // Anyone but root may only name themselves.
+    cases.push_back({user->pw_name, user->pw_name, false});
+  }
+  for (const Case& c : cases) {
+    fs::remove_all(dir_.path() / "board");
+    if (c.directoryThere) {
+      fs::create_directories(fs::path(module_).parent_path());
+      ASSERT_EQ(::chown(fs::path(module_).parent_path().c_str(), ::getpwnam("nobody")->pw_uid,
+                        ::getgrnam("nogroup")->gr_gid),
+                0);
+    }
+    std::vector<std::string> args = {"init"};
+    if (!c.owner.empty()) args.push_back("--owner=" + c.owner);
+    ToolRun r = run(args);
+    EXPECT_EQ(r.status, 1) << c.namedAs << ": " << r.err;
+    expectOneErrorLine(r, "init: the link " + module_ + " cannot be given to " + c.namedAs + ": " +
+                              std::strerror(EPERM));
+    EXPECT_NE(r.out.find("Created " + module_ + ": the door, a link to "), std::string::npos)
+        << r.out;
+    EXPECT_EQ(fs::read_symlink(module_), dir_.path() / "bin" / "wallmodule");
+    // The files beside it were made as ever (only lchown is refused).
+    for (const char* made : {".DEF", ".DAT", ".CFG"}) {
+      EXPECT_NE(r.out.find("Created " + module_ + made), std::string::npos) << made;
+    }
+  }
 }
 
 // ---- poll: the wall as a point of its board ---------------------------------
