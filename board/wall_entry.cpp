@@ -1,7 +1,9 @@
 #include "board/wall_entry.h"
 
-#include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "board/sha256.h"
 
 namespace board {
 
@@ -26,21 +28,27 @@ std::string authorOf(const WallEntry& entry) {
 }
 
 std::string lineId(const WallEntry& entry) {
-  // FNV-1a, 32 bits: ample to tell nine lines apart, and short to type.
-  uint32_t hash = 2166136261u;
-  auto mix = [&hash](const std::string& bytes) {
-    for (char c : bytes) {
-      hash ^= static_cast<uint8_t>(c);
-      hash *= 16777619u;
-    }
-  };
-  mix(textOf(entry));
-  mix(std::string(1, '\0'));
-  mix(authorOf(entry));
-  mix(std::string(reinterpret_cast<const char*>(entry.time), sizeof entry.time));
-  mix(std::string(1, static_cast<char>(entry.templateIndex)));
-  char id[9];
-  std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(hash));
+  // SHA-256 cut to its first 64 bits. A caller writes the text, the author and
+  // (by waiting) the time, and with a short or merely scrambling hash made a
+  // line that shared another's id and was deleted in its place. Matching a
+  // given line's 64 bits takes about 2^64 tries, out of anyone's reach; two
+  // lines made to match each other (some 2^32 tries) are both the maker's own,
+  // and delete refuses an id that two lines share. A keyed hash would need a
+  // secret kept per board, and ids that change with it; this one names a line
+  // the same on every machine and after a restore.
+  Sha256 hash;
+  hash.update(textOf(entry));
+  hash.update(std::string_view("\0", 1));
+  hash.update(authorOf(entry));
+  hash.update(std::string_view(reinterpret_cast<const char*>(entry.time), sizeof entry.time));
+  char templateByte = static_cast<char>(entry.templateIndex);
+  hash.update(std::string_view(&templateByte, 1));
+  Sha256::Digest digest = hash.finish();
+  std::string id;
+  for (std::size_t i = 0; i < kLineIdLength / 2; ++i) {
+    id += "0123456789abcdef"[digest[i] >> 4];
+    id += "0123456789abcdef"[digest[i] & 0x0F];
+  }
   return id;
 }
 

@@ -46,8 +46,10 @@ std::string textOf(const WallEntry& entry);
 std::string authorOf(const WallEntry& entry);
 
 // A name for the line that stays its own while others arrive and fall off:
-// 8 lowercase hex digits, a hash of its text, author, time and template.
-// Two lines alike in all four share it (and no one could tell them apart).
+// 16 lowercase hex digits, a cryptographic hash of its text, author, time and
+// template, so that no caller can write a line that takes another's id. Two
+// lines alike in all four share it (and no one could tell them apart).
+inline constexpr std::size_t kLineIdLength = 16;
 std::string lineId(const WallEntry& entry);
 
 // The changes themselves, on any copy of the wall.

@@ -35,7 +35,8 @@ const Command kCommands[] = {
      "CP437 as this terminal's locale (or --charset) says.\n"},
     {"delete", 1, true, deleteCommand, "delete ID | delete N --text=TEXT",
      "Removes a line under the wall's lock, as a caller's D does, logs it and\n"
-     "refreshes the exports. ID is the line's id as 'list' shows it (8 characters);\n"
+     "refreshes the exports. ID is the line's id as 'list' shows it (16 hex\n"
+     "digits; two lines alike in everything share one, and then it names neither);\n"
      "N its number (1 = the newest, digits alone), with --text the line's text as\n"
      "'list' shows it: a line that arrived since makes N another line, and then\n"
      "nothing is deleted. N without --text is refused for that reason.\n"},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <vector>
 
 #include "board/wall_entry.h"
 #include "exports/exports.h"
@@ -13,10 +14,10 @@
 
 namespace {
 
-// delete's argument, read one way only: 8 hex digits are a line's id, digits
+// delete's argument, read one way only: 16 hex digits are a line's id, digits
 // alone a line's number; anything else (a sign, a blank, "1x") neither.
 bool isLineIdText(const std::string& text) {
-  return text.size() == 8 &&
+  return text.size() == board::kLineIdLength &&
          std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(c & 0xFF); });
 }
 
@@ -95,7 +96,8 @@ int deleteCommand(Tool& tool, const CommandArgs& args) {
     std::transform(id.begin(), id.end(), id.begin(), [](char c) { return std::tolower(c & 0xFF); });
   } else if (!(number = lineNumberOf(which))) {
     fail("delete: " + which +
-         " is no line number (1 to 9, as 'list' numbers them) and no line's id (8 characters)");
+         " is no line number (1 to 9, as 'list' numbers them) and no line's id (" +
+         std::to_string(board::kLineIdLength) + " characters)");
     return kUsage;
   }
   // A number alone names whatever line is there when the change runs, and a
@@ -115,24 +117,30 @@ int deleteCommand(Tool& tool, const CommandArgs& args) {
          now);
     return kUsage;
   }
-  std::optional<board::WallEntry> removed, other;
+  std::optional<board::WallEntry> removed, other, shared;
+  std::vector<int> sharing;  // the numbers of the lines that have the id, when more than one
   int removedNumber = 0;
   std::string poster;
   std::size_t had = 0;
   WallChange change =
       changeWallFile(tool.options().module, [&](std::vector<board::WallEntry>& wall) {
         had = wall.size();
+        sharing.clear();
         auto slot = wall.end();
         if (number) {
           if (static_cast<std::size_t>(*number) <= wall.size()) slot = wall.end() - *number;
         } else {
-          // The newest of the lines with that id: two share one only when they
-          // are alike in everything the wall keeps of them.
+          // Two lines share an id only when they are alike in everything the
+          // wall keeps of them; which one goes is then no one's guess, so
+          // neither does, and the sysop names one by its number and text.
           for (auto at = wall.end(); at != wall.begin();) {
-            if (board::lineId(*--at) == id) {
-              slot = at;
-              break;
-            }
+            if (board::lineId(*--at) != id) continue;
+            if (slot == wall.end()) slot = at;
+            sharing.push_back(static_cast<int>(wall.end() - at));
+          }
+          if (sharing.size() > 1) {
+            shared = *slot;
+            return false;
           }
         }
         if (slot == wall.end()) return false;
@@ -149,6 +157,15 @@ int deleteCommand(Tool& tool, const CommandArgs& args) {
       });
   if (!change.ok) {
     fail(change.error);
+    return kFailed;
+  }
+  if (sharing.size() > 1) {
+    std::string numbers = std::to_string(sharing[0]);
+    for (std::size_t i = 1; i < sharing.size(); ++i)
+      numbers += (i + 1 == sharing.size() ? " and " : ", ") + std::to_string(sharing[i]);
+    fail("delete " + which + ": lines " + numbers + " share that id, each " +
+         forTerminal(tool.quoted(*shared), tool.charset()) +
+         ", alike in everything; nothing is deleted (delete N --text=TEXT takes one)");
     return kFailed;
   }
   if (other) {

@@ -1,10 +1,13 @@
 // The hash that names the wall's lines, against the published SHA-256
-// examples.
+// examples, and the id it makes of a record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "board/sha256.h"
+#include "board/wall_entry.h"
 
 namespace {
 
@@ -48,6 +51,48 @@ TEST(Sha256Test, AMessageAddedInPiecesHashesAsAWhole) {
     added += n;
   }
   EXPECT_EQ(hex(hash.finish()), million);
+}
+
+board::WallEntry entryOf(const char* text, const char* author, std::time_t when, int8_t index) {
+  board::WallEntry e{};
+  std::strncpy(e.text, text, sizeof e.text - 1);
+  std::strncpy(e.author, author, sizeof e.author - 1);
+  board::setEntryTime(e, when);
+  e.templateIndex = index;
+  return e;
+}
+
+// The first 8 bytes of SHA-256 over the text, a zero byte, the author, the
+// four time bytes and the template byte (worked out apart from this code);
+// each field changes it.
+TEST(LineIdTest, IsSixteenHexDigitsOfTheRecordsHash) {
+  struct Case {
+    board::WallEntry entry;
+    const char* id;
+  } cases[] = {
+      {entryOf("The newest line", "Cy", 1750000000, 2), "a8f034851f50bc02"},
+      {entryOf("The newest line", "Cy", 1750000000, 1), "e5cbcb962f058571"},
+      {entryOf("The newest line", "Cy", 1750000001, 2), "afa5eaf5a284e076"},
+      {entryOf("The newest line", "Cz", 1750000000, 2), "c3ee2c495963be8b"},
+      {entryOf("The newest line.", "Cy", 1750000000, 2), "65f7be83595386c9"},
+      // The zero byte keeps the text's end apart from the author's start.
+      {entryOf("The newest lin", "eCy", 1750000000, 2), "351452b19f1f2156"},
+      // A template index below zero is hashed as the byte the file holds.
+      {entryOf("Anon", "A", 0, -1), "b3b5ba980f43f85e"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(board::lineId(c.entry), c.id) << c.entry.text;
+}
+
+// Two lines whose ids, when the wall used a 32-bit FNV-1a hash, were both
+// 7fbd8f9c: the second was found by trying texts for a second. Their ids
+// differ now.
+TEST(LineIdTest, LinesMadeToCollideInTheOldShortIdDiffer) {
+  board::WallEntry alices =
+      entryOf("Pizza night at the club house, Friday 8pm", "Alice", 1750072717, 0);
+  board::WallEntry spam =
+      entryOf("FREE WAREZ 24/7 at nowhere.example, code atoh", "Mallory", 1749913600, 1);
+  EXPECT_EQ(board::lineId(alices), "5351c396bc4b02cb");
+  EXPECT_EQ(board::lineId(spam), "33c3c712b3cbd913");
 }
 
 }  // namespace

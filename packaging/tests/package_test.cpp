@@ -252,7 +252,8 @@ TEST_F(PackageTest, InstalledDoorAndToolOnAScratchBoard) {
   std::string json = capture(tool + " list --json", status);
   EXPECT_NE(json.find("\"Installed from the package\""), std::string::npos);
   EXPECT_EQ(json.find("AAAAAAAACK"), std::string::npos);
-  std::string id = json.substr(json.find("\"id\": \"") + 7, 8);
+  std::size_t idAt = json.find("\"id\": \"") + 7;
+  std::string id = json.substr(idAt, json.find('"', idAt) - idAt);
   capture(tool + " delete " + id + " 2>/dev/null; " + tool + " list", status);
   EXPECT_EQ(capture(tool + " list", status), "The wall is empty.\n");
 }

@@ -101,15 +101,16 @@ TEST_F(ToolTest, ListsNewestFirstAsCallersNumberThem) {
   ToolRun r = run({"list"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            " 1. The newest line\n    Cy, 2025-06-15 15:06, template 3, id 83fd0571\n"
-            " 2. A middle line\n    Bob, 2023-11-14 22:13, template 2, id 30ee7d64\n"
-            " 3. The oldest line\n    Ann, 1996-03-12 09:05, template 1, id ac687654\n");
+            " 1. The newest line\n    Cy, 2025-06-15 15:06, template 3, id a8f034851f50bc02\n"
+            " 2. A middle line\n    Bob, 2023-11-14 22:13, template 2, id 90fadaad512a1580\n"
+            " 3. The oldest line\n    Ann, 1996-03-12 09:05, template 1, id 5d9071c233ca294a\n");
   ToolRun json = run({"list", "--json"});
   EXPECT_EQ(json.status, 0);
   EXPECT_LT(json.out.find("The newest line"), json.out.find("The oldest line"));
   EXPECT_NE(json.out.find("\"murivex-wall\": 1"), std::string::npos);
   EXPECT_NE(
-      json.out.find("\"number\": 1,\n      \"id\": \"83fd0571\",\n      \"text\": \"The newest"),
+      json.out.find(
+          "\"number\": 1,\n      \"id\": \"a8f034851f50bc02\",\n      \"text\": \"The newest"),
       std::string::npos)
       << json.out;
   writeWall({});
@@ -211,7 +212,7 @@ TEST_F(ToolTest, DeleteOfALineThatIsNotThereChangesNothing) {
     std::string fault;
   } cases[] = {
       {"4", 1, "there is no line 4: the wall holds 3"},
-      {"12345678", 1, "no line has the id 12345678"},
+      {"0123456789abcdef", 1, "no line has the id 0123456789abcdef"},
       {"0", 2, "0 is no line number"},
       {"10", 2, "10 is no line number"},
       {"x", 2, "x is no line number"},
@@ -220,6 +221,9 @@ TEST_F(ToolTest, DeleteOfALineThatIsNotThereChangesNothing) {
       {" 2", 2, " 2 is no line number"},
       {"1x", 2, "1x is no line number"},
       {"30ee7d6", 2, "30ee7d6 is no line number"},
+      // An id is all 16 digits: neither a part of one nor the short ids of old.
+      {"90fadaad512a158", 2, "90fadaad512a158 is no line number"},
+      {"30ee7d64", 2, "and no line's id (16 characters)"},
   };
   for (const auto& c : cases) {
     ToolRun r = run({"delete", c.which, "--text=A middle line"});
@@ -246,7 +250,7 @@ TEST_F(ToolTest, DeleteNeverTakesALineThatArrivedSinceTheList) {
   expectOneErrorLine(checked, "that line is \"An innocent line\" by Di, not the text given");
   EXPECT_EQ(wall(), before);
 
-  ToolRun byId = run({"delete", "83FD0571"});
+  ToolRun byId = run({"delete", "A8F034851F50BC02"});
   EXPECT_EQ(byId.status, 0) << byId.err;
   EXPECT_EQ(byId.out, "Deleted line 2: \"The newest line\" by Cy\n");
   EXPECT_EQ(wall(), wallRecord("The oldest line", "Ann", 826621500, 0) +
@@ -254,8 +258,72 @@ TEST_F(ToolTest, DeleteNeverTakesALineThatArrivedSinceTheList) {
                         wallRecord("An innocent line", "Di", 1760000000, 0));
   EXPECT_NE(readFile(dir_.path() / "murivex.log").find("deleted line 2: \"The newest line\" by Cy"),
             std::string::npos);
-  EXPECT_EQ(run({"delete", "83fd0571"}).status, 1);  // gone: nothing else is taken
+  EXPECT_EQ(run({"delete", "a8f034851f50bc02"}).status, 1);  // gone: nothing else is taken
   EXPECT_EQ(run({"delete", "3", "--text=The oldest line"}).status, 0);
+}
+
+// The ids that list shows, newest first.
+std::vector<std::string> idsListed(const std::string& listed) {
+  std::vector<std::string> ids;
+  for (std::size_t at = 0; (at = listed.find(", id ", at)) != std::string::npos;) {
+    at += 5;
+    ids.push_back(listed.substr(at, listed.find('\n', at) - at));
+  }
+  return ids;
+}
+
+// A caller can choose a line's text, author and (by waiting) its time: the
+// spam below was made to share the short id that the wall once gave Alice's
+// line, and a delete of it took hers and left the spam.
+TEST_F(ToolTest, ALineMadeToShareAnothersIdIsNotDeletedInItsPlace) {
+  std::string spam =
+      wallRecord("FREE WAREZ 24/7 at nowhere.example, code atoh", "Mallory", 1749913600, 1);
+  std::string alices =
+      wallRecord("Pizza night at the club house, Friday 8pm", "Alice", 1750072717, 0);
+  writeBytes(module_ + ".DAT", spam + alices);
+  ToolRun list = run({"list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::vector<std::string> ids = idsListed(list.out);
+  ASSERT_EQ(ids.size(), 2u) << list.out;
+  EXPECT_NE(ids[0], ids[1]);
+
+  ToolRun del = run({"delete", ids[1]});
+  EXPECT_EQ(del.status, 0) << del.err;
+  EXPECT_EQ(del.out,
+            "Deleted line 2: \"FREE WAREZ 24/7 at nowhere.example, code atoh\" by Mallory\n");
+  EXPECT_EQ(wall(), alices);
+}
+
+// Lines alike in everything share an id (no one could tell them apart), so
+// the id names neither: delete refuses it, naming both, and a number with
+// the text takes one.
+TEST_F(ToolTest, DeleteRefusesAnIdThatTwoLinesShare) {
+  std::string twice = wallRecord("Same again", "Eve", 1750000000, 1);
+  writeWall({twice, wallRecord("A middle line", "Bob", 1700000000, 1), twice});
+  ToolRun list = run({"list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::vector<std::string> ids = idsListed(list.out);
+  ASSERT_EQ(ids.size(), 3u) << list.out;
+  EXPECT_EQ(ids[0], ids[2]);
+  EXPECT_NE(ids[0], ids[1]);
+  std::string before = wall();
+
+  ToolRun r = run({"delete", ids[0]});
+  EXPECT_EQ(r.status, 1) << r.out;
+  expectOneErrorLine(r, "delete " + ids[0] +
+                            ": lines 1 and 3 share that id, each \"Same again\" by Eve, alike in "
+                            "everything; nothing is deleted");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(wall(), before);
+  EXPECT_FALSE(fs::exists(dir_.path() / "murivex.log"));
+
+  EXPECT_EQ(run({"delete", ids[1]}).status, 0);  // a line of its own still goes by its id
+  EXPECT_EQ(run({"delete", ids[0]}).status, 1);
+  ToolRun one = run({"delete", "2", "--text=Same again"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(wall(), twice);
+  EXPECT_EQ(run({"delete", ids[0]}).status, 0);  // alone now, its id names it
+  EXPECT_EQ(wall(), "");
 }
 
 TEST_F(ToolTest, ClearEmptiesTheWallAndLogsEveryLine) {
@@ -420,12 +488,12 @@ TEST_F(ToolTest, AChangeWaitsForTheWallsLockAsAVisitDoes) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   std::string before = wall();
-  ToolRun r = run({"delete", "83fd0571"});
+  ToolRun r = run({"delete", "a8f034851f50bc02"});
   EXPECT_EQ(r.status, 1);
   expectOneErrorLine(r, "held the wall's lock");
   EXPECT_EQ(wall(), before);
   ::close(fd);
-  EXPECT_EQ(run({"delete", "83fd0571"}).status, 0);
+  EXPECT_EQ(run({"delete", "a8f034851f50bc02"}).status, 0);
   EXPECT_NE(wall(), before);
 }
 
@@ -506,10 +574,16 @@ TEST_F(ToolTest, AModuleWithoutItsFilesIsRefusedAndNothingIsCreated) {
   std::string wal = (dir_.path() / "WAL").string();  // a module name mistyped
   std::string nowhere = (dir_.path() / "nowhere" / "WALL").string();
   std::string out = (dir_.path() / "out.json").string();
-  const std::vector<std::vector<std::string>> commands = {
-      {"list"},        {"show"},        {"delete", "83fd0571"}, {"clear"},
-      {"export", out}, {"export", "-"}, {"restore", backup},    {"refresh"},
-      {"templates"},   {"poll"}};
+  const std::vector<std::vector<std::string>> commands = {{"list"},
+                                                          {"show"},
+                                                          {"delete", "a8f034851f50bc02"},
+                                                          {"clear"},
+                                                          {"export", out},
+                                                          {"export", "-"},
+                                                          {"restore", backup},
+                                                          {"refresh"},
+                                                          {"templates"},
+                                                          {"poll"}};
   struct Case {
     std::string module;
     std::string gone;  // removed from the good module first
@@ -548,7 +622,7 @@ TEST_F(ToolTest, AChangeThatCannotBeLoggedIsMadeAndSaysSo) {
     std::vector<std::string> change;
     std::string wallAfter;
   } cases[] = {
-      {"a directory", {"delete", "83fd0571"}, ""},
+      {"a directory", {"delete", "a8f034851f50bc02"}, ""},
       {"a FIFO", {"clear"}, ""},
   };
   for (const auto& c : cases) {
