@@ -481,6 +481,13 @@ TEST_F(ToolTest, WrongCommandLinesAreRefused) {
       {{"list"}, false, "no --module=PATH"},
       {{"frobnicate"}, true, "unknown command 'frobnicate'"},
       {{"delete"}, true, "delete: missing"},
+      // What is missing is named, then the usage.
+      {{"export"},
+       true,
+       "export: missing the file to write (.ans, .asc, .txt, .htm, .html, .inc, .json; - for "
+       "standard output); usage: murivex --module=PATH export FILE"},
+      {{"restore"}, true, "restore: missing the JSON export to read (- for standard input)"},
+      {{"delete"}, true, "delete: missing the line's id (as 'list' shows it), or N --text=TEXT"},
       {{"list", "--bogus"}, true, "unknown option --bogus"},
       {{"show", "--json"}, true, "--json belongs to list"},
       {{"export", "wall.dat"}, true, "the extension names no format"},
