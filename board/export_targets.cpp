@@ -52,7 +52,7 @@ ExportTargets exportTargetsOf(const std::vector<Setting>& settings,
       continue;
     }
     std::string path = files::isAbsolutePath(s.value) ? s.value : settingsDirectory + "/" + s.value;
-    out.targets.push_back({path, *format});
+    out.targets.push_back({path, *format, s.line});
   }
   return out;
 }

@@ -23,6 +23,7 @@ std::optional<ExportFormat> exportFormatNamed(const std::string& name);
 struct ExportTarget {
   std::string path;
   ExportFormat format;
+  int line = 0;  // of its "export" line in the settings file
 };
 
 struct ExportTargets {

@@ -106,8 +106,12 @@ SettingsRead readSettingsFile(const std::string& path) {
   if (!read.error.empty()) return read;
   const std::string& text = file.bytes;
 
+  // Notepad and other Windows editors start a UTF-8 file with a byte-order
+  // mark; it is no part of the first key.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::size_t start = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   int number = 0;
-  for (std::size_t at = 0; at < text.size();) {
+  for (std::size_t at = start; at < text.size();) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
@@ -116,6 +120,12 @@ SettingsRead readSettingsFile(const std::string& path) {
     auto leftOff = [&](const std::string& why) { read.faults.push_back({number, why}); };
     if (line.size() > kLineLimit) {
       leftOff("longer than 1024 bytes");
+      continue;
+    }
+    // A NUL would end a path or a message early wherever the value is handed
+    // on as a C string, and printed back it is a byte no terminal shows.
+    if (line.find('\0') != std::string::npos) {
+      leftOff("a NUL byte in it");
       continue;
     }
     std::string content = trimmed(line);

@@ -12,7 +12,10 @@
 // - a key is matched in any case;
 // - a value wholly in double quotes is taken as it is, blanks, '#' and ';'
 //   included; inside it \" stands for a quote and \\ for a backslash;
-// - a key may repeat (a list, or the last one counts: the reader's choice).
+// - a key may repeat (a list, or the last one counts: the reader's choice);
+// - a line holds no NUL byte;
+// - a UTF-8 byte-order mark at the top of the file (as Notepad writes one) is
+//   no part of the first line.
 // A line that breaks a rule is named in a fault and left off; the other lines
 // still count.
 #pragma once
@@ -39,8 +42,8 @@ struct SettingFault {
 struct SettingsRead {
   bool present = false;  // false: there is no such file, which is no error
   std::vector<Setting> settings;
-  // Lines left off: no '=', no key, too long, a quote not closed, text after
-  // the closing quote.
+  // Lines left off: no '=', no key, too long, a NUL byte, a quote not closed,
+  // text after the closing quote.
   std::vector<SettingFault> faults;
   // Empty when the file was read; else one line naming why nothing of it is
   // taken (no regular file, too long, a read error).

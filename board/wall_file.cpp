@@ -131,7 +131,8 @@ OpenedWall WallFile::open(const std::string& modulePath) {
   std::string cannotOpen = "Could not locate data file " + quoted(path);
 
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  int looked = ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+  if (looked == 0 && S_ISLNK(st.st_mode)) {
     // Resolved once: the target is the file from now on.
     char* real = ::realpath(path.c_str(), nullptr);
     if (real == nullptr) {
@@ -156,7 +157,13 @@ OpenedWall WallFile::open(const std::string& modulePath) {
         return opened;
       }
     } else if (errno != EEXIST) {
-      opened.status = failed(cannotOpen, describe("Could not create the wall file", path, errno));
+      // Only a wall known not to be there is one that could not be made: one
+      // out of reach (a directory that cannot be searched) may well be there.
+      int error = errno;
+      opened.status = failed(
+          cannotOpen, looked == ENOENT ? describe("Could not create the wall file", path, error)
+                                       : describe("Could not open the wall file", path,
+                                                  looked != 0 ? looked : error));
       return opened;
     }
   }

@@ -139,7 +139,12 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, host::ModuleMai
   CallerSetupResult setup = setUpCaller(line.settings, identity.logStem,
                                         [](const char* name) { return std::getenv(name); });
   logs::LogCharset logCharset = line.settings.logCharset.value_or(logs::logCharsetFromLocale());
-  if (!setup.caller) return refuseVisit(setup, identity, prefix, logCharset);
+  if (!setup.caller) {
+    // "WALL 40000 --dropfile=F": the reason may be a setting in the wrong place.
+    std::string late = lateSettingNote(line);
+    if (!late.empty()) setup.error += " (" + late + ")";
+    return refuseVisit(setup, identity, prefix, logCharset);
+  }
   const CallerSetup& caller = *setup.caller;
 
   host::UserRecord user{};

@@ -115,11 +115,13 @@ HostCommandLine parseHostCommandLine(int argc, char** argv) {
   HostCommandLine line;
   int i = 0;
   if (argc > 0) line.moduleArgv.push_back(argv[i++]);
+  bool dashes = false;
   for (; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg.substr(0, 2) != "--") break;
     if (arg == "--") {
       ++i;
+      dashes = true;
       break;
     }
     if (!takeSetting(arg, line.settings)) {
@@ -128,9 +130,25 @@ HostCommandLine parseHostCommandLine(int argc, char** argv) {
       return line;
     }
   }
-  for (; i < argc; ++i) line.moduleArgv.push_back(argv[i]);
+  for (int first = i; i < argc; ++i) {
+    line.moduleArgv.push_back(argv[i]);
+    // Taken into a copy: the module's arguments change none of the host's.
+    HostSettings ignored;
+    std::string_view arg = argv[i];
+    if (!dashes && line.lateSetting.empty() && i > first && arg.substr(0, 2) == "--" &&
+        takeSetting(arg, ignored)) {
+      line.lateSetting = arg;
+      line.firstModuleArg = argv[first];
+    }
+  }
   line.moduleArgv.push_back(nullptr);
   return line;
+}
+
+std::string lateSettingNote(const HostCommandLine& line) {
+  if (line.lateSetting.empty()) return {};
+  return "host settings come before the module's arguments: '" + line.lateSetting + "' after '" +
+         line.firstModuleArg + "' was not read";
 }
 
 }  // namespace door

@@ -54,10 +54,20 @@ struct HostCommandLine {
   std::vector<char*> moduleArgv;
   // The argument that is no known, well-formed setting; empty when all were.
   std::string badSetting;
+  // The first of the module's arguments (not after "--") that is a well-formed
+  // host setting, and the module's first argument before it: a sign that the
+  // host's settings were written after the module's (a door's delete level).
+  std::string lateSetting;
+  std::string firstModuleArg;
   bool ok() const { return badSetting.empty(); }
   int moduleArgc() const { return static_cast<int>(moduleArgv.size()) - 1; }
 };
 
 HostCommandLine parseHostCommandLine(int argc, char** argv);
+
+// One clause for a message about a visit that cannot start: which host
+// setting was not read because it came after the module's arguments. Empty
+// when there was none.
+std::string lateSettingNote(const HostCommandLine& line);
 
 }  // namespace door

@@ -31,6 +31,8 @@ std::optional<HostCharset> terminalIniCharset(std::string_view text) {
     }
     return true;
   };
+  // A file saved by a Windows editor may start with a UTF-8 byte-order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::optional<HostCharset> found;
   while (!text.empty()) {
     std::size_t end = text.find('\n');

@@ -1,11 +1,15 @@
 #include "sysop/check.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "board/module_files.h"
 #include "board/wall_settings.h"
+#include "files/file_io.h"
 #include "ftn/net_settings.h"
 #include "sysop/wall_access.h"
 #include "term/cp437.h"
@@ -17,7 +21,36 @@ void add(std::vector<ModuleProblem>& problems, const std::string& file,
   for (const board::SettingFault& f : faults) problems.push_back({file, f.line, f.text});
 }
 
-void checkSettings(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
+// An export that every refresh would fail to write: its directory missing, no
+// directory, or one this user may not make files in. Looked at only, so
+// nothing is made to find out.
+void checkExportDirectories(const board::WallSettings& settings,
+                            std::vector<ModuleProblem>& problems) {
+#ifdef _WIN32
+  constexpr int kMakeFilesIn = W_OK;  // the C runtime's access() knows no X_OK
+#else
+  constexpr int kMakeFilesIn = W_OK | X_OK;
+#endif
+  for (const board::ExportTarget& target : settings.exports) {
+    std::string dir = files::directoryOf(target.path);
+    std::string why;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+      why = errno == ENOENT
+                ? "its directory " + dir + " does not exist"
+                : "its directory " + dir + " cannot be looked at: " + std::strerror(errno);
+    } else if (!S_ISDIR(st.st_mode)) {
+      why = dir + " is not a directory";
+    } else if (::access(dir.c_str(), kMakeFilesIn) != 0) {
+      why = "its directory " + dir + " cannot be written into: " + std::strerror(errno);
+    }
+    if (!why.empty())
+      problems.push_back({settings.path, target.line, "export " + target.path + ": " + why});
+  }
+}
+
+void checkSettings(const std::string& modulePath, bool exportDirectories,
+                   std::vector<ModuleProblem>& problems) {
   board::WallSettings settings = board::readWallSettings(board::moduleFilesOf(modulePath));
   if (!settings.present) return;
   if (!settings.error.empty()) {
@@ -25,6 +58,7 @@ void checkSettings(const std::string& modulePath, std::vector<ModuleProblem>& pr
     return;
   }
   add(problems, settings.path, settings.faults());
+  if (exportDirectories) checkExportDirectories(settings, problems);
 }
 
 void checkNetwork(const std::string& modulePath, std::vector<ModuleProblem>& problems) {
@@ -81,9 +115,9 @@ void checkWall(const std::string& modulePath, std::vector<ModuleProblem>& proble
 
 }  // namespace
 
-std::vector<ModuleProblem> checkModule(const std::string& modulePath) {
+std::vector<ModuleProblem> checkModule(const std::string& modulePath, bool exportDirectories) {
   std::vector<ModuleProblem> problems;
-  checkSettings(modulePath, problems);
+  checkSettings(modulePath, exportDirectories, problems);
   checkNetwork(modulePath, problems);
   checkTemplates(modulePath, problems);
   checkWall(modulePath, problems);

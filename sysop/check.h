@@ -17,8 +17,12 @@ struct ModuleProblem {
 // missing, unreadable, torn, more than the door reads) and the wall (PATH.DAT:
 // unreadable, torn, more lines than the door reads). A file the door does
 // without (PATH.CFG, PATH.NET, and PATH.DAT, which the first visit writes) may
-// be missing. Reads only: nothing is created or changed.
-std::vector<ModuleProblem> checkModule(const std::string& modulePath);
+// be missing. Reads only: nothing is created or changed. With
+// exportDirectories, also each export whose directory does not exist or may
+// not be written into (a refresh, which has just tried to write them and said
+// why it could not, leaves that out).
+std::vector<ModuleProblem> checkModule(const std::string& modulePath,
+                                       bool exportDirectories = true);
 
 // "FILE:LINE: text" ("FILE: text" for the file as a whole), its control bytes
 // and anything that is no UTF-8 shown as \xHH, so that a hostile file cannot

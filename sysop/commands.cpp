@@ -39,18 +39,21 @@ const Command kCommands[] = {
      "digits; two lines alike in everything share one, and then it names neither);\n"
      "N its number (1 = the newest, digits alone), with --text the line's text as\n"
      "'list' shows it: a line that arrived since makes N another line, and then\n"
-     "nothing is deleted. N without --text is refused for that reason.\n"},
+     "nothing is deleted. N without --text is refused for that reason.\n",
+     "the line's id (as 'list' shows it), or N --text=TEXT"},
     {"clear", 0, true, clearCommand, "clear",
      "Removes every line under the wall's lock, logs each and refreshes the\n"
      "exports. The next caller finds the starter line, as on a new wall.\n"},
     {"export", 1, true, exportCommand, "export FILE [--format=ans|txt|html|html-fragment|json]",
      "Writes the wall to FILE, atomically; the format by FILE's extension (.ans,\n"
      ".asc or .txt, .htm or .html, .inc for an HTML fragment, .json) or --format.\n"
-     "FILE - is standard output.\n"},
+     "FILE - is standard output.\n",
+     "the file to write (.ans, .asc, .txt, .htm, .html, .inc, .json; - for standard output)"},
     {"restore", 1, true, restoreCommand, "restore FILE",
      "Replaces the wall with the JSON in FILE (as 'export' writes it; - is\n"
      "standard input). The file is checked whole first: a fault is named on one\n"
-     "line and the wall stays as it was. Logged; refreshes the exports.\n"},
+     "line and the wall stays as it was. Logged; refreshes the exports.\n",
+     "the JSON export to read (- for standard input)"},
     {"refresh", 0, true, refreshCommand, "refresh",
      "Rewrites every file that the settings file's 'export =' lines name, then\n"
      "checks the module's files as 'check' does, its problems on standard error.\n"

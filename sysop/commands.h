@@ -22,6 +22,9 @@ struct Command {
   int (*run)(Tool& tool, const CommandArgs& args);
   const char* usage;  // its line after "--module=PATH"
   const char* help;   // what --help after it says
+  // What its argument is, for the line that says it is missing; null for a
+  // command without one.
+  const char* argument = nullptr;
 };
 
 // The command of that name; null for none.

@@ -122,7 +122,7 @@ int refreshCommand(Tool& tool, const CommandArgs&) {
     status = kFailed;
   }
   if (targets.empty()) tool.write("The settings file names no export.\n");
-  for (const ModuleProblem& problem : checkModule(tool.options().module)) {
+  for (const ModuleProblem& problem : checkModule(tool.options().module, false)) {
     fail(describeProblem(problem));
     status = kFailed;
   }

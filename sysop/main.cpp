@@ -95,8 +95,10 @@ int main(int argc, char** argv) {
   }
   std::size_t wanted = known->arity;
   if (args.size() != wanted) {
-    fail(command + ": " + (args.size() < wanted ? "missing " : "too many arguments; ") +
-         "usage: " + programName + " --module=PATH " + known->usage);
+    std::string what = "too many arguments";
+    if (args.size() < wanted)
+      what = std::string("missing ") + (known->argument != nullptr ? known->argument : "arguments");
+    fail(command + ": " + what + "; usage: " + programName + " --module=PATH " + known->usage);
     return kUsage;
   }
   if (options.json && command != "list") {

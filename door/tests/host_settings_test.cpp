@@ -115,6 +115,34 @@ TEST(HostSettingsTest, NamesTheFirstUnknownOrMalformedSetting) {
   }
 }
 
+// A setting written after the module's first argument is the module's, but
+// the host names it when a visit cannot start without it.
+TEST(HostSettingsTest, NamesAHostSettingLeftAfterTheModulesArguments) {
+  struct {
+    std::vector<std::string> argv;
+    std::string note;
+  } cases[] = {
+      {{"w", "40000", "--dropfile=/bbs/node1"},
+       "host settings come before the module's arguments: '--dropfile=/bbs/node1' after '40000' "
+       "was not read"},
+      {{"w", "--node=2", "40000", "/L", "--local", "--user=Bob"},
+       "host settings come before the module's arguments: '--local' after '40000' was not read"},
+      // After "--" an argument is the module's by choice; one that is no host
+      // setting is the module's own.
+      {{"w", "--", "40000", "--dropfile=x"}, ""},
+      {{"w", "40000", "--colour=red", "--dropfile="}, ""},
+      {{"w", "--dropfile=x", "40000"}, ""},
+  };
+  for (const auto& c : cases) {
+    Args args(c.argv);
+    HostCommandLine line = parseHostCommandLine(args.argc(), args.argv());
+    ASSERT_TRUE(line.ok()) << line.badSetting;
+    EXPECT_EQ(lateSettingNote(line), c.note) << c.argv.back();
+    // The module still gets its arguments untouched.
+    EXPECT_EQ(moduleArgs(line).back(), c.argv.back());
+  }
+}
+
 }  // namespace
 
 }  // namespace door

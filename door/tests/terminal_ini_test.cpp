@@ -28,6 +28,9 @@ TEST(TerminalIniTest, NamesTheCallersCharacterSet) {
       {"charset=UTF-8\nmychars=UTF-8\n", std::nullopt},
       {"", std::nullopt},
       {std::string("chars=UTF-8\0", 12), std::nullopt},
+      {"\xEF\xBB\xBF"
+       "chars=UTF-8\r\n",
+       HostCharset::kUtf8},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(terminalIniCharset(c.text), c.charset) << c.text;

@@ -163,6 +163,48 @@ TEST_F(FaultsTest, ReadOnlyDirectoryKeepsTheVisitGoing) {
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 }
 
+// A wall that is there but that this user may not reach was made by no one:
+// the fault says it cannot be opened, and why.
+TEST_F(FaultsTest, AWallOutOfReachIsOneThatCannotBeOpenedNotOneNotMade) {
+  writeWall(wallOf("kept", 2));
+  struct {
+    mode_t dirMode;
+    mode_t wallMode;
+  } cases[] = {
+      {0644, 0666},  // the directory cannot be searched
+      {0755, 0000},  // the file cannot be read
+  };
+  for (const auto& c : cases) {
+    chmod(dir.c_str(), c.dirMode);
+    chmod(wallPath().c_str(), c.wallMode);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(report[0]);
+      // The permissions bind only a user without root's powers.
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+      board::OpenedWall opened = board::WallFile::open(modulePath());
+      std::string seen = opened.wallFile ? "opened" : opened.status.detail;
+      if (write(report[1], seen.data(), seen.size()) < 0) _exit(3);
+      _exit(0);
+    }
+    close(report[1]);
+    char buffer[512] = {};
+    ssize_t got = read(report[0], buffer, sizeof buffer - 1);
+    close(report[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod(dir.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got > 0 ? got : 0)),
+              "Could not open the wall file '" + wallPath() + "': Permission denied")
+        << c.dirMode;
+  }
+}
+
 TEST_F(FaultsTest, ALockLeftByRootStillLetsTheBoardsUserSave) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to leave a lock of root's behind";
   // The board's user owns the door's directory and the wall; the sysop tried

@@ -64,6 +64,9 @@ TEST_F(SettingsFileTest, AWrongLineIsNamedAndLeftOffTheOthersCount) {
       {"key = " + std::string(2000, 'x'), "line 2: longer than 1024 bytes"},
       {"refuse = \"open", "line 2: refuse: the quote is not closed"},
       {"refuse = \"a\" b", "line 2: refuse: text after the closing quote"},
+      // A NUL would cut the value short where it is passed on as a C string.
+      {std::string("export = /srv/plain\0.txt", 24), "line 2: a NUL byte in it"},
+      {std::string("ex\0port = /srv/wall.ans", 23), "line 2: a NUL byte in it"},
   };
   for (const Case& c : cases) {
     board::SettingsRead r = write("export = a\n" + c.line + "\nexport = b\n");
@@ -100,6 +103,19 @@ TEST_F(SettingsFileTest, KeysInAnyCaseCommentsAfterAValueAndQuotedValues) {
     EXPECT_EQ(r.settings[0].key, c.key) << c.line;
     EXPECT_EQ(r.settings[0].value, c.value) << c.line;
   }
+}
+
+TEST_F(SettingsFileTest, AByteOrderMarkAtTheTopIsSkipped) {
+  // Notepad starts a file saved as UTF-8 with EF BB BF.
+  board::SettingsRead r = write("\xEF\xBB\xBFlines-per-visit = 2\r\nexport = a\r\n");
+  EXPECT_TRUE(r.faults.empty()) << board::describeFault(r.faults[0]);
+  ASSERT_EQ(r.settings.size(), 2u);
+  EXPECT_EQ(r.settings[0].key, "lines-per-visit");
+  EXPECT_EQ(r.settings[0].line, 1);
+  // Only at the top: further down the mark is part of the line.
+  board::SettingsRead later = write("export = a\n\xEF\xBB\xBFrefuse = b\n");
+  ASSERT_EQ(later.settings.size(), 2u);
+  EXPECT_EQ(later.settings[1].key, "\xEF\xBB\xBFrefuse");
 }
 
 TEST(SettingsKeys, AnUnknownKeyIsNamedWithTheOneMeantWhenItIsClose) {

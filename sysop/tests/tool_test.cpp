@@ -459,6 +459,46 @@ TEST_F(ToolTest, CheckNamesEachProblemWithItsFileAndLine) {
             module_ + ".DEF: No such file or directory (the door does not start without it)\n");
 }
 
+// An export that every refresh would fail to write is named before one is
+// tried; nothing is made to find out.
+TEST_F(ToolTest, CheckNamesAnExportWhoseDirectoryCannotTakeIt) {
+  std::string d = dir_.path().string();
+  writeBytes(d + "/afile", "x");
+  fs::create_directory(d + "/shut");
+  // For the other user below, who opens the wall as the door would.
+  ::chmod(d.c_str(), 0755);
+  ::chmod((module_ + ".DAT").c_str(), 0666);
+  ::chmod((d + "/shut").c_str(), 0555);
+  struct Case {
+    std::string exportLine;
+    std::string problem;  // after the module's path
+    bool otherUser;       // root runs it as a user without root's powers
+  } cases[] = {
+      {"export = /nonexistent/dir/wall.ans",
+       ".CFG:1: export /nonexistent/dir/wall.ans: its directory /nonexistent/dir does not exist",
+       false},
+      {"export = afile/wall.txt",
+       ".CFG:1: export " + d + "/afile/wall.txt: " + d + "/afile is not a directory", false},
+      {"export = shut/wall.html",
+       ".CFG:1: export " + d + "/shut/wall.html: its directory " + d +
+           "/shut cannot be written into: "
+           "Permission denied",
+       true},
+  };
+  for (const Case& c : cases) {
+    writeBytes(module_ + ".CFG", c.exportLine + "\n");
+    std::vector<std::string> before = files();
+    emulator_.clear();
+    if (c.otherUser && ::geteuid() == 0)
+      emulator_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    ToolRun r = run({"check"});
+    EXPECT_EQ(r.status, 1) << c.exportLine;
+    EXPECT_EQ(r.out, module_ + c.problem + "\n") << r.err;
+    EXPECT_EQ(files(), before);
+  }
+  emulator_.clear();
+}
+
 TEST_F(ToolTest, CheckOfASoundModuleSaysSoAndAMissingWallIsNoProblem) {
   writeBytes(module_ + ".CFG", "Refuse = \"#1\"  # quoted\nexport = wall.txt\n");
   fs::remove(module_ + ".DAT");  // the first visit writes it
@@ -549,6 +589,13 @@ TEST_F(ToolTest, WrongCommandLinesAreRefused) {
       {{"list"}, false, "no --module=PATH"},
       {{"frobnicate"}, true, "unknown command 'frobnicate'"},
       {{"delete"}, true, "delete: missing"},
+      // What is missing is named, then the usage.
+      {{"export"},
+       true,
+       "export: missing the file to write (.ans, .asc, .txt, .htm, .html, .inc, .json; - for "
+       "standard output); usage: murivex --module=PATH export FILE"},
+      {{"restore"}, true, "restore: missing the JSON export to read (- for standard input)"},
+      {{"delete"}, true, "delete: missing the line's id (as 'list' shows it), or N --text=TEXT"},
       {{"list", "--bogus"}, true, "unknown option --bogus"},
       {{"show", "--json"}, true, "--json belongs to list"},
       {{"export", "wall.dat"}, true, "the extension names no format"},

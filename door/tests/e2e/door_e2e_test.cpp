@@ -232,6 +232,16 @@ TEST_F(DoorE2eTest, ACallerWithoutAnsiGetsPlainTextLongEnoughToReadIt) {
   }
 }
 
+TEST_F(DoorE2eTest, ADropFileGivenAfterTheDeleteLevelIsNamedWhenTheVisitIsRefused) {
+  std::string drop = dropFile("DOOR32.SYS", door32("0", "0"));
+  PipedRun ran = run(command({"40000", "--dropfile=" + drop}), dir);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err,
+            "no drop file: give --dropfile=FILE, or --local for a session at this terminal "
+            "(host settings come before the module's arguments: '--dropfile=" +
+                drop + "' after '40000' was not read)\n");
+}
+
 TEST_F(DoorE2eTest, AWallThatCannotStartTellsTheLogAndTheSysop) {
   fs::remove(dir / "WALL.DEF");
   std::string drop = dropFile("DOOR32.SYS", door32("0", "0"));
