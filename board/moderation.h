@@ -94,7 +94,9 @@ Verdict checkIncomingLine(const ModerationRules& rules, const std::string& autho
 // without regard to the case of ASCII letters; '*' stands for any run of
 // characters, '?' for any one. A pattern that begins (ends) with a letter or
 // digit matches only where a word begins (ends): "casino" refuses "Casino!"
-// but not "casinos", which "casino*" refuses. Bytes 0x80-0xFF count as letters.
+// but not "casinos", which "casino*" refuses. Bytes 0x80-0xFE count as
+// letters. Every blank, in the pattern and in the line, is taken as a space:
+// the no-break space 0xFF, the tab and the other spacing controls, and NUL.
 bool patternMatches(const std::string& pattern, const std::string& line);
 
 }  // namespace board
