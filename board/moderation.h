@@ -78,7 +78,8 @@ Verdict dayCountUnusable(const std::string& caller, const std::string& fault);
 Verdict checkLine(const ModerationRules& rules, const std::string& caller, const std::string& line);
 
 // Once the signature is typed, before the template is chosen: does it hold a
-// refused pattern? line is the line it signs, for the log.
+// refused pattern? signature is the name as it will be stored ("Anonymous"
+// for none typed); line is the line it signs, for the log.
 Verdict checkSignature(const ModerationRules& rules, const std::string& caller,
                        const std::string& signature, const std::string& line);
 
