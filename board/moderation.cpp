@@ -13,6 +13,16 @@ uint8_t foldAscii(uint8_t c) {
   return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c - 'A' + 'a') : c;
 }
 
+// The bytes a line may hold that read as a blank: the space, the no-break
+// space (CP437 0xFF, which a UTF-8 caller's U+00A0 is stored as), the tab and
+// the other ASCII spacing controls a line from another board may hold, and
+// NUL, which the PC showed as a blank. Patterns meet each of them as a space,
+// so that no kind of blank gets a line past a pattern; the line itself is
+// stored and logged as it came.
+uint8_t blankAsSpace(uint8_t c) {
+  return c == 0x00 || (c >= 0x09 && c <= 0x0D) || c == 0xFF ? uint8_t{' '} : c;
+}
+
 bool isWordByte(uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
 }
@@ -192,7 +202,9 @@ Verdict checkIncomingLine(const ModerationRules& rules, const std::string& autho
 // (pattern + 1) steps, however many '*' and '?' the pattern holds.
 bool patternMatches(const std::string& pattern, const std::string& line) {
   if (pattern.empty()) return false;
-  auto byteAt = [](const std::string& s, std::size_t i) { return static_cast<uint8_t>(s[i]); };
+  auto byteAt = [](const std::string& s, std::size_t i) {
+    return blankAsSpace(static_cast<uint8_t>(s[i]));
+  };
   bool wordStart = isWordByte(byteAt(pattern, 0));
   bool wordEnd = isWordByte(byteAt(pattern, pattern.size() - 1));
   std::size_t m = pattern.size();

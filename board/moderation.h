@@ -78,7 +78,8 @@ Verdict dayCountUnusable(const std::string& caller, const std::string& fault);
 Verdict checkLine(const ModerationRules& rules, const std::string& caller, const std::string& line);
 
 // Once the signature is typed, before the template is chosen: does it hold a
-// refused pattern? line is the line it signs, for the log.
+// refused pattern? signature is the name as it will be stored ("Anonymous"
+// for none typed); line is the line it signs, for the log.
 Verdict checkSignature(const ModerationRules& rules, const std::string& caller,
                        const std::string& signature, const std::string& line);
 
@@ -94,7 +95,9 @@ Verdict checkIncomingLine(const ModerationRules& rules, const std::string& autho
 // without regard to the case of ASCII letters; '*' stands for any run of
 // characters, '?' for any one. A pattern that begins (ends) with a letter or
 // digit matches only where a word begins (ends): "casino" refuses "Casino!"
-// but not "casinos", which "casino*" refuses. Bytes 0x80-0xFF count as letters.
+// but not "casinos", which "casino*" refuses. Bytes 0x80-0xFE count as
+// letters. Every blank, in the pattern and in the line, is taken as a space:
+// the no-break space 0xFF, the tab and the other spacing controls, and NUL.
 bool patternMatches(const std::string& pattern, const std::string& line);
 
 }  // namespace board

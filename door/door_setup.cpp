@@ -73,10 +73,12 @@ std::string newestDropFile(const std::string& dir) {
   return best;
 }
 
-// The file's bytes, or false with the reason in error. A link is followed: a
-// BBS may well point the node's drop file elsewhere.
+// The file's bytes, or false with the reason in error. A link at the path
+// itself is not read through: what a planted link points to (a file the
+// caller may not see) must not be parsed, nor quoted in the error. A
+// directory on the way may be a link; that is the board's own layout.
 bool readWhole(const std::string& path, std::string& text, std::string& error) {
-  files::FileRead read = files::readRegularFile(path, kDropFileLimit, files::Links::kFollow);
+  files::FileRead read = files::readRegularFile(path, kDropFileLimit, files::Links::kRefuse);
   switch (read.status) {
     case files::ReadStatus::kRead:
       text = std::move(read.bytes);
@@ -90,6 +92,13 @@ bool readWhole(const std::string& path, std::string& text, std::string& error) {
     case files::ReadStatus::kMissing:
     case files::ReadStatus::kError:
       break;
+  }
+  // ELOOP also comes of a loop of links on the way: the link is named only
+  // where one stands at the path.
+  struct stat st {};
+  if (read.error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    error = "is a symbolic link; it is not read";
+    return false;
   }
   error = std::string("cannot be read: ") + std::strerror(read.error);
   return false;

@@ -131,7 +131,8 @@ class NetState {
   void noteLinkedSince(int64_t since);
 
   // Deletes the history and the seen MSGIDs older than before (a Unix
-  // time), except lines that still wait for the wall.
+  // time): of lines stored and dated before it, except lines that still wait
+  // for the wall.
   bool prune(int64_t before, std::string& error);
 
   // Runs work in one step: what it changes stays only when it returns true

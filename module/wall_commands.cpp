@@ -73,9 +73,12 @@ bool addEntry(host::HostContext& context, board::WallFile& wallFile, board::Wall
                     "Enter\x07] for none): ");
   char signature[board::kWallAuthorLimit + 1];
   hostInput(context, signature, board::kWallAuthorLimit, host::kInputText);
-  board::Verdict signed_ = board::checkSignature(rules, caller, signature, line);
+  // The patterns meet the name as the wall will show it: no signature is
+  // stored as "Anonymous".
+  const char* author = signature[0] != '\0' ? signature : "Anonymous";
+  board::Verdict signed_ = board::checkSignature(rules, caller, author, line);
   if (!signed_.allowed()) return refuse(signed_);
-  std::strcpy(entry.author, signature[0] != '\0' ? signature : "Anonymous");
+  std::strcpy(entry.author, author);
   board::setEntryTime(entry, std::time(nullptr));
 
   chooseTemplate(context, templates);

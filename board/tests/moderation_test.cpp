@@ -81,6 +81,49 @@ TEST(Moderation, RefusedPatterns) {
   EXPECT_EQ(v.logLine, "refused a line of Bot (matches \"casino\"): \"cheap Casino chips\"");
 }
 
+// A no-break space (0xFF), a tab or another spacing control where a space
+// belongs is still a blank: it ends a word, and it matches a blank in the
+// pattern, as a blank of any kind in the pattern matches a space.
+TEST(Moderation, EveryKindOfBlankIsABlankToThePatterns) {
+  struct Case {
+    std::string pattern, line;
+    bool matches;
+  } cases[] = {
+      {"casino",
+       "Cheap\xFF"
+       "casino\xFF"
+       "here",
+       true},
+      {"cheap casino",
+       "Cheap\xFF"
+       "casino here",
+       true},
+      {"cheap casino", "cheap\tcasino", true},
+      {"cheap casino", "cheap\r\ncasino", false},  // each stands for one blank, as a space does
+      {"cheap casino", std::string("cheap\0casino", 12), true},
+      {"cheap\xFF"
+       "casino",
+       "cheap casino", true},
+      {"cheap\tcasino", "cheap\vcasino", true},
+      {"buy now", "buy\xFFnowhere", false},  // the end of a word still counts
+      {"casino", "casino\xFFs", true},
+      {"caf\x82", "caf\x82\xFF", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(patternMatches(c.pattern, c.line), c.matches) << c.pattern << " / " << c.line;
+  }
+  // Written in the settings file as UTF-8 (U+00A0), met in a line of spaces;
+  // the log quotes the line as it came.
+  ModerationRules rules = moderationRulesOf(settingsOf({{"refuse", "buy\xC2\xA0now"}})).rules;
+  ASSERT_EQ(rules.refuse, (std::vector<std::string>{"buy\xFFnow"}));
+  EXPECT_EQ(checkLine(rules, "Bot", "please buy now").refusal, Refusal::kRefusedText);
+  Verdict v = checkLine(rules, "Bot", "Buy\xFFNow!");
+  EXPECT_EQ(v.refusal, Refusal::kRefusedText);
+  EXPECT_EQ(v.logLine, "refused a line of Bot (matches \"buy\xFFnow\"): \"Buy\xFFNow!\"");
+  EXPECT_EQ(checkIncomingLine(rules, "Buy\tNow", "Buy\tNow@Other BBS", "hi").refusal,
+            Refusal::kRefusedSignature);
+}
+
 // The rule above, by brute force: every part of the line that may begin and
 // end there, matched whole by trying every split at each '*'.
 bool globWhole(std::string_view p, std::string_view t) {

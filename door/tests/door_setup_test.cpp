@@ -321,6 +321,48 @@ TEST_F(DoorSetupTest, RefusesADropFileThatIsMissingUnreadableOrWrong) {
   }
 }
 
+// A drop file that is itself a link is not read through: a planted link to
+// another file must not have its bytes quoted in the error. A directory on
+// the way that is a link is the board's own layout and is followed.
+TEST_F(DoorSetupTest, ADropFileThatIsALinkIsRefusedUnread) {
+  // Eleven lines, as many as a DOOR32.SYS holds, so that a reader would quote its first.
+  std::string secret =
+      write("secret",
+            lines(std::vector<std::string>(11, "root:x:0:0:a line of a file nobody should see")));
+  fs::create_directories(dir_ / "node1");
+  fs::create_symlink(secret, dir_ / "node1/DOOR32.SYS");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "node1/DOOR.SYS");
+  fs::create_directories(dir_ / "node2");
+  fs::create_symlink(dir_ / "secret", dir_ / "node2/DORINFO1.DEF");
+  std::string link = (dir_ / "node1/DOOR32.SYS").string();
+  std::string dangling = (dir_ / "node1/DOOR.SYS").string();
+  std::string inNode2 = (dir_ / "node2/DORINFO1.DEF").string();
+  struct {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string path;
+  } cases[] = {
+      {{"--dropfile=" + link}, {}, link},
+      {{"--dropfile=" + dangling}, {}, dangling},
+      {{}, {{"SBBSNODE", (dir_ / "node2").string()}}, inNode2},  // found in the node's directory
+  };
+  for (const auto& c : cases) {
+    CallerSetupResult r = setUp(c.args, c.env);
+    EXPECT_FALSE(r.caller) << c.path;
+    EXPECT_EQ(r.error, "drop file '" + c.path + "' is a symbolic link; it is not read");
+    EXPECT_EQ(r.error.find("root:x"), std::string::npos);
+  }
+
+  write("real/DOOR32.SYS", door32("0", "0"));
+  fs::create_directory_symlink(dir_ / "real", dir_ / "node3");
+  std::string throughLinkedDir = (dir_ / "node3/DOOR32.SYS").string();
+  for (const std::string& given : {throughLinkedDir, (dir_ / "node3").string()}) {
+    CallerSetupResult r = setUp({"--dropfile=" + given});
+    ASSERT_TRUE(r.caller) << given << ": " << r.error;
+    EXPECT_EQ(r.caller->dropFilePath, throughLinkedDir);
+  }
+}
+
 TEST(DoorSettingsTest, NamesTheFirstBadDoorSetting) {
   const char* bad[] = {
       "--dropfile=", "--name-from=handle", "--name-from=", "--io=socket",        "--io=",

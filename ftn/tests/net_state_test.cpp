@@ -238,6 +238,39 @@ TEST(NetState, PruningDropsWhatIsOlderThanTheAgeButNeverALineStillWaiting) {
   EXPECT_EQ(duplicates, 1);
 }
 
+// A line dated far ahead is placed on the wall as it arrived and stays there
+// until newer lines push it down; sent again once the stored time has aged
+// past the horizon, it would be placed anew and shown twice. Its MSGID stays
+// seen until its own date has aged past the horizon too.
+TEST(NetState, ALineDatedAheadIsKeptUntilItsOwnDateHasAged) {
+  ScratchDir dir("net-state");
+  std::string error;
+  auto state = NetState::open((dir.path() / "WALL.SQLITE").string(), error);
+  ASSERT_TRUE(state) << error;
+  auto now = static_cast<int64_t>(std::time(nullptr));
+  NetLine ahead = line("dated a year ahead");
+  ahead.msgid = "21:1/102.1 00000003";
+  ahead.time = static_cast<uint32_t>(now + 365 * 86400);
+  ahead.placed = static_cast<uint32_t>(now);
+  int fresh = 0, duplicates = 0;
+  ASSERT_TRUE(state->storeReceived({ahead}, fresh, duplicates, error)) << error;
+  ASSERT_TRUE(state->markOnWall({ahead}, error)) << error;
+  struct Case {
+    int64_t before;
+    int fresh, duplicates;
+  } cases[] = {
+      {now + 10, 0, 1},                 // stored long enough ago, dated later: kept
+      {ahead.time, 0, 1},               // not yet older than its date
+      {int64_t{ahead.time} + 1, 1, 0},  // both older: it goes, and comes as new
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(state->prune(c.before, error)) << error;
+    ASSERT_TRUE(state->storeReceived({ahead}, fresh, duplicates, error)) << error;
+    EXPECT_EQ(fresh, c.fresh) << c.before - now;
+    EXPECT_EQ(duplicates, c.duplicates) << c.before - now;
+  }
+}
+
 TEST(NetState, WhatABatchStoresIsSeenByOtherNodesOnlyOnceCommitted) {
   ScratchDir dir("net-state");
   std::string path = (dir.path() / "WALL.SQLITE").string();

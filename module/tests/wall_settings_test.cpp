@@ -128,6 +128,53 @@ TEST_F(WallSettingsTest, SignatureMeetsTheRefusePatterns) {
              "\"http://spam.example\""));
 }
 
+// A UTF-8 caller's no-break spaces are stored as 0xFF: the line still meets
+// the patterns as the words it shows.
+TEST_F(WallSettingsTest, NoBreakSpacesInTheLineGetNoLinePastThePatterns) {
+  settings("refuse = casino\nrefuse = \"free chips\"\n");
+  host.type("A");
+  host.typeLine(
+      "Cheap\xFF"
+      "casino\xFF"
+      "here");
+  lookAtWait(3, [](const vhost::VirtualHost& h) {
+    EXPECT_EQ(h.rowText(24), "Sorry, that line is not allowed on this wall.");
+  });
+  host.type("A");
+  host.typeLine(
+      "free\xFF"
+      "chips!");
+  host.type("Q");
+  visit();
+  EXPECT_EQ(wallOnDisk().size(), 1u);
+  EXPECT_TRUE(
+      logged("refused a line of Test Caller (matches \"casino\"): \"Cheap\xFF"
+             "casino"));
+  EXPECT_TRUE(
+      logged("(matches \"free chips\"): \"free\xFF"
+             "chips!\""));
+}
+
+// No signature is stored as "Anonymous", and that is the name the patterns meet.
+TEST_F(WallSettingsTest, AnEmptySignatureMeetsThePatternsAsTheNameItIsStoredAs) {
+  settings("refuse = anonymous\n");
+  host.type("A");
+  host.typeLine("hi");
+  host.typeLine("");
+  lookAtWait(4, [](const vhost::VirtualHost& h) {
+    EXPECT_EQ(h.rowText(24), "Sorry, that line is not allowed on this wall.");
+  });
+  typeAdd("signed");
+  host.type("Q");
+  visit();
+  auto disk = wallOnDisk();
+  ASSERT_EQ(disk.size(), 2u);
+  EXPECT_STREQ(disk.back().author, "Sig");
+  EXPECT_TRUE(
+      logged("refused a line of Test Caller (the signature matches \"anonymous\"): \"hi\" "
+             "signed \"Anonymous\""));
+}
+
 // A day's counts file that cannot be kept is no way round the limit: the
 // caller is refused before typing, and the log names the cause.
 TEST_F(WallSettingsTest, DayCountsThatAreNoRegularFileRefuseTheLine) {
