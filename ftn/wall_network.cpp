@@ -64,11 +64,14 @@ bool WallNetwork::prepareBatch(std::string& error) {
   if (!state_->settlePlacements(error) || !state_->prune(pruneBefore(), error)) return false;
   // The link began when the state was made; a state made anew (lost,
   // deleted after damage) dates it from the settings file, so that the lines
-  // added while the state was out are found again.
+  // added while the state was out are found again. A second is given back:
+  // a file's time comes from a finer clock than time(), which a line's date
+  // is taken from, and can be a second ahead of it, so a line added just
+  // after the settings were written would pass for one from before them.
   struct stat st {};
   int64_t since = std::time(nullptr);
   if (::stat(netSettingsPath(modulePath_).c_str(), &st) == 0) {
-    since = std::min<int64_t>(since, st.st_mtime);
+    since = std::min<int64_t>(since, static_cast<int64_t>(st.st_mtime) - 1);
   }
   state_->noteLinkedSince(since);
   queueUnqueuedLines();

@@ -3,8 +3,10 @@
 // queue, the packets the board left for the point come onto the wall at the
 // visit's start and on R, and the sysop's rules keep lines off it.
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -373,6 +375,29 @@ TEST_F(NetworkFeedTest, ALineAddedWhileTheStateIsUnusableGoesOutOnceTheStateIsMe
   EXPECT_NE(log().find("net: a line of Bob added while the network state was out is queued now"),
             std::string::npos)
       << log();
+}
+
+// A file's time comes from a finer clock than time(), which dates a line, and
+// can be a second ahead of it: a line saved in the moment after the settings
+// file was written may be dated a second before the file. A state made anew
+// still takes it for the link's.
+TEST_F(NetworkFeedTest, ALineDatedInTheSecondBeforeTheSettingsFileIsTheLinks) {
+  const std::string settings = modulePath() + ".NET";
+  fs::last_write_time(settings, fs::last_write_time(settings) - std::chrono::seconds(60));
+  struct stat st {};
+  ASSERT_EQ(::stat(settings.c_str(), &st), 0);
+  writeWall({makeEntry("saved as the link began", "Bob", static_cast<uint32_t>(st.st_mtime - 1)),
+             makeEntry("saved long before", "Ann", static_cast<uint32_t>(st.st_mtime - 3600))});
+  host.type("Q");
+  visit();
+  auto packets = packetsIn(inbound());
+  ASSERT_EQ(packets.size(), 1u) << log();
+  std::ifstream file(packets[0], std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  ftn::PacketRead read = ftn::readPacket(bytes.data(), bytes.size(),
+                                         ftn::PacketEnds{kPoint, kBoard, "doorB1"}, "MURIVEX.WALL");
+  ASSERT_EQ(read.lines.size(), 1u) << read.error;
+  EXPECT_EQ(read.lines[0].text, "saved as the link began");
 }
 
 TEST_F(NetworkFeedTest, WithTheStateLockedTheVisitShowsTheWallAndLeavesThePacketsForLater) {
