@@ -21,6 +21,7 @@
 
 #include "testing/child_process.h"
 #include "testing/file_owner.h"
+#include "testing/program_copy.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
@@ -46,22 +47,9 @@ class BoardFilesTest : public ::testing::Test {
   void SetUp() override {
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
-    // The door as a board installs it: the program under the module's name.
-    // A cross build's door is a script that starts the program in the build
-    // tree under the emulator; the program comes along beside it, since the
-    // board's user may not reach the build tree (a checkout in root's 0700
-    // home, say) any more than an installed door would need it.
-    std::string door = readFile(WALLMODULE);
-    const auto program = door.find(" '");
-    if (door.rfind("#!", 0) == 0 && program != std::string::npos) {
-      const auto end = door.find('\'', program + 2);
-      ASSERT_NE(end, std::string::npos) << door;
-      fs::copy_file(door.substr(program + 2, end - program - 2), dir / "WALL.program");
-      door.replace(program + 2, end - program - 2, (dir / "WALL.program").string());
-      executable("WALL.program");
-    }
-    write("WALL", door);
-    executable("WALL");
+    // The door as a board installs it: the program under the module's name,
+    // where the board's user reaches it.
+    copyProgramFor(WALLMODULE, dir / "WALL");
     write("WALL.DEF", templateRecord({0x0E}, false) + templateRecord({0x0C}, false));
     fs::create_directory(dir / "node");
     write("node/DOOR32.SYS", crlf({"0", "0", "38400", "Test BBS", "17", "Jane Doe",
@@ -70,11 +58,6 @@ class BoardFilesTest : public ::testing::Test {
 
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
-  void executable(const std::string& name) {
-    fs::permissions(dir / name, fs::perms::owner_all | fs::perms::group_read |
-                                    fs::perms::group_exec | fs::perms::others_read |
-                                    fs::perms::others_exec);
   }
   // Every file in the board's directory (and the directory) given to uid.
   void giveBoardTo(uid_t uid) {

@@ -21,6 +21,7 @@
 #include "ftn/outbound.h"
 #include "ftn/packet.h"
 #include "testing/child_process.h"
+#include "testing/program_copy.h"
 #include "testing/record_images.h"
 #include "testing/scratch_dir.h"
 
@@ -469,6 +470,10 @@ TEST_F(ToolTest, CheckNamesAnExportWhoseDirectoryCannotTakeIt) {
   ::chmod(d.c_str(), 0755);
   ::chmod((module_ + ".DAT").c_str(), 0666);
   ::chmod((d + "/shut").c_str(), 0555);
+  // The tool where that user reaches it, outside the module's directory.
+  ScratchDir reachable("murivex-program");
+  ::chmod(reachable.path().c_str(), 0755);
+  copyProgramFor(MURIVEX, reachable.path() / "murivex");
   struct Case {
     std::string exportLine;
     std::string problem;  // after the module's path
@@ -489,14 +494,18 @@ TEST_F(ToolTest, CheckNamesAnExportWhoseDirectoryCannotTakeIt) {
     writeBytes(module_ + ".CFG", c.exportLine + "\n");
     std::vector<std::string> before = files();
     emulator_.clear();
-    if (c.otherUser && ::geteuid() == 0)
+    program_ = MURIVEX;
+    if (c.otherUser && ::geteuid() == 0) {
       emulator_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+      program_ = (reachable.path() / "murivex").string();
+    }
     ToolRun r = run({"check"});
     EXPECT_EQ(r.status, 1) << c.exportLine;
     EXPECT_EQ(r.out, module_ + c.problem + "\n") << r.err;
     EXPECT_EQ(files(), before);
   }
   emulator_.clear();
+  program_ = MURIVEX;
 }
 
 TEST_F(ToolTest, CheckOfASoundModuleSaysSoAndAMissingWallIsNoProblem) {
