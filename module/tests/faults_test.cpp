@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,34 @@ class FaultsTest : public WallTest {
     if (mounted_) umount2(dir.c_str(), MNT_DETACH);
     chmod(dir.c_str(), 0700);
     WallTest::TearDown();
+  }
+
+  // Runs what in a child process as a user without root's powers (nobody,
+  // when this is root), since a directory's or a file's permissions bind only
+  // such a user; gives what it reported, or how the child ended.
+  std::string asAnotherUser(const std::function<std::string()>& what) {
+    int report[2];
+    if (pipe(report) != 0) return "no pipe";
+    pid_t pid = fork();
+    if (pid < 0) return "no child";
+    if (pid == 0) {
+      close(report[0]);
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+      std::string seen = what();
+      if (write(report[1], seen.data(), seen.size()) < 0) _exit(3);
+      _exit(0);
+    }
+    close(report[1]);
+    std::string seen;
+    char buffer[512];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+      seen.append(buffer, static_cast<std::size_t>(got));
+    close(report[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return "the child ended with status " + std::to_string(status);
+    return seen;
   }
 
   // Puts a file system of the given size over the test directory; false where
@@ -130,36 +159,20 @@ TEST_F(FaultsTest, ReadOnlyDirectoryKeepsTheVisitGoing) {
   chmod(wallPath().c_str(), 0666);
   chmod(templatePath().c_str(), 0644);
   chmod(dir.c_str(), 0555);
-  // The directory's permissions bind only a user without root's powers.
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(report[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+  std::string seen = asAnotherUser([&] {
     vhost::VirtualHost node;
     node.systemDirectory = dir;
     node.type("Aread-only\r\r\r");
-    std::string seen;
-    atWait(node, 5, [&](const vhost::VirtualHost& h) { seen = h.rowText(4); });
+    std::string row;
+    atWait(node, 5, [&](const vhost::VirtualHost& h) { row = h.rowText(4); });
     node.type("Q");
     node.run(moduleMain, {modulePath()});
-    seen += "|" + std::to_string(access((dir + "/USERDOES.1").c_str(), F_OK) == 0);
-    if (write(report[1], seen.data(), seen.size()) < 0) _exit(3);
-    _exit(node.scriptRanOut() ? 4 : 0);
-  }
-  close(report[1]);
-  char buffer[256] = {};
-  ssize_t got = read(report[0], buffer, sizeof buffer - 1);
-  close(report[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+    row += "|" + std::to_string(access((dir + "/USERDOES.1").c_str(), F_OK) == 0);
+    return node.scriptRanOut() ? row + "|the script ran out" : row;
+  });
   // The wall as the file holds it on the caller's screen, the file as it was, no
   // activity file.
-  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got > 0 ? got : 0)), "  1. kept 2|0");
+  EXPECT_EQ(seen, "  1. kept 2|0");
   EXPECT_EQ(readFile(wallPath()), bytesOf(wall));
 }
 
@@ -177,30 +190,12 @@ TEST_F(FaultsTest, AWallOutOfReachIsOneThatCannotBeOpenedNotOneNotMade) {
   for (const auto& c : cases) {
     chmod(dir.c_str(), c.dirMode);
     chmod(wallPath().c_str(), c.wallMode);
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(report[0]);
-      // The permissions bind only a user without root's powers.
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    std::string seen = asAnotherUser([&] {
       board::OpenedWall opened = board::WallFile::open(modulePath());
-      std::string seen = opened.wallFile ? "opened" : opened.status.detail;
-      if (write(report[1], seen.data(), seen.size()) < 0) _exit(3);
-      _exit(0);
-    }
-    close(report[1]);
-    char buffer[512] = {};
-    ssize_t got = read(report[0], buffer, sizeof buffer - 1);
-    close(report[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+      return opened.wallFile ? std::string("opened") : opened.status.detail;
+    });
     chmod(dir.c_str(), 0700);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got > 0 ? got : 0)),
-              "Could not open the wall file '" + wallPath() + "': Permission denied")
+    EXPECT_EQ(seen, "Could not open the wall file '" + wallPath() + "': Permission denied")
         << c.dirMode;
   }
 }
