@@ -669,13 +669,15 @@ bool NetState::prune(int64_t before, std::string& error) {
   Transaction transaction(db_);
   // A line goes once both its stored time and its own date are older: one
   // dated ahead was placed as it arrived and may show long after, and sent
-  // again unknown it would be placed anew and show twice.
-  Statement history(db_,
-                    cached("DELETE FROM history WHERE at < ?1 AND time < ?1 AND on_wall != 0"));
-  // A MSGID goes with its history line (every MSGID seen has one): a line
-  // still waiting keeps both.
-  Statement seen(db_, cached("DELETE FROM seen WHERE msgid IN (SELECT msgid FROM history"
-                             " WHERE at < ?1 AND time < ?1 AND on_wall != 0)"));
+  // again unknown it would be placed anew and show twice. A line still
+  // waiting for the wall stays.
+#define MURIVEX_PRUNABLE " WHERE at < ?1 AND time < ?1 AND on_wall != 0"
+  Statement history(db_, cached("DELETE FROM history" MURIVEX_PRUNABLE));
+  // A MSGID goes with its history line (every MSGID seen has one).
+  Statement seen(
+      db_,
+      cached("DELETE FROM seen WHERE msgid IN (SELECT msgid FROM history" MURIVEX_PRUNABLE ")"));
+#undef MURIVEX_PRUNABLE
   if (!transaction.begun() || seen.integer(1, before).step() != SQLITE_DONE ||
       history.integer(1, before).step() != SQLITE_DONE || !transaction.commit()) {
     error = sqlite3_errmsg(db_);
