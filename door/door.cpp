@@ -19,6 +19,8 @@
 #include "door/host_settings.h"
 #include "door/terminal_host.h"
 #include "door/transport.h"
+#include "files/board_owner.h"
+#include "files/file_io.h"
 #include "log/log_file.h"
 #include "term/terminal_guard.h"
 
@@ -95,7 +97,7 @@ bool stderrIsCallersScreen(int socket) {
 // the drop file named one, else on standard output), and to the sysop on
 // standard error, unless that is the caller's screen too, and in the log.
 int refuseVisit(const CallerSetupResult& setup, const DoorIdentity& identity,
-                const std::string& prefix, logs::LogCharset logCharset) {
+                const std::string& prefix, logs::LogCharset logCharset, bool logIt = true) {
   ::signal(SIGPIPE, SIG_IGN);  // a caller already gone must not end it before the sysop hears
   std::string toCaller = identity.name + " cannot start: " + setup.error + "\r\n";
   if (setup.socket >= 0) {
@@ -107,6 +109,7 @@ int refuseVisit(const CallerSetupResult& setup, const DoorIdentity& identity,
   }
   if (!stderrIsCallersScreen(setup.socket))
     std::fprintf(stderr, "%s%s\n", prefix.c_str(), setup.error.c_str());
+  if (!logIt) return kExitCannotStart;
   logs::HostLog log(setup.logPath, identity.name, logCharset);
   log.onFailure([&](const std::string& why) {
     std::fprintf(stderr, "%sthe log '%s' cannot be written: %s\n", prefix.c_str(),
@@ -139,6 +142,17 @@ int runDoor(int argc, char** argv, const DoorIdentity& identity, host::ModuleMai
   CallerSetupResult setup = setUpCaller(line.settings, identity.logStem,
                                         [](const char* name) { return std::getenv(name); });
   logs::LogCharset logCharset = line.settings.logCharset.value_or(logs::logCharsetFromLocale());
+  // Started as root, the door works as its board's owner from here on: the
+  // drop file is read and the caller's socket open, and every file it opens
+  // after this (the log, the door's own) is the board's. A board whose way
+  // can be changed by another user is not worked on, nor its log written.
+  files::OwnerSwitch owner = files::becomeBoardOwner(
+      files::directoryOf(argc > 0 && argv[0] != nullptr ? argv[0] : ""), std::nullopt);
+  if (!owner.ok()) {
+    setup.error = owner.error;
+    if (setup.caller) setup.socket = setup.caller->socket;
+    return refuseVisit(setup, identity, prefix, logCharset, false);
+  }
   if (!setup.caller) {
     // "WALL 40000 --dropfile=F": the reason may be a setting in the wrong place.
     std::string late = lateSettingNote(line);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board/module_files.h"
+#include "files/board_owner.h"
 #include "files/file_io.h"
 #include "files/replace_file.h"
 #include "tools/starter_files.h"
@@ -29,44 +30,6 @@ struct Owner {
   gid_t gid = static_cast<gid_t>(-1);
   std::string name;
 };
-
-bool allDigits(const std::string& text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// "USER[:GROUP]", each a name or digits alone; the user's own group by default.
-std::optional<Owner> ownerNamed(const std::string& text, std::string& error) {
-  auto colon = text.find(':');
-  std::string user = text.substr(0, colon);
-  std::optional<std::string> groupName;
-  if (colon != std::string::npos) groupName = text.substr(colon + 1);
-  Owner owner;
-  const passwd* pw = ::getpwnam(user.c_str());
-  if (pw == nullptr && allDigits(user) && user.size() < 10) {
-    pw = ::getpwuid(static_cast<uid_t>(std::stoul(user)));
-  }
-  if (pw == nullptr) {
-    error = "--owner=" + text + ": there is no user " + user;
-    return std::nullopt;
-  }
-  owner.uid = pw->pw_uid;
-  owner.gid = pw->pw_gid;
-  owner.name = pw->pw_name;
-  if (groupName) {
-    const struct group* gr = ::getgrnam(groupName->c_str());
-    if (gr == nullptr && allDigits(*groupName) && groupName->size() < 10) {
-      gr = ::getgrgid(static_cast<gid_t>(std::stoul(*groupName)));
-    }
-    if (gr == nullptr) {
-      error = "--owner=" + text + ": there is no group " + *groupName;
-      return std::nullopt;
-    }
-    owner.gid = gr->gr_gid;
-    owner.name += std::string(":") + gr->gr_name;
-  }
-  return owner;
-}
 
 // Whether that user may create files in a directory like st (its own
 // groups counted), as the door's saves and locks need.
@@ -118,10 +81,12 @@ enum class Made { kCreated, kKept, kFailed };
 // A file with these bytes at path unless something is there: written whole
 // under a fresh name beside it, then linked into place, which never replaces
 // what another has put there meanwhile.
-Made createFile(const std::string& path, std::string_view bytes, const Owner& owner,
-                std::string& error) {
+// at is where it is made (the name alone once init works in the directory
+// itself), path how the sysop is told of it.
+Made createFile(const std::string& path, const std::string& at, std::string_view bytes,
+                const Owner& owner, std::string& error) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return Made::kKept;
+  if (::lstat(at.c_str(), &st) == 0) return Made::kKept;
   // Readable by the board's programs (0666 less the umask) and, where one is
   // named, the board's user's.
   auto giveOwner = [&owner](int fd) {
@@ -132,7 +97,7 @@ Made createFile(const std::string& path, std::string_view bytes, const Owner& ow
       return errno;
     return 0;
   };
-  files::WriteResult staged = files::stageFile(path + ".XXXXXX", 0, giveOwner, [bytes](int fd) {
+  files::WriteResult staged = files::stageFile(at + ".XXXXXX", 0, giveOwner, [bytes](int fd) {
     return files::writeAll(fd, bytes.data(), bytes.size());
   });
   if (staged.step == files::WriteStep::kCreate) {
@@ -144,7 +109,7 @@ Made createFile(const std::string& path, std::string_view bytes, const Owner& ow
     return Made::kFailed;
   }
   Made made = Made::kCreated;
-  if (::link(staged.temporary.c_str(), path.c_str()) != 0) {
+  if (::link(staged.temporary.c_str(), at.c_str()) != 0) {
     if (errno == EEXIST) {
       made = Made::kKept;
     } else {
@@ -153,7 +118,7 @@ Made createFile(const std::string& path, std::string_view bytes, const Owner& ow
     }
   }
   ::unlink(staged.temporary.c_str());
-  if (made == Made::kCreated) files::syncDirectoryOf(path);
+  if (made == Made::kCreated) files::syncDirectoryOf(at);
   return made;
 }
 
@@ -185,6 +150,88 @@ std::string doorProgram() {
   return door;
 }
 
+#ifndef _WIN32
+
+// The directory and its missing parents as root makes them: walked from the
+// root without following a link where it did not read it itself, and refused
+// where another user could change the way. A directory is made by root, as
+// the owner's, only in one of root's; below one of the owner's the rest is
+// made as the owner, whom root becomes for good (and for the files too). The
+// process then works in the module's directory itself, by descriptor, so
+// that no later change to the way there can lead its files elsewhere. owner
+// is the one named, or taken from the deepest directory that is there.
+// switched tells whether the process now is the owner.
+bool makeDirectoriesAsRoot(const std::string& dir, const std::optional<files::Identity>& named,
+                           Owner& owner, bool& switched, const InitReport& report,
+                           std::string& error) {
+  files::DirectoryWalk walk = files::walkDirectory(dir);
+  if (!walk.ok()) {
+    error = walk.error + "; nothing is made";
+    return false;
+  }
+  files::Identity who;
+  if (named) {
+    who = *named;
+  } else {
+    who.uid = walk.reachedOwner;
+    const passwd* pw = ::getpwuid(who.uid);
+    who.gid = pw != nullptr ? pw->pw_gid : walk.reachedGroup;
+    who.name = pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : std::to_string(who.uid);
+  }
+  if (std::string step = files::untrustedStep(walk, who.uid); !step.empty()) {
+    error = "refusing to work as root on " + walk.reached + ": " + step +
+            " (only root and the board's owner, " + (who.uid == 0 ? "root" : who.name) +
+            ", may be able to change the way to a board); nothing is made";
+    return false;
+  }
+  if (who.uid != 0) owner = {who.uid, who.gid, who.name};
+  int here = ::dup(walk.fd);
+  uid_t hereOwner = walk.reachedOwner;
+  std::string herePath = walk.reached;
+  auto fail = [&](const std::string& why) {
+    error = why;
+    if (here >= 0) ::close(here);
+    return false;
+  };
+  for (const auto& name : walk.missing) {
+    std::string path = herePath == "/" ? "/" + name : herePath + "/" + name;
+    if (!switched && hereOwner == who.uid && who.uid != 0) {
+      if (!files::becomeUser(who, error)) return fail("init: " + error);
+      switched = true;
+    }
+    if (::mkdirat(here, name.c_str(), 0755) != 0) {
+      return fail("the directory " + path + " cannot be made: " + errorText(errno));
+    }
+    int made = ::openat(here, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (made < 0) return fail("the directory " + path + " cannot be opened: " + errorText(errno));
+    ::close(here);
+    here = made;
+    herePath = path;
+    // Made by root in a directory of root's, which nobody else may change:
+    // given to the owner through its descriptor.
+    if (!switched && who.uid != 0 && ::fchown(here, who.uid, who.gid) != 0) {
+      return fail(path + " cannot be given to " + who.name + ": " + errorText(errno));
+    }
+    hereOwner = who.uid;
+    report.say("Created the directory " + path);
+  }
+  if (!switched && hereOwner == who.uid && who.uid != 0) {
+    if (!files::becomeUser(who, error)) return fail("init: " + error);
+    switched = true;
+  }
+  if (::fchdir(here) != 0) return fail(herePath + " cannot be entered: " + errorText(errno));
+  ::close(here);
+  return true;
+}
+
+#endif
+
+// The part of a path after its last directory.
+std::string leafOf(const std::string& path) {
+  auto slash = path.find_last_of(files::kPathSeparators);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 int initModule(const std::string& modulePath, const std::optional<std::string>& ownerText,
@@ -195,14 +242,15 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
     return 2;
   }
   Owner owner;
+  std::optional<files::Identity> named;
   if (ownerText) {
     std::string error;
-    std::optional<Owner> named = ownerNamed(*ownerText, error);
+    named = files::identityNamed(*ownerText, error);
     if (!named) {
-      report.fail("init: " + error);
+      report.fail("init: --owner=" + *ownerText + ": " + error);
       return 2;
     }
-    owner = *named;
+    owner = {named->uid, named->gid, named->name};
     if (::geteuid() != 0 && owner.uid != ::geteuid()) {
       report.fail("init: --owner=" + *ownerText + " needs root; nothing is made");
       return 1;
@@ -210,36 +258,69 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
   }
   board::ModuleFiles names = board::moduleFilesOf(modulePath);
   std::string dir = names.directory;
-  struct stat dirStat {};
-  bool dirThere = ::stat(dir.c_str(), &dirStat) == 0 && S_ISDIR(dirStat.st_mode);
-  if (!ownerText && ::geteuid() == 0 && dirThere) {
-    // As the files the door and the tool create anew there do.
-    owner.uid = dirStat.st_uid;
-    owner.gid = dirStat.st_gid;
-    owner.name =
-        "the directory's owner " + std::to_string(owner.uid) + ":" + std::to_string(owner.gid);
-  }
-
-  std::vector<std::string> made;
-  std::string error;
-  if (!makeDirectories(dir, made, error)) {
-    report.fail("init: " + error + "; nothing is made");
+  // Every name init makes must fit in a directory, the fresh name its files
+  // are written under too: said before anything is made.
+  const std::string leaf = leafOf(modulePath);
+  if (leaf.size() + std::strlen(".DEF.XXXXXX") > NAME_MAX) {
+    report.fail("init: the module's name " + leaf.substr(0, 40) + "... is longer than " +
+                std::to_string(NAME_MAX - std::strlen(".DEF.XXXXXX")) +
+                " characters, more than a file name may have; nothing is made");
     return 1;
   }
-  for (const auto& d : made) {
-    if (owner.uid != static_cast<uid_t>(-1) && ::chown(d.c_str(), owner.uid, owner.gid) != 0) {
-      report.fail("init: " + d + " cannot be given to " + owner.name + ": " + errorText(errno));
+  for (std::size_t start = 0; start < dir.size();) {
+    std::size_t end = dir.find_first_of(files::kPathSeparators, start);
+    if (end == std::string::npos) end = dir.size();
+    if (end - start > NAME_MAX) {
+      report.fail("init: the directory name " + dir.substr(start, 40) + "... is longer than " +
+                  std::to_string(NAME_MAX) + " characters; nothing is made");
       return 1;
     }
-    report.say("Created the directory " + d);
+    start = end + 1;
   }
+
+  // Looked for before the process may have become a user who cannot see it.
+  const std::string door = doorProgram();
+  // Where the files are made: by their paths, or by their names alone once
+  // the process works in the module's directory.
+  bool inDirectory = false;
+  std::string error;
+  // The sysop's working directory, taken up again once the files are made,
+  // for whatever the tool does after init.
+  int back = -1;
+#ifndef _WIN32
+  if (::geteuid() == 0) {
+    back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool switched = false;
+    if (!makeDirectoriesAsRoot(dir, named, owner, switched, report, error)) {
+      if (back >= 0) ::close(back);
+      report.fail(error.rfind("init: ", 0) == 0 ? error : "init: " + error);
+      return 1;
+    }
+    inDirectory = true;
+    if (switched) owner = Owner{};  // what it makes now is the owner's already
+  } else
+#endif
+  {
+    std::vector<std::string> made;
+    if (!makeDirectories(dir, made, error)) {
+      report.fail("init: " + error + "; nothing is made");
+      return 1;
+    }
+    for (const auto& d : made) {
+      if (owner.uid != static_cast<uid_t>(-1) && ::chown(d.c_str(), owner.uid, owner.gid) != 0) {
+        report.fail("init: " + d + " cannot be given to " + owner.name + ": " + errorText(errno));
+        return 1;
+      }
+      report.say("Created the directory " + d);
+    }
+  }
+  auto at = [inDirectory](const std::string& path) { return inDirectory ? leafOf(path) : path; };
 
   struct File {
     std::string path;
     std::string_view bytes;
     const char* what;
   };
-  std::string door = doorProgram();
   const File files[] = {
       {names.templates, starterTemplates(), "the demo board's templates"},
       {names.wall, {}, "an empty wall: the first visit writes its starter line"},
@@ -247,7 +328,7 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
   };
   int status = 0;
   for (const auto& file : files) {
-    switch (createFile(file.path, file.bytes, owner, error)) {
+    switch (createFile(file.path, at(file.path), file.bytes, owner, error)) {
       case Made::kCreated:
         report.say("Created " + file.path + ": " + file.what);
         break;
@@ -264,7 +345,7 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
   // Windows).
   const std::string doorPath = names.module + kDoorSuffix;
   struct stat st {};
-  if (::lstat(doorPath.c_str(), &st) == 0) {
+  if (::lstat(at(doorPath).c_str(), &st) == 0) {
     report.say("Kept " + doorPath + ": it is there already, and stays as it is");
   } else if (door.empty()) {
     report.say(std::string("No ") + (kDoorProgram + 1) + " beside murivex: make " + doorPath +
@@ -278,7 +359,7 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
       error = door + " cannot be read: " +
               errorText(program.status == files::ReadStatus::kTooLarge ? EFBIG : program.error);
     } else {
-      copied = createFile(doorPath, program.bytes, owner, error);
+      copied = createFile(doorPath, at(doorPath), program.bytes, owner, error);
     }
     if (copied == Made::kCreated) {
       report.say("Created " + doorPath + ": the door, a copy of " + door);
@@ -290,7 +371,7 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
     }
   }
 #else
-  } else if (::symlink(door.c_str(), modulePath.c_str()) != 0) {
+  } else if (::symlink(door.c_str(), at(modulePath).c_str()) != 0) {
     report.fail("init: the link " + modulePath + " cannot be made: " + errorText(errno));
     status = 1;
   } else {
@@ -298,7 +379,7 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
     // The link is the board's user's like the files beside it; where it
     // cannot be, it stays, and the sysop is told which and why.
     if (owner.uid != static_cast<uid_t>(-1) &&
-        ::lchown(modulePath.c_str(), owner.uid, owner.gid) != 0) {
+        ::lchown(at(modulePath).c_str(), owner.uid, owner.gid) != 0) {
       report.fail("init: the link " + modulePath + " cannot be given to " + owner.name + ": " +
                   errorText(errno));
       status = 1;
@@ -306,7 +387,8 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
   }
 #endif
 
-  if (::stat(dir.c_str(), &dirStat) == 0) {
+  struct stat dirStat {};
+  if (::stat(inDirectory ? "." : dir.c_str(), &dirStat) == 0) {
     uid_t uid = owner.uid != static_cast<uid_t>(-1) ? owner.uid : ::geteuid();
     gid_t gid = owner.gid != static_cast<gid_t>(-1) ? owner.gid : ::getegid();
     if (uid == 0) {
@@ -320,9 +402,13 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
   }
   char resolved[PATH_MAX];
   std::string absolute =
-      ::realpath(dir.c_str(), resolved) != nullptr
+      ::realpath(inDirectory ? "." : dir.c_str(), resolved) != nullptr
           ? std::string(resolved) + "/" + modulePath.substr(modulePath.rfind('/') + 1)
           : modulePath;
+  if (back >= 0) {
+    (void)::fchdir(back);
+    ::close(back);
+  }
   if (absolute.size() > kModulePathLimit) {
     report.fail("init: warning: " + absolute +
                 " is longer than 75 characters: start the door "

@@ -4,11 +4,16 @@
 // logged, and followed by a refresh of the files the settings file exports.
 // Here: the command line read and checked, then the command's handler run
 // (commands.h).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "files/board_owner.h"
+#include "files/file_io.h"
 #include "sysop/commands.h"
 #include "sysop/tool.h"
 #include "sysop/wall_access.h"
@@ -39,7 +44,8 @@ const char kUsageText[] =
     "Options:\n"
     "  --module=PATH        the module (required)\n"
     "  --log=FILE           the log of changes (default: murivex.log beside the module)\n"
-    "  --owner=USER[:GROUP] init: who owns what it makes (as root)\n"
+    "  --owner=USER[:GROUP] as root: the board's owner, whom the tool works as\n"
+    "                       (default: the owner of the module's directory)\n"
     "  --charset=utf8|cp437 this terminal's character set (default: from the locale)\n"
     "  --log-charset=utf8|cp437  the log's character set (default: from the locale)\n"
     "  --help               this text; after a command, that command's\n"
@@ -109,10 +115,6 @@ int main(int argc, char** argv) {
     fail(command + ": --format belongs to export");
     return kUsage;
   }
-  if (options.owner && command != "init") {
-    fail(command + ": --owner belongs to init");
-    return kUsage;
-  }
   if (options.text && command != "delete") {
     fail(command + ": --text belongs to delete");
     return kUsage;
@@ -122,6 +124,29 @@ int main(int argc, char** argv) {
          ": no --module=PATH (the module's path as the door names it, e.g. "
          "/sbbs/xtrn/murivex/WALL)");
     return kUsage;
+  }
+
+  // Started as root, the tool works as the board's owner (init makes the
+  // board's directories first, and takes the owner itself).
+  if (command != "init") {
+    std::optional<files::Identity> named;
+    if (options.owner) {
+      std::string error;
+      named = files::identityNamed(*options.owner, error);
+      if (!named) {
+        fail(command + ": --owner=" + *options.owner + ": " + error);
+        return kUsage;
+      }
+      if (::geteuid() != 0 && named->uid != ::geteuid()) {
+        fail(command + ": --owner=" + *options.owner + " needs root");
+        return kFailed;
+      }
+    }
+    files::OwnerSwitch owner = files::becomeBoardOwner(files::directoryOf(options.module), named);
+    if (!owner.ok()) {
+      fail(command + ": " + owner.error);
+      return kFailed;
+    }
   }
 
   // A mistyped --module must not run on an empty wall, nor leave files behind

@@ -101,7 +101,8 @@ TEST_F(BoardFilesTest, TheToolRunAsRootLeavesEveryFileToItsOwnerAndTheDoorOpen) 
   write("murivex.log", "");
   giveBoardTo(kBoard);
   for (const char* name : {"WALL.DAT", "murivex.log"}) ::chmod((dir / name).c_str(), 0644);
-  // One export another user's, in the board's directory.
+  // One export another user's, in the board's directory (which the board's
+  // user may replace).
   ASSERT_EQ(::chown((dir / "wall.ans").c_str(), kOther, kOther), 0);
   ::chmod((dir / "wall.ans").c_str(), 0640);
 
@@ -114,9 +115,12 @@ TEST_F(BoardFilesTest, TheToolRunAsRootLeavesEveryFileToItsOwnerAndTheDoorOpen) 
 
   const Owner board{kBoard, kBoard, 0644};
   std::map<std::string, Owner> expected = {
-      {"WALL.DAT", board},  {"murivex.log", board},
+      {"WALL.DAT", board},
+      {"murivex.log", board},
       {"wall.json", board},  // a first export: the directory's owner
-      {"wall.txt", board},  {"wall.ans", {kOther, kOther, 0640}},  // replaced, its owner kept
+      // Replaced by the board's user, whom root works as: its mode kept.
+      {"wall.txt", board},
+      {"wall.ans", {kBoard, kBoard, 0640}},
   };
   for (const auto& [name, owner] : expected) EXPECT_EQ(ownerOf(dir / name), owner) << name;
   EXPECT_NE(readFile(dir / "murivex.log").find("deleted line 1"), std::string::npos);

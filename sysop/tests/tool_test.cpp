@@ -609,7 +609,7 @@ TEST_F(ToolTest, WrongCommandLinesAreRefused) {
       {{"show", "--json"}, true, "--json belongs to list"},
       {{"export", "wall.dat"}, true, "the extension names no format"},
       {{"poll", "now"}, true, "poll: too many arguments"},
-      {{"list", "--owner=nobody"}, true, "--owner belongs to init"},
+      {{"list", "--owner=no-such-user"}, true, "list: --owner=no-such-user: there is no user"},
       {{"delete", "1", "--text="}, true, "--text needs a value"},
       {{"init", "--owner=no-such-user"}, true, "there is no user no-such-user"},
       {{"init", "--owner=root:no-such-group"}, true, "there is no group no-such-group"},
@@ -812,38 +812,33 @@ TEST_F(InitTest, ALinkThatCannotBeGivenToTheBoardsUserIsSaid) {
       {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
 
   struct Case {
-    std::string owner;    // --owner, or none: the directory's owner
+    std::string owner;    // --owner
     std::string namedAs;  // in the message
-    bool directoryThere;  // made first, owned by nobody:nogroup
   };
   std::vector<Case> cases;
   if (::geteuid() == 0) {
-    const passwd* nobody = ::getpwnam("nobody");
-    const group* nogroup = ::getgrnam("nogroup");
-    ASSERT_TRUE(nobody != nullptr && nogroup != nullptr);
-    cases.push_back({"nobody", "nobody", false});
-    cases.push_back({"",
-                     "the directory's owner " + std::to_string(nobody->pw_uid) + ":" +
-                         std::to_string(nogroup->gr_gid),
-                     true});
+    // Root gives away what it makes only in a directory of its own, which
+    // nobody else may change: the module's directory is made first, root's.
+    cases.push_back({"nobody", "nobody"});
   } else {
     // Anyone but root may only name themselves.
-    cases.push_back({user->pw_name, user->pw_name, false});
+    cases.push_back({user->pw_name, user->pw_name});
   }
   for (const Case& c : cases) {
     fs::remove_all(dir_.path() / "board");
-    if (c.directoryThere) {
-      fs::create_directories(fs::path(module_).parent_path());
-      ASSERT_EQ(::chown(fs::path(module_).parent_path().c_str(), ::getpwnam("nobody")->pw_uid,
-                        ::getgrnam("nogroup")->gr_gid),
-                0);
-    }
+    if (::geteuid() == 0) fs::create_directories(fs::path(module_).parent_path());
     std::vector<std::string> args = {"init"};
     if (!c.owner.empty()) args.push_back("--owner=" + c.owner);
     ToolRun r = run(args);
     EXPECT_EQ(r.status, 1) << c.namedAs << ": " << r.err;
-    expectOneErrorLine(r, "init: the link " + module_ + " cannot be given to " + c.namedAs + ": " +
-                              std::strerror(EPERM));
+    std::string said = "init: the link " + module_ + " cannot be given to " + c.namedAs + ": " +
+                       std::strerror(EPERM);
+    if (::geteuid() == 0) {
+      // Beside the warning that the board's user cannot write root's directory.
+      EXPECT_NE(r.err.find("murivex: " + said + "\n"), std::string::npos) << r.err;
+    } else {
+      expectOneErrorLine(r, said);
+    }
     EXPECT_NE(r.out.find("Created " + module_ + ": the door, a link to "), std::string::npos)
         << r.out;
     EXPECT_EQ(fs::read_symlink(module_), dir_.path() / "bin" / "wallmodule");
