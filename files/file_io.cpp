@@ -81,16 +81,16 @@ int adoptNewFile(int fd, const std::string& path) {
   if (file.st_uid == dir.st_uid && file.st_gid == dir.st_gid) return 0;
   // fchown by root clears set-id bits; the mode is put back as it was.
   if (::fchown(fd, dir.st_uid, dir.st_gid) != 0) return errno;
-  if (::fchmod(fd, file.st_mode & 07777) != 0) return errno;
+  if (::fchmod(fd, file.st_mode & 0777) != 0) return errno;
   return 0;
 }
 
-int adoptReplacedFile(int fd, const std::string& path, mode_t freshMode) {
-  struct stat old {};
-  if (::lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
-    if (::fchmod(fd, freshMode & ~currentUmask() & 07777) != 0) return errno;
-    return adoptNewFile(fd, path);
-  }
+namespace {
+
+// The owner, group and mode a replacement takes from old (see
+// adoptReplacedFile). Set-id and sticky bits are never carried over: a
+// file a program writes is no program to run with its owner's rights.
+int adoptFrom(int fd, const struct stat& old) {
   struct stat now {};
   if (::fstat(fd, &now) != 0) return errno;
   if (::geteuid() == 0) {
@@ -104,9 +104,38 @@ int adoptReplacedFile(int fd, const std::string& path, mode_t freshMode) {
     // group this user's new files get, just as if it had not been tried,
     // and the save goes on.
   }
-  if (::fchmod(fd, old.st_mode & 07777) != 0) return errno;
+  if (::fchmod(fd, old.st_mode & 0777) != 0) return errno;
   return 0;
 }
+
+}  // namespace
+
+int adoptReplacedFile(int fd, const std::string& path, mode_t freshMode) {
+  struct stat old {};
+  if (::lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    if (::fchmod(fd, freshMode & ~currentUmask() & 0777) != 0) return errno;
+    return adoptNewFile(fd, path);
+  }
+  return adoptFrom(fd, old);
+}
+
+#ifndef _WIN32
+int adoptReplacedFileIn(int fd, int dir, const std::string& name, mode_t freshMode) {
+  struct stat old {};
+  if (::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)) {
+    if (::fchmod(fd, freshMode & ~currentUmask() & 0777) != 0) return errno;
+    if (::geteuid() != 0) return 0;
+    struct stat dirStat {};
+    struct stat file {};
+    if (::fstat(dir, &dirStat) != 0 || ::fstat(fd, &file) != 0) return errno;
+    if (file.st_uid == dirStat.st_uid && file.st_gid == dirStat.st_gid) return 0;
+    if (::fchown(fd, dirStat.st_uid, dirStat.st_gid) != 0) return errno;
+    if (::fchmod(fd, file.st_mode & 0777) != 0) return errno;
+    return 0;
+  }
+  return adoptFrom(fd, old);
+}
+#endif
 
 int openCreating(const std::string& path, int flags, mode_t mode) {
   constexpr int kAlways = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;

@@ -46,7 +46,8 @@ void syncDirectoryOf(const std::string& path);
 // Who owns what the system writes. A door is often started as root once, and
 // a sysop runs the tool as root; the board's own user must still be able to
 // replace every file afterwards. So a file that replaces another keeps the
-// owner, group and mode of the one it replaces, and a file made anew takes,
+// owner, group and mode of the one it replaces (never its set-id or sticky
+// bits), and a file made anew takes,
 // when the process runs as root (euid 0), the owner and group of the directory
 // it is made in. Each returns 0, or the errno of an owner root could not give
 // (then the file must not be put in place). A process that is not root keeps
@@ -57,6 +58,11 @@ void syncDirectoryOf(const std::string& path);
 // without following a link); where there is none, freshMode less the umask
 // and, as root, the directory's owner and group.
 int adoptReplacedFile(int fd, const std::string& path, mode_t freshMode);
+
+#ifndef _WIN32
+// As adoptReplacedFile, for the file name in the open directory dir.
+int adoptReplacedFileIn(int fd, int dir, const std::string& name, mode_t freshMode);
+#endif
 
 // For a file just created at path (fd): as root, its directory's owner and
 // group. Nothing otherwise.

@@ -155,8 +155,9 @@ std::string doorProgram() {
 // The directory and its missing parents as root makes them: walked from the
 // root without following a link where it did not read it itself, and refused
 // where another user could change the way. A directory is made by root, as
-// the owner's, only in one of root's; below one of the owner's the rest is
-// made as the owner, whom root becomes for good (and for the files too). The
+// the owner's, only in one of root's on a way that is root's alone; below one
+// of the owner's, or on a way the owner may change, the rest is made as the
+// owner, whom root becomes for good (and for the files too). The
 // process then works in the module's directory itself, by descriptor, so
 // that no later change to the way there can lead its files elsewhere. owner
 // is the one named, or taken from the deepest directory that is there.
@@ -185,6 +186,9 @@ bool makeDirectoriesAsRoot(const std::string& dir, const std::optional<files::Id
     return false;
   }
   if (who.uid != 0) owner = {who.uid, who.gid, who.name};
+  // Root makes what is the owner's only where the whole way is root's alone;
+  // elsewhere the owner's user makes it, with no more rights than its own.
+  const bool rootsWay = files::untrustedStep(walk, 0).empty();
   int here = ::dup(walk.fd);
   uid_t hereOwner = walk.reachedOwner;
   std::string herePath = walk.reached;
@@ -195,7 +199,7 @@ bool makeDirectoriesAsRoot(const std::string& dir, const std::optional<files::Id
   };
   for (const auto& name : walk.missing) {
     std::string path = herePath == "/" ? "/" + name : herePath + "/" + name;
-    if (!switched && hereOwner == who.uid && who.uid != 0) {
+    if (!switched && who.uid != 0 && (hereOwner == who.uid || !rootsWay)) {
       if (!files::becomeUser(who, error)) return fail("init: " + error);
       switched = true;
     }
@@ -215,7 +219,7 @@ bool makeDirectoriesAsRoot(const std::string& dir, const std::optional<files::Id
     hereOwner = who.uid;
     report.say("Created the directory " + path);
   }
-  if (!switched && hereOwner == who.uid && who.uid != 0) {
+  if (!switched && who.uid != 0 && (hereOwner == who.uid || !rootsWay)) {
     if (!files::becomeUser(who, error)) return fail("init: " + error);
     switched = true;
   }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +15,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -214,6 +217,209 @@ TEST_F(BoardFilesTest, TheToolsLogIsInTheLocalesCharacterSetOrCp437WhenAsked) {
   std::string log = readFile(dir / "murivex.log");
   EXPECT_NE(log.find("\"two\" by Caf\u00e9 Zo\u00eb\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\"one\" by Caf\x82 Zo\x89\n"), std::string::npos) << log;
+}
+
+// ---- the board's user against root ------------------------------------------
+
+// The board's user (nobody) owns the board and everything in it and tries to
+// steer what root's runs there read and write: the vault beside it is root's
+// alone, and must come out of every run as it went in.
+class BoardUserAgainstRootTest : public BoardFilesTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "runs as root on another user's board";
+    BoardFilesTest::SetUp();
+    std::ofstream(vault.path() / "secret", std::ios::binary) << std::string(104, 'S');
+    ::chmod((vault.path() / "secret").c_str(), 0600);
+    std::ofstream(vault.path() / "config.json") << "root's own\n";
+    // An empty wall of root's, with a set-user-id mode.
+    std::ofstream(vault.path() / "wall");
+    ::chmod((vault.path() / "wall").c_str(), 04755);
+  }
+  // Every file in the vault with its owner, mode and bytes.
+  std::map<std::string, std::string> vaultNow() const {
+    std::map<std::string, std::string> seen;
+    for (const auto& e : fs::recursive_directory_iterator(vault.path())) {
+      std::ostringstream line;
+      line << ownerOf(e.path()) << " " << (fs::is_regular_file(e.path()) ? readFile(e.path()) : "");
+      seen[e.path().string()] = line.str();
+    }
+    return seen;
+  }
+  std::string vaultPath(const std::string& name) const { return (vault.path() / name).string(); }
+  // As the board's user: what the board's user may do in the board.
+  void asBoardUser(const std::function<void()>& step) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::setgid(kBoard) != 0 || ::setuid(kBoard) != 0) ::_exit(125);
+      step();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  // A child of the board's user doing step over and over until stopped.
+  pid_t racing(const std::function<void()>& step) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::setgid(kBoard) != 0 || ::setuid(kBoard) != 0) ::_exit(125);
+      for (;;) step();
+    }
+    return pid;
+  }
+  void stop(pid_t racer) {
+    ::kill(racer, SIGKILL);
+    ::waitpid(racer, nullptr, 0);
+  }
+
+  ScratchDir vault{"murivex-vault"};
+};
+
+// The board's user points a directory of the board at root's: init as root
+// makes nothing there, whoever it is told owns the board.
+TEST_F(BoardUserAgainstRootTest, InitMakesNothingWhereALinkOfTheBoardsUserLeads) {
+  giveBoardTo(kBoard);
+  auto before = vaultNow();
+  ASSERT_EQ(::symlink(vault.path().c_str(), (dir / "murivex").c_str()), 0);
+  ASSERT_EQ(::lchown((dir / "murivex").c_str(), kBoard, kBoard), 0);
+  const std::string module = "--module=" + (dir / "murivex" / "WALL").string();
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"init", "--owner=nobody"}, std::vector<std::string>{"init"}}) {
+    args.insert(args.begin(), {MURIVEX, module});
+    Ran r = run(args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(vaultNow(), before) << args.back();
+  }
+}
+
+// While init gives away the directories it made, the board's user swaps the
+// next one for a link to root's file: nothing of root's changes hands.
+TEST_F(BoardUserAgainstRootTest, InitGivesAwayOnlyWhatItMade) {
+  giveBoardTo(kBoard);
+  auto before = vaultNow();
+  const std::string secret = vaultPath("secret");
+  // Eight directories deep: each, once its parent is the board's user's, is
+  // swapped for a link to the secret.
+  std::vector<fs::path> levels = {dir / "a"};
+  for (const char* name : {"b", "c", "d", "e", "f", "g", "h"})
+    levels.push_back(levels.back() / name);
+  for (int round = 0; round < 40; ++round) {
+    fs::remove_all(levels[0]);
+    pid_t racer = racing([&] {
+      for (std::size_t i = 1; i < levels.size(); ++i) {
+        const fs::path gone = levels[i].string() + ".gone";
+        if (::rename(levels[i].c_str(), gone.c_str()) == 0)
+          (void)::symlink(secret.c_str(), levels[i].c_str());
+      }
+    });
+    Ran r =
+        run({MURIVEX, "--module=" + (levels.back() / "WALL").string(), "init", "--owner=nobody"});
+    stop(racer);
+    ASSERT_EQ(vaultNow(), before) << "round " << round << ": " << r.err;
+  }
+}
+
+// Settings and links of the board's user that name root's files: root's runs
+// read none of them and write none.
+TEST_F(BoardUserAgainstRootTest, TheBoardsSettingsLeadRootsRunsNowhereOfRoots) {
+  write("WALL.DAT", wallRecord("A line", "Ann", 826621500, 0));
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // written in the board
+    const char* link;    // a link of the board's user to the target, or none
+    const char* target;  // in the vault
+    std::vector<std::string> run;
+  };
+  const std::string v = vault.path().string();
+  const std::string net =
+      "address = 21:1/101.1\nboard = 21:1/101\npassword = doorB1\n"
+      "origin = Board A\noutbound = " +
+      (dir / "out").string() + "\n";
+  const Case cases[] = {
+      {"templates that are root's file",
+       {{"WALL.CFG", "export = wall.ans\n"}},
+       "WALL.DEF",
+       "secret",
+       {"refresh"}},
+      {"an export in root's directory",
+       {{"WALL.CFG", "export = " + v + "/config.json\n"}},
+       nullptr,
+       nullptr,
+       {"refresh"}},
+      {"a new export in root's directory",
+       {{"WALL.CFG", "export = " + v + "/new.json\n"}},
+       nullptr,
+       nullptr,
+       {"refresh"}},
+      {"the network's files in root's directory",
+       {{"WALL.NET", net + "log = " + v + "/secret\nstate = " + v + "/WALL.SQLITE\ninbound = " + v +
+                         "\npackets = " + v + "\n"}},
+       nullptr,
+       nullptr,
+       {"poll"}},
+      {"a wall that is root's file",
+       {},
+       "WALL.DAT",
+       "wall",
+       {"restore", (dir / "backup.json").string()}},
+  };
+  for (const Case& c : cases) {
+    write("WALL.DEF", templateRecord({0x0E}, false) + templateRecord({0x0C}, false));
+    write("WALL.DAT", wallRecord("A line", "Ann", 826621500, 0));
+    ASSERT_EQ(tool({"export", (dir / "backup.json").string()}).status, 0);
+    fs::remove(dir / "WALL.CFG");
+    fs::remove(dir / "WALL.NET");
+    for (const auto& [name, bytes] : c.files) write(name, bytes);
+    if (c.link != nullptr) {
+      fs::remove(dir / c.link);
+      fs::create_symlink(vault.path() / c.target, dir / c.link);
+    }
+    giveBoardTo(kBoard);
+    auto before = vaultNow();
+    Ran r = tool(c.run);
+    EXPECT_NE(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(vaultNow(), before) << c.what << ": " << r.err;
+    if (c.link != nullptr) fs::remove(dir / c.link);
+    fs::remove(dir / "wall.ans");
+  }
+}
+
+// The wall a link to root's empty file: a visit as root writes no starter
+// record into it, and leaves no lock beside it.
+TEST_F(BoardUserAgainstRootTest, AVisitWritesNoWallThroughALinkToRoots) {
+  std::ofstream(vault.path() / "empty");
+  fs::create_symlink(vault.path() / "empty", dir / "WALL.DAT");
+  giveBoardTo(kBoard);
+  auto before = vaultNow();
+  Ran visit = visitAdding("through the link");
+  EXPECT_EQ(vaultNow(), before) << visit.err << visit.out;
+}
+
+// A directory of the board flipped between root's and the user's own while
+// root refreshes an export through it: nothing lands in root's, and no
+// fresh file is left behind in the user's.
+TEST_F(BoardUserAgainstRootTest, AnExportThroughAFlippingLinkLandsOnlyInTheUsersOwn) {
+  write("WALL.DAT", wallRecord("A line", "Ann", 826621500, 0));
+  fs::create_directory(dir / "mine");
+  fs::create_symlink(dir / "mine", dir / "out");
+  write("WALL.CFG", "export = out/wall.json\n");
+  giveBoardTo(kBoard);
+  auto before = vaultNow();
+  const fs::path out = dir / "out";
+  const fs::path next = dir / "out.next";
+  pid_t racer = racing([&] {
+    (void)::symlink(vault.path().c_str(), next.c_str());
+    (void)::rename(next.c_str(), out.c_str());
+    (void)::symlink((dir / "mine").c_str(), next.c_str());
+    (void)::rename(next.c_str(), out.c_str());
+  });
+  for (int round = 0; round < 100; ++round) (void)tool({"refresh"});
+  stop(racer);
+  EXPECT_EQ(vaultNow(), before);
+  for (const auto& e : fs::directory_iterator(dir / "mine"))
+    EXPECT_EQ(e.path().filename(), "wall.json") << "left behind: " << e.path();
 }
 
 }  // namespace
