@@ -308,7 +308,10 @@ TEST_F(BoardUserAgainstRootTest, InitGivesAwayOnlyWhatItMade) {
   for (int round = 0; round < 40; ++round) {
     fs::remove_all(levels[0]);
     pid_t racer = racing([&] {
-      for (std::size_t i = 1; i < levels.size(); ++i) {
+      // The first is the board's directory's own entry: swapped once init
+      // has made them all.
+      for (std::size_t i = ::access(levels.back().c_str(), F_OK) == 0 ? 0 : 1; i < levels.size();
+           ++i) {
         const fs::path gone = levels[i].string() + ".gone";
         if (::rename(levels[i].c_str(), gone.c_str()) == 0)
           (void)::symlink(secret.c_str(), levels[i].c_str());
