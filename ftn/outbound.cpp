@@ -270,9 +270,12 @@ std::string realDirectory(const std::string& dir) {
 // inside one of dirs (real paths) once its directory is resolved, its own
 // name a regular file and no link. Empty with why set when it may not; empty
 // with why empty when nothing is there (a packet taken on an earlier pass).
-std::string placeOf(const std::string& path, const std::vector<std::string>& dirs,
-                    std::string& why) {
+// A packet that is there but outside dirs gets its resolved directory in
+// outside: the one the settings would have to name.
+std::string placeOf(const std::string& path, const std::vector<std::string>& dirs, std::string& why,
+                    std::string& outside) {
   why.clear();
+  outside.clear();
   std::string name = path.substr(path.find_last_of(files::kPathSeparators) + 1);
   std::string dir = realDirectory(files::directoryOf(path));
   if (dir.empty()) {
@@ -283,15 +286,17 @@ std::string placeOf(const std::string& path, const std::vector<std::string>& dir
   }
   bool inside = false;
   for (const std::string& allowed : dirs) inside = inside || allowed == dir;
-  if (!inside) {
-    why = "it is outside the point's outbound and the packet directories";
-    return {};
-  }
   std::string real = dir;
   if (std::strchr(files::kPathSeparators, real.back()) == nullptr) real += kSeparator;
   real += name;
   struct stat st {};
-  if (::lstat(real.c_str(), &st) != 0) return {};
+  bool there = ::lstat(real.c_str(), &st) == 0;
+  if (!inside) {
+    why = "it is outside the point's outbound and the packet directories";
+    if (there && S_ISREG(st.st_mode)) outside = dir;
+    return {};
+  }
+  if (!there) return {};
   if (!S_ISREG(st.st_mode)) {
     why = S_ISLNK(st.st_mode) ? "it is a link" : "it is not a regular file";
     return {};
@@ -332,6 +337,13 @@ bool listAgain(const std::string& flow, const std::vector<std::string>& lines, s
             "; its entries stay in '" + flow + ".murivex' for the next run";
   }
   return ok;
+}
+
+// Counts a packet listed outside the directories read; the first names them.
+void countOutside(PacketsOutside& outside, const std::string& path, const std::string& dir) {
+  if (outside.count++ > 0) return;
+  outside.first = path;
+  outside.directory = dir;
 }
 
 }  // namespace
@@ -426,11 +438,15 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
         keep.push_back(entry.line);
         continue;
       }
-      std::string refusal;
-      std::string path = placeOf(entry.path, dirs, refusal);
+      std::string refusal, outside;
+      std::string path = placeOf(entry.path, dirs, refusal, outside);
       if (path.empty()) {
         if (refusal.empty()) continue;  // gone: taken already
-        log("'" + entry.path + "' in the flow file is not read: " + refusal + "; left alone");
+        if (!outside.empty()) {
+          countOutside(result.outside, entry.path, outside);
+        } else {
+          log("'" + entry.path + "' in the flow file is not read: " + refusal + "; left alone");
+        }
         notTaken.insert(entry.line);
         keep.push_back(entry.line);
         continue;
@@ -518,6 +534,26 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
   // The renames and deletes are made durable only when there were any.
   if (changed) files::syncDirectoryOf(base);
   return result;
+}
+
+PacketsOutside packetsListedOutside(const std::string& base,
+                                    const std::vector<std::string>& packetDirs) {
+  PacketsOutside outside;
+  // As readOutbound takes them; one that cannot be resolved matches nothing.
+  std::vector<std::string> dirs;
+  for (const std::string& one : packetDirs) dirs.push_back(realDirectory(one));
+  dirs.push_back(realDirectory(files::directoryOf(base)));
+  for (const char* flavour : kFlavours) {
+    for (const std::string& flow : {base + "." + flavour + ".murivex", base + "." + flavour}) {
+      std::string error, why, dir;
+      for (const FlowEntry& entry : readFlowFile(flow, error)) {
+        if (!isPacketName(entry.path)) continue;
+        placeOf(entry.path, dirs, why, dir);
+        if (!dir.empty()) countOutside(outside, entry.path, dir);
+      }
+    }
+  }
+  return outside;
 }
 
 }  // namespace ftn

@@ -44,10 +44,23 @@ enum class PacketTaken {
 // whatever it holds: binkd's kill-old-bsy does the same with its own.
 inline constexpr int kStaleBusySeconds = 300;
 
+// Packets a flow file lists in a directory they are not taken from: what a
+// tosser that keeps its packets elsewhere (crashmail's PACKETDIR) leaves when
+// the settings do not name that directory. Only a packet that is there, a
+// regular file and no link, counts: naming its directory would have it read.
+struct PacketsOutside {
+  int count = 0;
+  std::string first;      // the first of them as its flow file lists it
+  std::string directory;  // that one's directory, resolved
+};
+
 struct OutboundRead {
   bool busy = false;  // another reader held the outbound for the whole wait
   int packets = 0;    // packets handed over
   std::string error;  // what went wrong (the packets not reached stay for the next run)
+  // Listed outside the directories read: they stay listed, and are not
+  // logged one by one (the caller says it once).
+  PacketsOutside outside;
 };
 
 // A test's hook: called after a packet was stored and before it is deleted.
@@ -56,9 +69,9 @@ extern void (*afterPacketStored)();
 // Reads the point's flow files under base as described above; take gets each
 // packet's path (resolved). packetDirs are the directories besides base's
 // own that packets may be taken from (the tosser's packet directory). log
-// gets a line for each packet set aside or left alone and for each wait on
-// the tosser. A busy file that stays past kStaleBusySeconds and cannot be
-// cleared is an error.
+// gets a line for each packet set aside or left alone (but those counted in
+// outside) and for each wait on the tosser. A busy file that stays past
+// kStaleBusySeconds and cannot be cleared is an error.
 //
 // The packets take stored are deleted in groups, each once commit has made
 // what they held durable (all of a flow file's before the file goes): so a
@@ -71,5 +84,12 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
                           const std::function<void(const std::string&)>& log,
                           int busyWaitMilliseconds = 5000,
                           const std::function<bool()>& commit = nullptr);
+
+// The packets the point's flow files under base (and those a reader left
+// renamed aside) list outside its own directory and packetDirs, as
+// readOutbound leaves them. Looked at only: no busy file is taken and
+// nothing is opened outside those flow files.
+PacketsOutside packetsListedOutside(const std::string& base,
+                                    const std::vector<std::string>& packetDirs);
 
 }  // namespace ftn

@@ -46,6 +46,27 @@ std::string count(int n, const char* one, const char* many) {
 
 }  // namespace
 
+std::string packetsOutsideAdvice(const PacketsOutside& outside, const std::string& packets,
+                                 const std::string& settingsPath) {
+  bool one = outside.count == 1;
+  std::string text = one ? "'" + outside.first + "' in the flow file is not read: it is "
+                         : std::to_string(outside.count) + " packets in the flow file ('" +
+                               outside.first + "' and " + std::to_string(outside.count - 1) +
+                               " more) are not read: they are ";
+  text += "outside the point's outbound and ";
+  if (packets.empty()) {
+    text += "no `packets` is set; add packets = " + outside.directory;
+    if (!settingsPath.empty()) text += " to " + settingsPath;
+  } else {
+    // It may be a stray line (another directory, "..") beside packets that
+    // are read: the change is the sysop's to judge.
+    text += "`packets` (" + packets + "); set packets = " + outside.directory;
+    if (!settingsPath.empty()) text += " in " + settingsPath;
+    text += " if that is where the tosser keeps its packets";
+  }
+  return text;
+}
+
 WallNetwork::WallNetwork(std::string modulePath, NetSettings settings, Log log)
     : modulePath_(std::move(modulePath)), settings_(std::move(settings)), log_(std::move(log)) {}
 
@@ -516,6 +537,15 @@ PollSummary WallNetwork::poll() {
   if (!outbound.error.empty()) {
     summary.ok = false;
     log_("net: " + outbound.error);
+  }
+  // No later run reads them either, until the settings name their directory.
+  if (outbound.outside.count > 0) {
+    summary.ok = false;
+    if (!outsideLogged_) {
+      log_("net: " +
+           packetsOutsideAdvice(outbound.outside, settings_.packets, netSettingsPath(modulePath_)));
+    }
+    outsideLogged_ = true;
   }
   if (!sendQueued(summary)) summary.ok = false;
   if (summary.packets > 0 || summary.setAside > 0) {

@@ -13,6 +13,7 @@
 #include "board/wall_entry.h"
 #include "ftn/net_settings.h"
 #include "ftn/net_state.h"
+#include "ftn/outbound.h"
 
 namespace ftn {
 
@@ -31,6 +32,12 @@ struct PollSummary {
   bool stopped = false;      // called off (time, the caller gone): the rest waits for the next run
   bool ok = true;            // false: something failed (the log says what)
 };
+
+// What the packets a poll leaves outside the directories it reads (outside)
+// call for: which key to give, the settings' packets (empty: none given), and
+// to what, the directory they are in; with settingsPath, in which file.
+std::string packetsOutsideAdvice(const PacketsOutside& outside, const std::string& packets,
+                                 const std::string& settingsPath = std::string());
 
 // A test's hook: called when a poll's save of the wall has its lines marked
 // in the history, with replaced false just before the file is replaced and
@@ -119,6 +126,9 @@ class WallNetwork {
   // The lines this run posted (a caller's in the visit): no merge of the run
   // pushes them off the wall.
   std::vector<board::WallEntry> keep_;
+  // The packets left outside the directories read were logged: a visit,
+  // which polls again on every redraw, says so once.
+  bool outsideLogged_ = false;
 };
 
 }  // namespace ftn

@@ -11,6 +11,8 @@
 #include "board/wall_settings.h"
 #include "files/file_io.h"
 #include "ftn/net_settings.h"
+#include "ftn/outbound.h"
+#include "ftn/wall_network.h"
 #include "sysop/wall_access.h"
 #include "term/cp437.h"
 
@@ -67,6 +69,16 @@ void checkNetwork(const std::string& modulePath, std::vector<ModuleProblem>& pro
   std::string path = ftn::netSettingsPath(modulePath);
   if (read.faults.empty() && !read.error.empty()) problems.push_back({path, 0, read.error});
   add(problems, path, read.faults);
+  if (!read.error.empty()) return;
+  // Packets the tosser lists for the point where no poll takes them from:
+  // a `packets` missing or naming another directory loses every line.
+  const ftn::NetSettings& net = read.settings;
+  std::vector<std::string> packetDirs;
+  if (!net.packets.empty()) packetDirs.push_back(net.packets);
+  ftn::PacketsOutside outside = ftn::packetsListedOutside(
+      ftn::pointFlowBase(net.outbound, net.mainZone, net.address), packetDirs);
+  if (outside.count > 0)
+    problems.push_back({path, 0, ftn::packetsOutsideAdvice(outside, net.packets)});
 }
 
 // Bytes past the last whole record, and records past the most the door reads.

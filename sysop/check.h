@@ -13,7 +13,8 @@ struct ModuleProblem {
 };
 
 // The settings file (PATH.CFG: every line the door leaves off), the network
-// settings (PATH.NET: whatever makes them unusable), the templates (PATH.DEF:
+// settings (PATH.NET: whatever makes them unusable, and packets the point's
+// flow files list in a directory it does not name), the templates (PATH.DEF:
 // missing, unreadable, torn, more than the door reads) and the wall (PATH.DAT:
 // unreadable, torn, more lines than the door reads). A file the door does
 // without (PATH.CFG, PATH.NET, and PATH.DAT, which the first visit writes) may

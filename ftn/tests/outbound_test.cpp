@@ -375,12 +375,20 @@ TEST_F(PointTest, AFlowFileTakesPacketsOnlyFromThePointsOutboundAndThePacketDire
   EXPECT_FALSE(fs::exists(victim + ".bad"));
   EXPECT_TRUE(fs::is_symlink(dir_.path() / "pkt" / "00000008.pkt"));
   std::string listed = fileText(flowBase() + ".hlo");
-  for (const std::string& path : planted) {
-    EXPECT_NE(log_.find("'" + path + "' in the flow file is not read: "), std::string::npos)
-        << path << "\n"
-        << log_;
+  for (const std::string& path : planted)
     EXPECT_NE(listed.find("^" + path + "\n"), std::string::npos) << path;
-  }
+  // The link is refused by itself; the packets outside in one line, which
+  // names the directory that would have them read.
+  EXPECT_NE(log_.find("'" + planted[2] + "' in the flow file is not read: it is a link"),
+            std::string::npos)
+      << log_;
+  EXPECT_NE(log_.find("3 packets in the flow file ('" + planted[0] +
+                      "' and 2 more) are not read: they are outside the point's outbound and "
+                      "`packets` (" +
+                      pkt + "); set packets = " + fs::canonical(elsewhere).string() + " in " +
+                      module_ + ".NET if that is where the tosser keeps its packets"),
+            std::string::npos)
+      << log_;
 }
 
 // A busy file no reader of ours holds: stale ones are cleared whatever they

@@ -242,6 +242,34 @@ TEST_F(NetworkFeedTest, AWrongSettingsFileLeavesTheWallLocalAndSaysSo) {
   EXPECT_TRUE(packetsIn(inbound()).empty());
 }
 
+// Without `packets` the tosser's packet directory is read by no visit: the
+// caller sees the wall as ever, and the node's log says once a visit (not
+// once a packet, nor again on R) which key would have them read.
+TEST_F(NetworkFeedTest, PacketsInADirectoryNotNamedLeaveTheScreenAsItIsAndAreLoggedOnceAVisit) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  writeFile(modulePath() + ".NET",
+            "address = 21:1/101.1\nboard = 21:1/101\npassword = doorB1\ninbound = " + inbound() +
+                "\noutbound = " + dir + "/out\norigin = Board A\n");
+  std::string unlisted;
+  lookAtWait(1, [&](const vhost::VirtualHost&) { unlisted = screen(); });
+  host.type("Q");
+  visit();
+  leavePacket({line("never read", "Carol", 1700000000, 1)}, "00000001.pkt");
+  leavePacket({line("nor this", "Carol", 1700000001, 2)}, "00000002.pkt");
+  std::vector<std::string> shown;
+  host.onWait = [&](const vhost::VirtualHost&) { shown.push_back(screen()); };
+  waitsLookedAt_ = 2;
+  host.type("RQ");
+  visit();
+  ASSERT_EQ(shown.size(), 2u);  // the wall, and the wall drawn again on R
+  for (const std::string& one : shown) EXPECT_EQ(one, unlisted);
+  std::size_t said = 0;
+  const std::string advice = "add packets = " + fs::canonical(dir + "/pkt").string() + " to ";
+  for (const std::string& l : host.logLines()) said += l.find(advice) != std::string::npos;
+  EXPECT_EQ(said, 1u) << log();
+  EXPECT_EQ(packetsIn(dir + "/pkt").size(), 2u);
+}
+
 TEST_F(NetworkFeedTest, AnOutboundHeldByTheTosserWaitsForTheNextVisit) {
   writeWall({makeEntry("a local line", "Ann", 1600000000)});
   leavePacket({line("held back a while", "Carol", 1700000000, 1)}, "00000001.pkt");

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -860,12 +861,14 @@ class PollTest : public ToolTest {
     writeNet(inbound());
   }
   std::string inbound() const { return (dir_.path() / "in").string(); }
-  void writeNet(const std::string& inboundDir) {
+  // packets: the packets line (none: the tosser's packet directory).
+  void writeNet(const std::string& inboundDir, std::optional<std::string> packets = {}) {
     writeBytes(module_ + ".NET",
                "address = 21:1/101.1\nboard = 21:1/101\npassword = doorB1\n"
                "inbound = " +
-                   inboundDir + "\noutbound = " + (dir_.path() / "out").string() +
-                   "\npackets = " + (dir_.path() / "pkt").string() + "\norigin = Board A\n");
+                   inboundDir + "\noutbound = " + (dir_.path() / "out").string() + "\n" +
+                   packets.value_or("packets = " + (dir_.path() / "pkt").string() + "\n") +
+                   "origin = Board A\n");
   }
   // A packet from the board for the point, listed in the point's flow file.
   void leavePacket(const std::vector<std::pair<std::string, std::string>>& authorsAndTexts) {
@@ -948,6 +951,53 @@ TEST_F(PollTest, TheQueueGoesOutAndAnInboundThatCannotTakeItFails) {
   EXPECT_EQ(sent.status, 0) << sent.err;
   EXPECT_EQ(packetsIn(inbound()).size(), 1u);
   EXPECT_NE(log().find("net: sent 1 line to 21:1/101"), std::string::npos) << log();
+}
+
+// A tosser that keeps its packets in a directory WALL.NET does not name
+// (crashmail's PACKETDIR without `packets`): no poll would ever read them, so
+// the poll fails and its log says which key to set, and check names it too.
+TEST_F(PollTest, PacketsInADirectoryNotNamedFailThePollAndCheckSaysWhichKeyToSet) {
+  const std::string pkt = fs::canonical(dir_.path() / "pkt").string();
+  const std::string other = fs::canonical(dir_.path()).string() + "/other";
+  fs::create_directories(other);
+  const std::string net = module_ + ".NET";
+  const std::string packet = "'" + pkt + "/00000001.pkt' in the flow file is not read: it is " +
+                             "outside the point's outbound and ";
+  const std::string tossers = " if that is where the tosser keeps its packets";
+  struct Case {
+    const char* what;
+    std::string packetsLine;
+    std::string checkSays, logSays;  // empty: all is read and nothing is said
+  } cases[] = {
+      {"no packets", "", packet + "no `packets` is set; add packets = " + pkt,
+       packet + "no `packets` is set; add packets = " + pkt + " to " + net},
+      {"another directory", "packets = " + other + "\n",
+       packet + "`packets` (" + other + "); set packets = " + pkt + tossers,
+       packet + "`packets` (" + other + "); set packets = " + pkt + " in " + net + tossers},
+      {"the tosser's", "packets = " + pkt + "\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_.path() / "murivex.log");
+    writeNet(inbound(), c.packetsLine);
+    leavePacket({{"Dora", "a line from board B"}});
+    ToolRun check = run({"check"});
+    ToolRun poll = run({"poll"});
+    if (c.logSays.empty()) {
+      EXPECT_EQ(check.status, 0) << check.out;
+      EXPECT_EQ(poll.status, 0) << poll.err;
+      EXPECT_EQ(poll.err, "");
+      EXPECT_EQ(log().find("is not read"), std::string::npos) << log();
+      EXPECT_TRUE(packetsIn(pkt).empty());
+      continue;
+    }
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, net + ": " + c.checkSays + "\n");
+    EXPECT_EQ(poll.status, 1);
+    expectOneErrorLine(poll, "poll: not everything went through; ");
+    EXPECT_NE(log().find("net: " + c.logSays + "\n"), std::string::npos) << log();
+    EXPECT_EQ(packetsIn(pkt).size(), 1u);  // left where the tosser put it
+  }
 }
 
 TEST_F(PollTest, AWallLinkedToNoBoardHasNothingToPoll) {
