@@ -25,11 +25,6 @@ bool allDigits(const std::string& text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string userName(uid_t uid) {
-  const passwd* pw = ::getpwuid(uid);
-  return pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : "uid " + std::to_string(uid);
-}
-
 }  // namespace
 
 std::optional<Identity> identityNamed(const std::string& text, std::string& error) {
@@ -87,6 +82,11 @@ constexpr int kWalkOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 #endif
 // As many links as the kernel follows in one path.
 constexpr int kLinkLimit = 40;
+
+std::string userName(uid_t uid) {
+  const passwd* pw = ::getpwuid(uid);
+  return pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : "uid " + std::to_string(uid);
+}
 
 void splitInto(const std::string& path, std::deque<std::string>& names, bool front) {
   std::vector<std::string> parts;

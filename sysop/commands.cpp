@@ -23,9 +23,10 @@ const Command kCommands[] = {
      "first visit writes its starter line), a sample PATH.CFG with every setting\n"
      "commented out, and PATH itself as a link to the wallmodule program beside\n"
      "this one. A file that is there is kept as it is, and said so. Run as root,\n"
-     "--owner gives the board's user (and group; default the user's) all it\n"
-     "makes, the directory too; without it, what it makes takes the directory's\n"
-     "owner.\n"},
+     "--owner names the board's user (and group; default the user's); without it\n"
+     "the board's user owns the deepest directory of the path that is there. Root\n"
+     "makes a directory for that user only inside one of its own; the rest, and\n"
+     "every file, it makes as that user.\n"},
     {"list", 0, true, listCommand, "list [--json]",
      "Lists the wall's lines, newest first, numbered as callers see them, each with\n"
      "its author, date, template number and id (which stays the line's own while\n"

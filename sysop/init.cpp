@@ -24,6 +24,8 @@ namespace {
 
 // The door refuses to start by a longer name.
 constexpr std::size_t kModulePathLimit = 75;
+// The longest name a directory holds, on the systems boards run on.
+constexpr std::size_t kNameLimit = 255;
 
 struct Owner {
   uid_t uid = static_cast<uid_t>(-1);  // -1: leave as created
@@ -265,18 +267,18 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
   // Every name init makes must fit in a directory, the fresh name its files
   // are written under too: said before anything is made.
   const std::string leaf = leafOf(modulePath);
-  if (leaf.size() + std::strlen(".DEF.XXXXXX") > NAME_MAX) {
+  if (leaf.size() + std::strlen(".DEF.XXXXXX") > kNameLimit) {
     report.fail("init: the module's name " + leaf.substr(0, 40) + "... is longer than " +
-                std::to_string(NAME_MAX - std::strlen(".DEF.XXXXXX")) +
+                std::to_string(kNameLimit - std::strlen(".DEF.XXXXXX")) +
                 " characters, more than a file name may have; nothing is made");
     return 1;
   }
   for (std::size_t start = 0; start < dir.size();) {
     std::size_t end = dir.find_first_of(files::kPathSeparators, start);
     if (end == std::string::npos) end = dir.size();
-    if (end - start > NAME_MAX) {
+    if (end - start > kNameLimit) {
       report.fail("init: the directory name " + dir.substr(start, 40) + "... is longer than " +
-                  std::to_string(NAME_MAX) + " characters; nothing is made");
+                  std::to_string(kNameLimit) + " characters; nothing is made");
       return 1;
     }
     start = end + 1;

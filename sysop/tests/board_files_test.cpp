@@ -425,4 +425,23 @@ TEST_F(BoardUserAgainstRootTest, AnExportThroughAFlippingLinkLandsOnlyInTheUsers
     EXPECT_EQ(e.path().filename(), "wall.json") << "left behind: " << e.path();
 }
 
+// A board the board's user has left for every user to change: root works on
+// it neither as root nor as its owner, and writes no log there.
+TEST_F(BoardUserAgainstRootTest, ABoardEveryUserMayChangeIsRefused) {
+  write("WALL.DAT", wallRecord("A line", "Ann", 826621500, 0));
+  giveBoardTo(kBoard);
+  ::chmod(dir.c_str(), 0777);
+  const std::string why = dir.string() + " may be written by every user";
+  Ran listed = tool({"list"});
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_NE(listed.err.find("refusing to work as root on " + dir.string() + ": " + why),
+            std::string::npos)
+      << listed.err;
+  Ran visit = visitAdding("never saved");
+  EXPECT_EQ(visit.status, 3) << visit.err;
+  EXPECT_NE(visit.err.find(why), std::string::npos) << visit.err;
+  EXPECT_EQ(readFile(dir / "WALL.DAT").find("never saved"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "murivex3.log"));
+}
+
 }  // namespace

@@ -794,6 +794,16 @@ TEST_F(InitTest, AsRootWhatItMakesBelongsToTheBoardsUser) {
   expectOneErrorLine(r, "warning: the files belong to root");
 }
 
+// A module name no directory can hold: said before anything is made.
+TEST_F(InitTest, ANameTooLongForTheDirectoryMakesNothing) {
+  module_ = (dir_.path() / "a" / "b" / std::string(300, 'W')).string();
+  ToolRun r = run({"init"});
+  EXPECT_EQ(r.status, 1);
+  expectOneErrorLine(r, "nothing is made");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(dir_.path() / "a"));
+}
+
 // The door's link made but not given to the board's user (lchown refused, as
 // a file system that keeps no owners refuses it): said with its cause, and
 // the run fails, as for any other file init cannot give away.
