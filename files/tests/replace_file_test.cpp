@@ -94,11 +94,13 @@ TEST(ReplaceFile, ANewFileTakesItsModeLessTheUmaskOrAsGiven) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(contentOf(exact), "y");
 
+#ifndef _WIN32
   // Its set-id and sticky bits are not: what is written is no program.
   ASSERT_EQ(::chmod(exact.c_str(), 07755), 0);
   EXPECT_TRUE(files::replaceFile(exact, writing("z"), asGiven).ok());
   ASSERT_EQ(::stat(exact.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
+#endif
 }
 
 TEST(ReplaceFile, AStagedFileKeepsItsSuffixAndNothingStaysOfAFailedOne) {
