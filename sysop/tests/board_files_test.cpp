@@ -294,36 +294,6 @@ TEST_F(BoardUserAgainstRootTest, InitMakesNothingWhereALinkOfTheBoardsUserLeads)
   }
 }
 
-// While init gives away the directories it made, the board's user swaps the
-// next one for a link to root's file: nothing of root's changes hands.
-TEST_F(BoardUserAgainstRootTest, InitGivesAwayOnlyWhatItMade) {
-  giveBoardTo(kBoard);
-  auto before = vaultNow();
-  const std::string secret = vaultPath("secret");
-  // Eight directories deep: each, once its parent is the board's user's, is
-  // swapped for a link to the secret.
-  std::vector<fs::path> levels = {dir / "a"};
-  for (const char* name : {"b", "c", "d", "e", "f", "g", "h"})
-    levels.push_back(levels.back() / name);
-  for (int round = 0; round < 40; ++round) {
-    fs::remove_all(levels[0]);
-    pid_t racer = racing([&] {
-      // The first is the board's directory's own entry: swapped once init
-      // has made them all.
-      for (std::size_t i = ::access(levels.back().c_str(), F_OK) == 0 ? 0 : 1; i < levels.size();
-           ++i) {
-        const fs::path gone = levels[i].string() + ".gone";
-        if (::rename(levels[i].c_str(), gone.c_str()) == 0)
-          (void)::symlink(secret.c_str(), levels[i].c_str());
-      }
-    });
-    Ran r =
-        run({MURIVEX, "--module=" + (levels.back() / "WALL").string(), "init", "--owner=nobody"});
-    stop(racer);
-    ASSERT_EQ(vaultNow(), before) << "round " << round << ": " << r.err;
-  }
-}
-
 // Settings and links of the board's user that name root's files: root's runs
 // read none of them and write none.
 TEST_F(BoardUserAgainstRootTest, TheBoardsSettingsLeadRootsRunsNowhereOfRoots) {

@@ -714,6 +714,19 @@ class InitTest : public ToolTest {
     fs::permissions(dir_.path() / "bin" / "wallmodule", fs::perms::owner_all);
     module_ = (dir_.path() / "board" / "doors" / "WALL").string();
   }
+  // A stand-in library put ahead of the C library in the tool.
+  void preload(const std::string& library) {
+    // Under an emulator the program's own loader takes it, not the emulator's.
+    if (emulator_.empty()) {
+      environment_.push_back({"LD_PRELOAD", library});
+    } else {
+      environment_.push_back({"QEMU_SET_ENV", "LD_PRELOAD=" + library});
+    }
+    // A sanitized build wants its run time first; the stand-in does not mind.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment_.push_back(
+        {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+  }
 };
 
 TEST_F(InitTest, MakesANewBoardThatTheToolCanUseAndKeepsWhatIsThere) {
@@ -794,6 +807,34 @@ TEST_F(InitTest, AsRootWhatItMakesBelongsToTheBoardsUser) {
   expectOneErrorLine(r, "warning: the files belong to root");
 }
 
+// The board's user, who owns the board's directory, swaps a directory init
+// has just made for a link to root's file the moment before init gives it
+// away: root's file stays root's.
+TEST_F(InitTest, GivesAwayOnlyWhatItMade) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const fs::path board = dir_.path() / "board";
+  fs::create_directory(board);
+  ASSERT_EQ(::chown(board.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  const fs::path secret = dir_.path() / "secret";
+  writeBytes(secret.string(), "root's alone");
+  ::chmod(secret.c_str(), 0600);
+  module_ = (board / "a" / "b" / "WALL").string();
+  preload(SWAP_ON_CHOWN);
+  environment_.push_back({"MURIVEX_SWAP_PATH", (board / "a" / "b").string()});
+  environment_.push_back({"MURIVEX_SWAP_TARGET", secret.string()});
+  ToolRun r = run({"init", "--owner=nobody"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_gid, 0u);
+  ASSERT_EQ(::lstat((board / "a" / "b").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+}
+
 // A module name no directory can hold: said before anything is made.
 TEST_F(InitTest, ANameTooLongForTheDirectoryMakesNothing) {
   module_ = (dir_.path() / "a" / "b" / std::string(300, 'W')).string();
@@ -810,17 +851,7 @@ TEST_F(InitTest, ANameTooLongForTheDirectoryMakesNothing) {
 TEST_F(InitTest, ALinkThatCannotBeGivenToTheBoardsUserIsSaid) {
   const passwd* user = ::getpwuid(::geteuid());
   ASSERT_NE(user, nullptr);
-  std::string preload = REFUSE_LCHOWN;
-  // Under an emulator the program's own loader takes it, not the emulator's.
-  if (emulator_.empty()) {
-    environment_.push_back({"LD_PRELOAD", preload});
-  } else {
-    environment_.push_back({"QEMU_SET_ENV", "LD_PRELOAD=" + preload});
-  }
-  // A sanitized build wants its run time first; the stand-in does not mind.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  environment_.push_back(
-      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+  preload(REFUSE_LCHOWN);
 
   struct Case {
     std::string owner;    // --owner
