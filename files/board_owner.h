@@ -13,6 +13,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>  // uid_t and gid_t on every system
 
 #include <optional>
 #include <string>

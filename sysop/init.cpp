@@ -290,10 +290,10 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
   // the process works in the module's directory.
   bool inDirectory = false;
   std::string error;
+#ifndef _WIN32
   // The sysop's working directory, taken up again once the files are made,
   // for whatever the tool does after init.
   int back = -1;
-#ifndef _WIN32
   if (::geteuid() == 0) {
     back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool switched = false;
@@ -411,10 +411,12 @@ int initModule(const std::string& modulePath, const std::optional<std::string>& 
       ::realpath(inDirectory ? "." : dir.c_str(), resolved) != nullptr
           ? std::string(resolved) + "/" + modulePath.substr(modulePath.rfind('/') + 1)
           : modulePath;
+#ifndef _WIN32
   if (back >= 0) {
     (void)::fchdir(back);
     ::close(back);
   }
+#endif
   if (absolute.size() > kModulePathLimit) {
     report.fail("init: warning: " + absolute +
                 " is longer than 75 characters: start the door "
