@@ -504,7 +504,8 @@ PollSummary WallNetwork::poll() {
   OutboundRead outbound = readOutbound(
       pointFlowBase(settings_.outbound, settings_.mainZone, settings_.address), packetDirs, take,
       [this](const std::string& line) { log_("net: " + line); }, busyWaitMilliseconds,
-      [&] { return finishBatch(summary); });
+      [&] { return finishBatch(summary); }, keepGoing);
+  if (outbound.stopped) summary.stopped = true;
   // Lines stored by an earlier run that could not reach the wall then, and
   // the batch's own work when no packet came.
   if (state_->inBatch()) finishBatch(summary);

@@ -74,8 +74,9 @@ class WallNetwork {
   int busyWaitMilliseconds = 5000;
   // How long a call waits for another node's write to the network database.
   int stateBusyMilliseconds = 10000;
-  // Asked before each packet; false leaves the rest (still listed) for the
-  // next run. None: the poll reads all.
+  // Asked before each packet and at every step of a wait for the tosser;
+  // false leaves the rest (still listed) for the next run. None: the poll
+  // reads all.
   std::function<bool()> keepGoing;
 
  private:
