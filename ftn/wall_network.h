@@ -74,10 +74,15 @@ class WallNetwork {
   int busyWaitMilliseconds = 5000;
   // How long a call waits for another node's write to the network database.
   int stateBusyMilliseconds = 10000;
-  // Asked before each packet and at every step of a wait for the tosser;
-  // false leaves the rest (still listed) for the next run. None: the poll
-  // reads all.
+  // Asked before each packet, at every step of a wait for the tosser, and
+  // before each part of the merge after the first; false leaves the rest
+  // for the next run: the packets still listed, the lines read waiting in
+  // the history. None: the poll reads and merges all.
   std::function<bool()> keepGoing;
+  // With keepGoing, the lines waiting for the wall are put there this many
+  // at a time, oldest stored first, each part with its own save, so that a
+  // backlog's merge stops with the time too. Without it one save takes all.
+  int mergePartLines = 1000;
 
  private:
   bool sendQueued(PollSummary& summary);
@@ -86,10 +91,18 @@ class WallNetwork {
   bool prepareBatch(std::string& error);
   void queueUnqueuedLines();
   // Puts the waiting lines on the wall and commits the batch; false when
-  // what it holds could not be stored (the packets must stay).
+  // what it holds could not be stored (the packets must stay). With
+  // keepGoing the lines go in parts, each after the first its own batch,
+  // until none waits or keepGoing says no.
   bool finishBatch(PollSummary& summary);
+  // Up to limit (-1: all) of the waiting lines; taken is how many waited.
   // committed: the batch was committed with the wall's save.
-  bool putWaitingOnWall(PollSummary& summary, bool& committed, bool& lost);
+  bool putWaitingOnWall(PollSummary& summary, int limit, int& taken, bool& committed, bool& lost);
+  // The lines this poll merged that the wall it saved last shows, named in
+  // the log at the poll's end; the others only counted.
+  void noteWhatReachedTheWall(const board::Wall& wall, std::vector<NetLine>& shown,
+                              const std::vector<board::WallEntry>& entries);
+  void logWhatReachedTheWall();
   int64_t pruneBefore() const;
   // A line's board shows by its name only when the name is that board's:
   // the first board that used it, and never this board's own name from
@@ -120,6 +133,13 @@ class WallNetwork {
   // The lines this run posted (a caller's in the visit): no merge of the run
   // pushes them off the wall.
   std::vector<board::WallEntry> keep_;
+  // What one poll's merges did, for its log.
+  struct Reached {
+    std::vector<NetLine> lines;  // on the wall as last saved, with the entries they show as
+    std::vector<board::WallEntry> entries;
+    int more = 0;      // merged, and not on that wall (older, or pushed off by a later part)
+    bool cut = false;  // the merge was called off with lines still waiting
+  } reached_;
 };
 
 }  // namespace ftn
