@@ -11,7 +11,7 @@
 // - A simulated year of traffic, 100 lines a day, pruned by the default age:
 //   the state's size on disk as the days pass.
 // - The visit's network budget: the real wallmodule with a backlog of
-//   5,000-line packets in the point's outbound (none to 100,000 lines), left
+//   5,000-line packets in the point's outbound (none to 400,000 lines), left
 //   with Q at its first screen or hung up on a second after it: the time
 //   from Q or the hang-up to the door's end, the bytes of its log, and what
 //   it took in and left for the next run, which together must be the whole
@@ -430,7 +430,7 @@ void budgetFigures() {
   std::printf(
       "\nThe visit's network budget, a backlog of %ld-line packets (median of 3 runs each):\n",
       kLinesPerPacket);
-  for (long backlog : {0L, 25000L, 50000L, 100000L}) {
+  for (long backlog : {0L, 25000L, 50000L, 100000L, 200000L, 400000L}) {
     std::vector<BudgetFigures> quits, hangUps;
     for (int round = 0; round < 3; ++round) {
       quits.push_back(budgetVisit(backlog, -1));
