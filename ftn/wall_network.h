@@ -64,8 +64,9 @@ class WallNetwork {
   // Puts back in the queue the lines of this board's callers on the wall
   // that were never queued (the state was out when they were added), reads
   // the outbound, puts new lines on the wall and sends what is queued. All
-  // that is read is stored in one batch and put on the wall with one save;
-  // the history marks the lines shown in the same step as that save.
+  // that is read is stored in one batch and put on the wall with one save
+  // (with keepGoing, one save a part of mergePartLines); the history marks
+  // the lines shown in the same step as that save.
   PollSummary poll();
 
   // How long poll waits for another holder of the point's outbound (a
