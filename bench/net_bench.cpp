@@ -10,6 +10,12 @@
 //   link on an empty history and with 50,000 lines of history.
 // - A simulated year of traffic, 100 lines a day, pruned by the default age:
 //   the state's size on disk as the days pass.
+// - The visit's network budget: the real wallmodule with a backlog of
+//   5,000-line packets in the point's outbound (none to 400,000 lines), left
+//   with Q at its first screen or hung up on a second after it: the time
+//   from Q or the hang-up to the door's end, the bytes of its log, and what
+//   it took in and left for the next run, which together must be the whole
+//   backlog.
 //
 // Each figure comes with the work it stands for: the packets the poll read,
 // the new lines it stored and the history it left, the bytes of the first
@@ -17,7 +23,7 @@
 // not new, history pruned away, a door that never showed its wall) is no
 // measurement: it says so and the program exits with 1.
 //
-// Usage: net_bench [--poll-only] [--packets=N]. Built with
+// Usage: net_bench [--poll-only | --budget-only] [--packets=N]. Built with
 // MURIVEX_NET_BASELINE (against an older commit's ftn/) it measures the poll
 // alone.
 #include <dlfcn.h>
@@ -61,6 +67,7 @@
 // both, with no copy of the bench to keep in step.
 namespace ftn {
 using ::FtnAddress;
+using ::kPacketLimit;
 using ::NetLine;
 using ::NetSettings;
 using ::NetState;
@@ -207,16 +214,29 @@ void fillHistory(const ftn::NetSettings& settings, long lines) {
   sqlite3_close(db);
 }
 
-void leavePackets(const fs::path& dir, long packets, uint32_t time) {
+// packets packets of perPacket lines each, listed in the point's flow file
+// as the tosser lists them; the lines numbered from 1 and a second apart.
+// Packets of many lines hold short ones, so that 5,000 fit in the 1 MiB a
+// packet may have.
+void leavePackets(const fs::path& dir, long packets, uint32_t time, long perPacket = 1) {
   std::string base = ftn::pointFlowBase((dir / "out").string(), 21, kPoint);
   fs::create_directories(fs::path(base).parent_path());
   std::ofstream flow(base + ".hlo");
-  for (long n = 0; n < packets; ++n) {
-    auto bytes =
-        ftn::writePacket(ftn::PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL", "Leaf B",
-                         {lineNumber(n + 1, time + static_cast<uint32_t>(n))}, time);
+  long n = 0;
+  for (long p = 0; p < packets; ++p) {
+    std::vector<ftn::NetLine> lines;
+    for (long i = 0; i < perPacket; ++i, ++n) {
+      lines.push_back(lineNumber(n + 1, time + static_cast<uint32_t>(n)));
+      if (perPacket > 1) {
+        lines.back().text = std::to_string(n + 1);
+        lines.back().author = "Cy";
+      }
+    }
+    auto bytes = ftn::writePacket(ftn::PacketEnds{kBoard, kPoint, "doorB1"}, "MURIVEX.WALL",
+                                  perPacket > 1 ? "B" : "Leaf B", lines, time);
+    if (bytes.size() > ftn::kPacketLimit) fail("a packet of the backlog is larger than 1 MiB");
     char name[32];
-    std::snprintf(name, sizeof name, "%08lx.pkt", n + 1);
+    std::snprintf(name, sizeof name, "%08lx.pkt", p + 1);
     std::string path = (dir / "pkt" / name).string();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
@@ -337,6 +357,101 @@ long fileBytes(const std::string& path) {
   return ec ? 0 : static_cast<long>(size);
 }
 
+constexpr long kLinesPerPacket = 5000;
+
+// The history's received lines, those still waiting for the wall among them,
+// or -1 each when the state cannot be read.
+struct Received {
+  long lines = -1;
+  long waiting = -1;
+};
+Received receivedRows(const std::string& state) {
+  Received r;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* count = nullptr;
+  if (sqlite3_open_v2(state.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db,
+                         "SELECT count(*), coalesce(sum(on_wall = 0), 0) FROM history"
+                         " WHERE direction = 'received'",
+                         -1, &count, nullptr) == SQLITE_OK &&
+      sqlite3_step(count) == SQLITE_ROW) {
+    r.lines = sqlite3_column_int64(count, 0);
+    r.waiting = sqlite3_column_int64(count, 1);
+  }
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  return r;
+}
+
+struct BudgetFigures {
+  double leftToEnd = 0;  // from Q (or the hang-up) to the door's end
+  long logBytes = 0;
+  long received = 0;  // lines the visit took into the history
+  long waiting = 0;   // of them, lines it left waiting for the wall
+  long packetsLeft = 0;
+};
+
+// One visit of the linked door with backlog lines waiting in 5,000-line
+// packets, left with Q at its first screen or (hangUpAfter >= 0) hung up on.
+// What it took in and the packets it left must make the whole backlog: a
+// line lost or read twice is no measurement.
+BudgetFigures budgetVisit(long backlog, double hangUpAfter) {
+  fs::path dir = freshDir("budget");
+  placeVisit(dir, heavyScreens().front().visit, WALLMODULE);
+  writeSettingsFile(dir);
+  std::ofstream((dir / "WALL.NET").string(), std::ios::app)
+      << "packets = " << (dir / "pkt").string() << "\n";
+  long packets = (backlog + kLinesPerPacket - 1) / kLinesPerPacket;
+  leavePackets(dir, packets, static_cast<uint32_t>(std::time(nullptr)) - 100000, kLinesPerPacket);
+  std::string program = (dir / "WALL").string();
+  Visit visit = visitAtPty(dir, {program, "--local", "--charset=cp437"}, hangUpAfter);
+  BudgetFigures f;
+  f.leftToEnd = visit.wholeSeconds - visit.leftSeconds;
+  f.logBytes = fileBytes((dir / "murivex.log").string());
+  Received r = receivedRows(settingsFor(dir).state);
+  f.received = r.lines;
+  f.waiting = r.waiting;
+  for (const auto& file : fs::directory_iterator(dir / "pkt")) {
+    f.packetsLeft += file.path().extension() == ".pkt";
+  }
+  fs::remove_all(dir);
+  std::string door = "the door with " + std::to_string(backlog) + " lines of backlog";
+  if (visit.firstScreenSeconds < 0 || visit.leftSeconds < 0) fail(door + " never showed its wall");
+  if (!visit.ended) fail(door + " never ended");
+  if (backlog > 0 && r.lines < 0) fail(door + " left no network state");
+  if (std::max(0L, f.received) + f.packetsLeft * kLinesPerPacket != backlog) {
+    fail(door + " took " + std::to_string(f.received) + " lines in and left " +
+         std::to_string(f.packetsLeft) + " packets: not its whole backlog");
+  }
+  return f;
+}
+
+void budgetFigures() {
+  std::printf(
+      "\nThe visit's network budget, a backlog of %ld-line packets (median of 3 runs each):\n",
+      kLinesPerPacket);
+  for (long backlog : {0L, 25000L, 50000L, 100000L, 200000L, 400000L}) {
+    std::vector<BudgetFigures> quits, hangUps;
+    for (int round = 0; round < 3; ++round) {
+      quits.push_back(budgetVisit(backlog, -1));
+      hangUps.push_back(budgetVisit(backlog, 1.0));
+    }
+    auto median = [](std::vector<BudgetFigures>& runs) {
+      std::sort(runs.begin(), runs.end(), [](const BudgetFigures& a, const BudgetFigures& b) {
+        return a.leftToEnd < b.leftToEnd;
+      });
+      return runs[runs.size() / 2];
+    };
+    BudgetFigures q = median(quits), h = median(hangUps);
+    std::printf(
+        "  %6ld lines: Q to the end %6.2f s, log %8ld bytes, %6ld lines taken in (%6ld of them"
+        " waiting for the wall), %2ld packets left; hung up 1 s after the first screen: the end"
+        " %5.2f s later\n",
+        backlog, q.leftToEnd, q.logBytes, std::max(0L, q.received), std::max(0L, q.waiting),
+        q.packetsLeft, h.leftToEnd);
+  }
+}
+
 // 100 lines a day for a year. The rows of each simulated day are dated that
 // day (the state dates what it stores by the clock, so the bench moves them
 // back), then the state is pruned by the default age as a poll that day does.
@@ -401,13 +516,23 @@ void simulateYear() {
 
 int main(int argc, char** argv) {
   bool pollOnly = false;
+  bool budgetOnly = false;
   long packets = 1000;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--poll-only") == 0) pollOnly = true;
+    if (std::strcmp(argv[i], "--budget-only") == 0) budgetOnly = true;
     if (std::strncmp(argv[i], "--packets=", 10) == 0) packets = std::atol(argv[i] + 10);
   }
   if (packets < 1)
     fail("--packets=" + std::to_string(packets) + ": a poll of no packets measures nothing");
+#ifdef MURIVEX_NET_BASELINE
+  (void)budgetOnly;
+#else
+  if (budgetOnly) {
+    budgetFigures();
+    return 0;
+  }
+#endif
   // Each poll five times, taking turns; the median run of each is shown.
   std::vector<PollFigures> runs[2];
   for (int round = 0; round < 5; ++round) {
@@ -444,6 +569,7 @@ int main(int argc, char** argv) {
   std::printf("  linked, 50,000 lines of history:      %.4f s (%.2fx), %zu bytes\n", full.seconds,
               full.seconds / local.seconds, full.bytes);
   simulateYear();
+  budgetFigures();
 #endif
   return 0;
 }

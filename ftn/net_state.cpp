@@ -556,13 +556,20 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
 
 const char* const NetState::kWaitingQuery =
     "SELECT msgid, text, author, board, origin, time, template, placed FROM history"
-    " WHERE direction = 'received' AND on_wall = 0 ORDER BY id";
+    " WHERE direction = 'received' AND on_wall = 0 ORDER BY id LIMIT ?1";
 
-std::vector<NetLine> NetState::waitingForWall() {
+std::vector<NetLine> NetState::waitingForWall(int limit) {
   Statement select(db_, cached(kWaitingQuery));
+  select.integer(1, limit);
   std::vector<NetLine> lines;
   while (select.step() == SQLITE_ROW) lines.push_back(historyLine(select));
   return lines;
+}
+
+int NetState::waitingCount() {
+  Statement count(db_, cached("SELECT count(*) FROM history"
+                              " WHERE direction = 'received' AND on_wall = 0"));
+  return count.step() == SQLITE_ROW ? static_cast<int>(count.column(0)) : 0;
 }
 
 std::vector<NetState::ShownLine> NetState::linesOnWall() {

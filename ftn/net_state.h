@@ -77,8 +77,10 @@ class NetState {
   bool boardNameHolders(const std::vector<BoardName>& names, const BoardName& own,
                         std::vector<FtnAddress>& holders, std::string& error);
 
-  // Received lines not yet on the wall, oldest stored first, and marking them put there.
-  std::vector<NetLine> waitingForWall();
+  // Received lines not yet on the wall, oldest stored first (at most limit
+  // of them; -1: all), how many there are, and marking them put there.
+  std::vector<NetLine> waitingForWall(int limit = -1);
+  int waitingCount();
   // Notes the save that replaces the wall file with the file at temporary,
   // with what the history says now of lines, the lines whose marks the save
   // changes (those it merges, those it pushes off): called before they are

@@ -80,13 +80,13 @@ class BusyFile {
   BusyFile(const BusyFile&) = delete;
   BusyFile& operator=(const BusyFile&) = delete;
 
-  enum class Taken { kTaken, kBusy, kFailed };
+  enum class Taken { kTaken, kBusy, kFailed, kStopped };
 
   // Takes the busy file, waiting up to waitMilliseconds for its holder; one
   // whose holder's process is gone, or older than kStaleBusySeconds, is
   // cleared. kFailed with why set when it cannot be made or a stale one
-  // cannot be cleared.
-  Taken take(int waitMilliseconds, std::string& why) {
+  // cannot be cleared; kStopped when keepGoing says no during the wait.
+  Taken take(int waitMilliseconds, std::string& why, const std::function<bool()>& keepGoing) {
     for (int waited = 0;; waited += kStepMilliseconds) {
       int made = create(why);
       if (made > 0) return Taken::kTaken;
@@ -94,6 +94,7 @@ class BusyFile {
       if (clearIfStaleOrDead(why)) continue;
       if (!why.empty()) return Taken::kFailed;
       if (waited >= waitMilliseconds) return Taken::kBusy;
+      if (keepGoing && !keepGoing()) return Taken::kStopped;
       pause(kStepMilliseconds);
     }
   }
@@ -364,7 +365,8 @@ std::string pointFlowBase(const std::string& outbound, uint16_t mainZone, const 
 OutboundRead readOutbound(const std::string& base, const std::vector<std::string>& packetDirs,
                           const std::function<PacketTaken(const std::string& path)>& take,
                           const std::function<void(const std::string&)>& log,
-                          int busyWaitMilliseconds, const std::function<bool()>& commit) {
+                          int busyWaitMilliseconds, const std::function<bool()>& commit,
+                          const std::function<bool()>& keepGoing) {
   OutboundRead result;
   std::string dir = files::directoryOf(base);
   struct stat st {};
@@ -380,7 +382,7 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
 
   BusyFile busy(base + ".bsy");
   std::string why;
-  switch (busy.take(busyWaitMilliseconds, why)) {
+  switch (busy.take(busyWaitMilliseconds, why, keepGoing)) {
     case BusyFile::Taken::kTaken:
       break;
     case BusyFile::Taken::kBusy:
@@ -389,6 +391,9 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
     case BusyFile::Taken::kFailed:
       result.busy = true;
       result.error = why;
+      return result;
+    case BusyFile::Taken::kStopped:
+      result.stopped = true;
       return result;
   }
 
@@ -499,19 +504,29 @@ OutboundRead readOutbound(const std::string& base, const std::vector<std::string
       if (!readAll()) return result;
       // The tosser took the busy file meanwhile: it may have appended to the
       // renamed flow file. Wait for it to finish, take the busy file again
-      // and read the rest.
+      // and read the rest. Called off meanwhile, or the tosser still at it,
+      // the renamed flow file stays for the next run.
       while (!later && !busy.stillOurs()) {
         log("the tosser wrote for the point meanwhile: reading its flow file again");
         busy.forget();
         int waited = 0;
         while (exists(busy.path()) && waited < kTosserWaitMilliseconds) {
+          if (keepGoing && !keepGoing()) {
+            result.stopped = true;
+            return result;
+          }
           pause(kStepMilliseconds);
           waited += kStepMilliseconds;
         }
-        if (busy.take(busyWaitMilliseconds, why) != BusyFile::Taken::kTaken) {
+        BusyFile::Taken taken = busy.take(busyWaitMilliseconds, why, keepGoing);
+        if (taken == BusyFile::Taken::kStopped) {
+          result.stopped = true;
+          return result;
+        }
+        if (taken != BusyFile::Taken::kTaken) {
           result.busy = true;
           result.error = why;
-          return result;  // the renamed flow file stays for the next run
+          return result;
         }
         if (!readAll()) return result;
       }

@@ -55,9 +55,10 @@ struct PacketsOutside {
 };
 
 struct OutboundRead {
-  bool busy = false;  // another reader held the outbound for the whole wait
-  int packets = 0;    // packets handed over
-  std::string error;  // what went wrong (the packets not reached stay for the next run)
+  bool busy = false;     // another reader held the outbound for the whole wait
+  bool stopped = false;  // called off while waiting for it: the rest is for the next run
+  int packets = 0;       // packets handed over
+  std::string error;     // what went wrong (the packets not reached stay for the next run)
   // Listed outside the directories read: they stay listed, and are not
   // logged one by one (the caller says it once).
   PacketsOutside outside;
@@ -79,11 +80,16 @@ extern void (*afterPacketStored)();
 // stay, and so does the flow file, for the next run. A packet take leaves for
 // later ends the reading there; the renamed flow file that lists it stays
 // for the next run, which reads it first.
+//
+// keepGoing is asked at every step of a wait for another holder of the busy
+// file (the tosser's 10 s among them): false ends the reading there, as a
+// packet left for later does. None: the waits run their course.
 OutboundRead readOutbound(const std::string& base, const std::vector<std::string>& packetDirs,
                           const std::function<PacketTaken(const std::string& path)>& take,
                           const std::function<void(const std::string&)>& log,
                           int busyWaitMilliseconds = 5000,
-                          const std::function<bool()>& commit = nullptr);
+                          const std::function<bool()>& commit = nullptr,
+                          const std::function<bool()>& keepGoing = nullptr);
 
 // The packets the point's flow files under base (and those a reader left
 // renamed aside) list outside its own directory and packetDirs, as

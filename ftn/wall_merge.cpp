@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace ftn {
@@ -18,6 +19,10 @@ bool earlier(const board::WallEntry& a, const board::WallEntry& b) {
 
 bool same(const board::WallEntry& a, const board::WallEntry& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool bytesBefore(const board::WallEntry& a, const board::WallEntry& b) {
+  return std::memcmp(&a, &b, sizeof a) < 0;
 }
 
 }  // namespace
@@ -52,10 +57,11 @@ int16_t mergeLines(board::WallEntry entries[board::kMaxWallEntries], int16_t cou
                    const std::vector<board::WallEntry>& keep) {
   std::vector<board::WallEntry> all(
       entries, entries + std::clamp<int16_t>(count, 0, board::kMaxWallEntries));
+  // A backlog brings its lines by the thousand: each is looked up among
+  // those seen so far in a set, not compared with every one of them.
+  std::set<board::WallEntry, decltype(&bytesBefore)> known(all.begin(), all.end(), &bytesBefore);
   for (const board::WallEntry& line : lines) {
-    bool known = std::any_of(all.begin(), all.end(),
-                             [&](const board::WallEntry& e) { return same(e, line); });
-    if (!known) all.push_back(line);
+    if (known.insert(line).second) all.push_back(line);
   }
   std::stable_sort(all.begin(), all.end(), earlier);
   // The newest nine, except that a kept line stays in place of the oldest

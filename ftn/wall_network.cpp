@@ -287,8 +287,10 @@ bool WallNetwork::markWhatTheWallShows(const board::Wall& wall, const std::vecto
   return true;
 }
 
-bool WallNetwork::putWaitingOnWall(PollSummary& summary, bool& committed, bool& lost) {
-  std::vector<NetLine> waiting = state_->waitingForWall();
+bool WallNetwork::putWaitingOnWall(PollSummary& summary, int limit, int& taken, bool& committed,
+                                   bool& lost) {
+  std::vector<NetLine> waiting = state_->waitingForWall(limit);
+  taken = static_cast<int>(waiting.size());
   if (waiting.empty()) return true;
   showUntrustedNamesAsAddresses(waiting);
   std::vector<NetLine> shown, withheld;
@@ -369,7 +371,34 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary, bool& committed, bool& 
   // and the marks go with the batch.
   if (!committed && !markWhatTheWallShows(wall, shown, entries)) return false;
   summary.shown += static_cast<int>(shown.size());
-  for (const NetLine& line : shown) {
+  noteWhatReachedTheWall(wall, shown, entries);
+  return true;
+}
+
+void WallNetwork::noteWhatReachedTheWall(const board::Wall& wall, std::vector<NetLine>& shown,
+                                         const std::vector<board::WallEntry>& entries) {
+  // A backlog's merge puts thousands of lines into the history, nine of which
+  // the wall keeps: the log names those, and counts the others once.
+  Reached still;
+  still.more = reached_.more;
+  still.cut = reached_.cut;
+  auto sort = [&](NetLine& line, const board::WallEntry& entry) {
+    if (!onWall(wall, entry)) {
+      ++still.more;
+      return;
+    }
+    still.lines.push_back(std::move(line));
+    still.entries.push_back(entry);
+  };
+  for (std::size_t i = 0; i < reached_.lines.size(); ++i) {
+    sort(reached_.lines[i], reached_.entries[i]);
+  }
+  for (std::size_t i = 0; i < shown.size(); ++i) sort(shown[i], entries[i]);
+  reached_ = std::move(still);
+}
+
+void WallNetwork::logWhatReachedTheWall() {
+  for (const NetLine& line : reached_.lines) {
     if (line.placed != 0) {
       std::time_t sent = line.time;
       std::tm utc{};
@@ -383,7 +412,18 @@ bool WallNetwork::putWaitingOnWall(PollSummary& summary, bool& committed, bool& 
     log_("net: on the wall from " + formatFtnAddress(line.from) + ": " + line.author + ": " +
          line.text);
   }
-  return true;
+  if (reached_.more > 0) {
+    log_("net: " + count(reached_.more, "more line", "more lines") +
+         " from the network went into the history");
+  }
+  if (reached_.cut) {
+    int waiting = state_->waitingCount();
+    if (waiting > 0) {
+      log_("net: " + count(waiting, "line waits", "lines wait") +
+           " for the wall until the next run");
+    }
+  }
+  reached_ = Reached{};
 }
 
 void WallNetwork::placeLinesDatedAhead(std::vector<NetLine>& lines) {
@@ -428,24 +468,48 @@ std::vector<NetLine> WallNetwork::takeOwnLinesBack(std::vector<NetLine>& lines,
 
 bool WallNetwork::finishBatch(PollSummary& summary) {
   if (!state_->inBatch()) return true;
-  bool committed = false, lost = false;
-  bool placed = putWaitingOnWall(summary, committed, lost);
-  if (lost) {
-    summary.ok = false;
-    return false;
-  }
+  int limit = keepGoing ? std::max(1, mergePartLines) : -1;
   std::string error;
-  if (!committed && !state_->commitBatch(error)) {
-    summary.ok = false;
-    log_("net: what was read could not be stored: " + error);
-    return false;
+  // The first part commits what the batch read, whatever the time: every
+  // run puts some of a backlog on the wall. The parts after it merge lines
+  // stored for good already: when one fails, the rest waits, and the
+  // packets may go.
+  for (bool first = true;; first = false) {
+    if (!first) {
+      if (!keepGoing()) {
+        reached_.cut = true;
+        return true;
+      }
+      if (!state_->beginBatch(error)) {
+        summary.ok = false;
+        log_("net: the network database cannot be written now (" + error +
+             "); the lines read wait for the wall until the next run");
+        return true;
+      }
+    }
+    bool committed = false, lost = false;
+    int taken = 0;
+    bool placed = putWaitingOnWall(summary, limit, taken, committed, lost);
+    if (lost) {
+      summary.ok = false;
+      return !first;
+    }
+    if (!committed && !state_->commitBatch(error)) {
+      summary.ok = false;
+      log_("net: what was read could not be stored: " + error);
+      return !first;
+    }
+    if (!placed) {
+      summary.ok = false;
+      return true;
+    }
+    if (limit < 0 || taken < limit) return true;
   }
-  if (!placed) summary.ok = false;
-  return true;
 }
 
 PollSummary WallNetwork::poll() {
   PollSummary summary;
+  reached_ = Reached{};
   std::string error;
   if (!state_->beginBatch(error) || !prepareBatch(error)) {
     state_->abandonBatch();
@@ -525,11 +589,15 @@ PollSummary WallNetwork::poll() {
   OutboundRead outbound = readOutbound(
       pointFlowBase(settings_.outbound, settings_.mainZone, settings_.address), packetDirs, take,
       [this](const std::string& line) { log_("net: " + line); }, busyWaitMilliseconds,
-      [&] { return finishBatch(summary); });
+      [&] { return finishBatch(summary); }, keepGoing);
+  if (outbound.stopped) summary.stopped = true;
+  bool packetsLeft = summary.stopped;
   // Lines stored by an earlier run that could not reach the wall then, and
   // the batch's own work when no packet came.
   if (state_->inBatch()) finishBatch(summary);
-  if (summary.stopped) log_("net: the rest of the packets wait for the next run");
+  if (reached_.cut) summary.stopped = true;
+  logWhatReachedTheWall();
+  if (packetsLeft) log_("net: the rest of the packets wait for the next run");
   if (outbound.busy) {
     summary.busy = true;
     log_("net: the outbound for the point is busy; the next run reads it");

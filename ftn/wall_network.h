@@ -71,8 +71,9 @@ class WallNetwork {
   // Puts back in the queue the lines of this board's callers on the wall
   // that were never queued (the state was out when they were added), reads
   // the outbound, puts new lines on the wall and sends what is queued. All
-  // that is read is stored in one batch and put on the wall with one save;
-  // the history marks the lines shown in the same step as that save.
+  // that is read is stored in one batch and put on the wall with one save
+  // (with keepGoing, one save a part of mergePartLines); the history marks
+  // the lines shown in the same step as that save.
   PollSummary poll();
 
   // How long poll waits for another holder of the point's outbound (a
@@ -81,9 +82,15 @@ class WallNetwork {
   int busyWaitMilliseconds = 5000;
   // How long a call waits for another node's write to the network database.
   int stateBusyMilliseconds = 10000;
-  // Asked before each packet; false leaves the rest (still listed) for the
-  // next run. None: the poll reads all.
+  // Asked before each packet, at every step of a wait for the tosser, and
+  // before each part of the merge after the first; false leaves the rest
+  // for the next run: the packets still listed, the lines read waiting in
+  // the history. None: the poll reads and merges all.
   std::function<bool()> keepGoing;
+  // With keepGoing, the lines waiting for the wall are put there this many
+  // at a time, oldest stored first, each part with its own save, so that a
+  // backlog's merge stops with the time too. Without it one save takes all.
+  int mergePartLines = 1000;
 
  private:
   bool sendQueued(PollSummary& summary);
@@ -92,10 +99,18 @@ class WallNetwork {
   bool prepareBatch(std::string& error);
   void queueUnqueuedLines();
   // Puts the waiting lines on the wall and commits the batch; false when
-  // what it holds could not be stored (the packets must stay).
+  // what it holds could not be stored (the packets must stay). With
+  // keepGoing the lines go in parts, each after the first its own batch,
+  // until none waits or keepGoing says no.
   bool finishBatch(PollSummary& summary);
+  // Up to limit (-1: all) of the waiting lines; taken is how many waited.
   // committed: the batch was committed with the wall's save.
-  bool putWaitingOnWall(PollSummary& summary, bool& committed, bool& lost);
+  bool putWaitingOnWall(PollSummary& summary, int limit, int& taken, bool& committed, bool& lost);
+  // The lines this poll merged that the wall it saved last shows, named in
+  // the log at the poll's end; the others only counted.
+  void noteWhatReachedTheWall(const board::Wall& wall, std::vector<NetLine>& shown,
+                              const std::vector<board::WallEntry>& entries);
+  void logWhatReachedTheWall();
   int64_t pruneBefore() const;
   // A line's board shows by its name only when the name is that board's:
   // the first board that used it, and never this board's own name from
@@ -129,6 +144,13 @@ class WallNetwork {
   // The packets left outside the directories read were logged: a visit,
   // which polls again on every redraw, says so once.
   bool outsideLogged_ = false;
+  // What one poll's merges did, for its log.
+  struct Reached {
+    std::vector<NetLine> lines;  // on the wall as last saved, with the entries they show as
+    std::vector<board::WallEntry> entries;
+    int more = 0;      // merged, and not on that wall (older, or pushed off by a later part)
+    bool cut = false;  // the merge was called off with lines still waiting
+  } reached_;
 };
 
 }  // namespace ftn

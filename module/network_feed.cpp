@@ -16,8 +16,9 @@ namespace {
 constexpr int kVisitBusyWaitMilliseconds = 500;
 // Nor longer than this for another node's write to the network database.
 constexpr int kVisitStateBusyMilliseconds = 250;
-// The network work of one visit's start or redraw stops after this; the
-// packets left wait for the next redraw, visit or poll.
+// The network work of one visit's start or redraw stops after this, its
+// merge and a wait for the tosser included; the packets left, and the lines
+// read and not yet merged, wait for the next redraw, visit or poll.
 constexpr auto kVisitNetworkBudget = std::chrono::seconds(2);
 
 }  // namespace

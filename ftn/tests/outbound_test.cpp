@@ -569,4 +569,49 @@ TEST_F(PointTest, APollCalledOffLeavesTheRestListedForTheNextRun) {
   EXPECT_TRUE(fs::is_empty(dir_.path() / "pkt"));
 }
 
+// The wait for a tosser that took the busy file is part of the poll: called
+// off (the door's time up, its caller gone), it ends at once and leaves the
+// renamed flow file, and the tosser's busy file, as they are.
+TEST_F(PointTest, AWaitForTheTosserEndsWhenThePollIsCalledOff) {
+  leave({"first"}, "00000001.pkt");
+  static PointTest* self;
+  static bool tosserHolds;
+  self = this;
+  tosserHolds = false;
+  afterPacketStored = [] {
+    afterPacketStored = nullptr;
+    std::ofstream(self->flowBase() + ".bsy", std::ios::trunc) << "crashmail\n";
+    std::string path = self->leave({"second"}, "00000002.pkt");
+    std::ofstream(self->flowBase() + ".hlo.murivex", std::ios::app) << "^" << path << "\n";
+    fs::remove(self->flowBase() + ".hlo");
+    tosserHolds = true;
+  };
+  WallNetwork net = network();
+  ASSERT_TRUE(net.open());
+  net.busyWaitMilliseconds = 0;
+  int askedWhileHeld = 0;
+  net.keepGoing = [&] {
+    if (!tosserHolds) return true;
+    ++askedWhileHeld;
+    return false;  // the time is up once the tosser holds the outbound
+  };
+  PollSummary summary = net.poll();
+  afterPacketStored = nullptr;
+  EXPECT_EQ(askedWhileHeld, 1);
+  EXPECT_TRUE(summary.stopped);
+  EXPECT_FALSE(summary.busy);
+  EXPECT_TRUE(summary.ok) << log_;
+  EXPECT_EQ(fileText(flowBase() + ".bsy"), "crashmail\n");
+  EXPECT_TRUE(fs::exists(flowBase() + ".hlo.murivex"));
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"first"}));
+  EXPECT_NE(log_.find("the rest of the packets wait for the next run"), std::string::npos) << log_;
+
+  fs::remove(flowBase() + ".bsy");  // the tosser done
+  net.keepGoing = nullptr;
+  summary = net.poll();
+  EXPECT_EQ(summary.packets, 1);
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"first", "second"}));
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "pkt"));
+}
+
 }  // namespace ftn

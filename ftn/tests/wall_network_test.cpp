@@ -255,4 +255,72 @@ TEST_F(WallNetworkTest, TheHistoryHoldsAsShownOnlyTheLinesOnTheWall) {
   EXPECT_FALSE(shown.count("older than the wall"));
 }
 
+// A backlog is put on the wall a part at a time while time is left, oldest
+// stored first. Called off, the poll leaves the rest waiting in the history,
+// its packets read and gone: the next run shows it, and reads nothing again.
+TEST_F(WallNetworkTest, AMergeCalledOffLeavesTheRestWaitingForTheNextRun) {
+  std::vector<NetLine> first, second;
+  for (int i = 0; i < 5; ++i) {
+    first.push_back(line("a" + std::to_string(i), 1000 + i, "0000010" + std::to_string(i)));
+    second.push_back(line("b" + std::to_string(i), 2000 + i, "0000020" + std::to_string(i)));
+  }
+  leave(first);
+  leave(second);
+  // The time runs out during the first save.
+  static bool timeUp;
+  timeUp = false;
+  duringWallSave = [](bool) { timeUp = true; };
+  WallNetwork net(module_, settings_, [this](const std::string& l) { log_ += l + "\n"; });
+  ASSERT_TRUE(net.open());
+  net.keepGoing = [] { return !timeUp; };
+  net.mergePartLines = 3;
+  PollSummary summary = net.poll();
+  duringWallSave = nullptr;
+  EXPECT_EQ(summary.packets, 2);
+  EXPECT_EQ(summary.received, 10);
+  EXPECT_EQ(summary.shown, 3);
+  EXPECT_TRUE(summary.stopped);
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a0", "a1", "a2"}));
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "pkt"));
+  EXPECT_TRUE(logHas("net: 7 lines wait for the wall until the next run")) << log_;
+
+  net.keepGoing = nullptr;
+  summary = net.poll();
+  EXPECT_EQ(summary.packets + summary.received + summary.duplicates, 0);
+  EXPECT_EQ(summary.shown, 7);
+  EXPECT_EQ(wallTexts(),
+            (std::vector<std::string>{"a1", "a2", "a3", "a4", "b0", "b1", "b2", "b3", "b4"}));
+}
+
+// A backlog's lines are named in the log only when they reach the wall; the
+// rest are counted on one line, whether the merge took one part or many.
+TEST_F(WallNetworkTest, TheLogNamesTheLinesThatReachTheWallAndCountsTheRest) {
+  for (int parts : {1, 8}) {
+    SCOPED_TRACE(parts);
+    fs::remove_all(dir_.path());
+    settings_ = testPointSettings(dir_.path(), module_, "The Rusty Modem BBS");
+    log_.clear();
+    std::vector<NetLine> lines;
+    for (int i = 0; i < 30; ++i)
+      lines.push_back(line("n" + std::to_string(i), 1000 + i, "000001" + std::to_string(10 + i)));
+    leave(lines);
+    WallNetwork net(module_, settings_, [this](const std::string& l) { log_ += l + "\n"; });
+    ASSERT_TRUE(net.open());
+    if (parts > 1) {
+      net.keepGoing = [] { return true; };
+      net.mergePartLines = 4;
+    }
+    EXPECT_EQ(net.poll().shown, 30);
+    std::vector<std::string> named;
+    for (std::size_t at = 0; (at = log_.find("net: on the wall from", at)) != std::string::npos;
+         ++at) {
+      std::size_t end = log_.find('\n', at);
+      named.push_back(log_.substr(log_.rfind(": ", end) + 2, end - log_.rfind(": ", end) - 2));
+    }
+    EXPECT_EQ(named, wallTexts()) << log_;
+    EXPECT_EQ(wallTexts().size(), 9u);
+    EXPECT_TRUE(logHas("net: 21 more lines from the network went into the history\n")) << log_;
+  }
+}
+
 }  // namespace ftn

@@ -475,4 +475,28 @@ TEST_F(NetworkFeedTest, ACallerWhoHangsUpEndsTheNetworksWorkAndTheVisitAtOnce) {
   EXPECT_EQ(wallTexts().size(), 6u);
 }
 
+// The tosser takes the outbound while the visit reads it, and the caller
+// hangs up: the visit stops waiting for the tosser and ends at once.
+TEST_F(NetworkFeedTest, ACallerWhoHangsUpWhileTheTosserHoldsTheOutboundEndsTheVisitAtOnce) {
+  writeWall({makeEntry("a local line", "Ann", 1600000000)});
+  leavePacket({line("read before the tosser came", "Carol", 1700000000, 1)}, "00000001.pkt");
+  static vhost::VirtualHost* caller;
+  static std::string busy;
+  caller = &host;
+  busy = ftn::pointFlowBase(dir + "/out", 21, kPoint) + ".bsy";
+  ftn::afterPacketStored = [] {
+    ftn::afterPacketStored = nullptr;
+    writeFile(busy, "crashmail\n");
+    caller->hangUp();
+  };
+  host.run(moduleMain, {modulePath()});
+  ftn::afterPacketStored = nullptr;
+  EXPECT_TRUE(host.pauses().empty());  // gone: no closing screen
+  EXPECT_EQ(wallTexts(), (std::vector<std::string>{"a local line", "read before the tosser came"}));
+  EXPECT_EQ(readFile(busy), "crashmail\n");
+  EXPECT_NE(log().find("net: the rest of the packets wait for the next run"), std::string::npos)
+      << log();
+  EXPECT_EQ(log().find("busy"), std::string::npos) << log();
+}
+
 }  // namespace wall

@@ -49,7 +49,8 @@ cleanup() {
       # whole run that is not the routine of a line sent or taken in.
       echo "---- board $b: wall log, network trouble"
       grep "net: " "$root/$b/door/murivex.log" 2>/dev/null |
-        grep -v -e "net: on the wall from" -e "net: sent [0-9]* lines\{0,1\} to" -e " read: .* set aside$"
+        grep -v -e "net: on the wall from" -e "net: sent [0-9]* lines\{0,1\} to" -e " read: .* set aside$" \
+          -e "from the network went into the history$"
       echo "---- board $b: wall"; show "$b" 2>/dev/null
     done
   fi
