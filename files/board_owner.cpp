@@ -298,6 +298,24 @@ bool becomeUser(const Identity& who, std::string& error) {
   return true;
 }
 
+Identity boardOwnerOf(const DirectoryWalk& walk, const std::optional<Identity>& named) {
+  if (named) return *named;
+  Identity owner;
+  owner.uid = walk.reachedOwner;
+  const passwd* pw = ::getpwuid(owner.uid);
+  owner.gid = pw != nullptr ? pw->pw_gid : walk.reachedGroup;
+  owner.name = userName(owner.uid);
+  return owner;
+}
+
+std::string refusalFor(const DirectoryWalk& walk, const Identity& owner) {
+  std::string step = untrustedStep(walk, owner.uid);
+  if (step.empty()) return {};
+  return "refusing to work as root on " + walk.reached + ": " + step +
+         " (only root and the board's owner, " + (owner.uid == 0 ? "root" : owner.name) +
+         ", may be able to change the way to a board)";
+}
+
 OwnerSwitch becomeBoardOwner(const std::string& directory, const std::optional<Identity>& named) {
   OwnerSwitch result;
   if (::geteuid() != 0) return result;
@@ -306,22 +324,9 @@ OwnerSwitch becomeBoardOwner(const std::string& directory, const std::optional<I
     result.error = walk.error;
     return result;
   }
-  Identity owner;
-  if (named) {
-    owner = *named;
-  } else {
-    owner.uid = walk.reachedOwner;
-    const passwd* pw = ::getpwuid(owner.uid);
-    owner.gid = pw != nullptr ? pw->pw_gid : walk.reachedGroup;
-    owner.name = userName(owner.uid);
-  }
-  if (std::string step = untrustedStep(walk, owner.uid); !step.empty()) {
-    result.error = "refusing to work as root on " + walk.reached + ": " + step +
-                   " (only root and the board's owner, " +
-                   (owner.uid == 0 ? std::string("root") : owner.name) +
-                   ", may be able to change the way to a board)";
-    return result;
-  }
+  Identity owner = boardOwnerOf(walk, named);
+  result.error = refusalFor(walk, owner);
+  if (!result.error.empty()) return result;
   if (owner.uid == 0) return result;
   if (!becomeUser(owner, result.error)) return result;
   result.switched = true;
@@ -339,6 +344,14 @@ DirectoryWalk walkDirectory(const std::string& path) {
 }
 
 std::string untrustedStep(const DirectoryWalk&, uid_t) {
+  return {};
+}
+
+Identity boardOwnerOf(const DirectoryWalk&, const std::optional<Identity>& named) {
+  return named.value_or(Identity{});
+}
+
+std::string refusalFor(const DirectoryWalk&, const Identity&) {
   return {};
 }
 

@@ -69,6 +69,15 @@ DirectoryWalk walkDirectory(const std::string& path);
 // of theirs in a sticky one), said for the sysop; empty when there is none.
 std::string untrustedStep(const DirectoryWalk& walk, uid_t owner);
 
+// The board's owner by the walk: named, else the owner of the deepest
+// directory reached, with that user's own group (the directory's where the
+// user is not in the user database).
+Identity boardOwnerOf(const DirectoryWalk& walk, const std::optional<Identity>& named);
+
+// Why root must not work on the board the walk reached for owner, for the
+// sysop ("refusing to work as root on ..."); empty when it may.
+std::string refusalFor(const DirectoryWalk& walk, const Identity& owner);
+
 // What becomeBoardOwner did.
 struct OwnerSwitch {
   std::string error;  // why the program must not go on; empty when it may

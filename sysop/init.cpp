@@ -172,19 +172,9 @@ bool makeDirectoriesAsRoot(const std::string& dir, const std::optional<files::Id
     error = walk.error + "; nothing is made";
     return false;
   }
-  files::Identity who;
-  if (named) {
-    who = *named;
-  } else {
-    who.uid = walk.reachedOwner;
-    const passwd* pw = ::getpwuid(who.uid);
-    who.gid = pw != nullptr ? pw->pw_gid : walk.reachedGroup;
-    who.name = pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : std::to_string(who.uid);
-  }
-  if (std::string step = files::untrustedStep(walk, who.uid); !step.empty()) {
-    error = "refusing to work as root on " + walk.reached + ": " + step +
-            " (only root and the board's owner, " + (who.uid == 0 ? "root" : who.name) +
-            ", may be able to change the way to a board); nothing is made";
+  const files::Identity who = files::boardOwnerOf(walk, named);
+  if (std::string refusal = files::refusalFor(walk, who); !refusal.empty()) {
+    error = refusal + "; nothing is made";
     return false;
   }
   if (who.uid != 0) owner = {who.uid, who.gid, who.name};
