@@ -580,9 +580,10 @@ TEST_F(PointTest, AWaitForTheTosserEndsWhenThePollIsCalledOff) {
   tosserHolds = false;
   afterPacketStored = [] {
     afterPacketStored = nullptr;
-    std::ofstream(self->flowBase() + ".bsy", std::ios::trunc) << "crashmail\n";
+    std::ofstream(self->flowBase() + ".bsy", std::ios::binary | std::ios::trunc) << "crashmail\n";
     std::string path = self->leave({"second"}, "00000002.pkt");
-    std::ofstream(self->flowBase() + ".hlo.murivex", std::ios::app) << "^" << path << "\n";
+    std::ofstream(self->flowBase() + ".hlo.murivex", std::ios::binary | std::ios::app)
+        << "^" << path << "\n";
     fs::remove(self->flowBase() + ".hlo");
     tosserHolds = true;
   };
