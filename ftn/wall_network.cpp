@@ -101,8 +101,18 @@ bool WallNetwork::prepareBatch(std::string& error) {
 
 void WallNetwork::queueUnqueuedLines() {
   board::OpenedWall opened = board::WallFile::open(modulePath_);
-  board::Wall wall;
-  if (!opened.wallFile || !opened.wallFile->load(wall).ok) return;
+  if (!opened.wallFile) return;
+  // Under the wall's lock, as a door saves a caller's line and posts it in
+  // one step: a line on the wall is then either posted already or not saved
+  // yet, never seen here between the two (and sent twice).
+  board::Wall locked;
+  opened.wallFile->change(locked, [this](board::Wall& now) {
+    queueUnqueuedLinesOf(now);
+    return false;
+  });
+}
+
+void WallNetwork::queueUnqueuedLinesOf(const board::Wall& wall) {
   int64_t since = std::max(state_->linkedSince(), pruneBefore());
   for (int i = 0; i < wall.wallCount; ++i) {
     const board::WallEntry& entry = wall.wallEntries[i];
@@ -156,8 +166,32 @@ bool WallNetwork::post(const board::WallEntry& entry) {
     log_("net: the line could not be queued: " + error);
     return false;
   }
+  if (posting_) return true;  // sent by finishPost
   PollSummary summary;
   return sendQueued(summary);
+}
+
+bool WallNetwork::beginPost() {
+  std::string error;
+  if (!state_->beginBatch(error)) {
+    log_("net: the line is not sent: the network database cannot be written now (" + error +
+         "); the next run queues it from the wall");
+    return false;
+  }
+  posting_ = true;
+  return true;
+}
+
+void WallNetwork::finishPost() {
+  if (!posting_) return;
+  posting_ = false;
+  std::string error;
+  if (!state_->commitBatch(error)) {
+    log_("net: the line could not be queued: " + error + "; the next run queues it from the wall");
+    return;
+  }
+  PollSummary summary;
+  sendQueued(summary);
 }
 
 bool WallNetwork::sendQueued(PollSummary& summary) {

@@ -68,6 +68,16 @@ class WallNetwork {
   // so. No later merge of this object's polls pushes it off the wall.
   bool post(const board::WallEntry& entry);
 
+  // A post made in the step that saves the line, so that no poll finds the
+  // line on the wall and not yet queued: beginPost takes the network
+  // database's write lock before the wall's lock is taken (the order a poll
+  // takes them in), post then queues the line under the wall's lock once it
+  // is saved, and finishPost, once the wall's lock is given back, commits
+  // the queue and sends it. false when the database cannot be written now:
+  // the line is not posted then, and the next run queues it from the wall.
+  bool beginPost();
+  void finishPost();
+
   // Puts back in the queue the lines of this board's callers on the wall
   // that were never queued (the state was out when they were added), reads
   // the outbound, puts new lines on the wall and sends what is queued. All
@@ -98,6 +108,7 @@ class WallNetwork {
   // the wall's never-queued lines queued.
   bool prepareBatch(std::string& error);
   void queueUnqueuedLines();
+  void queueUnqueuedLinesOf(const board::Wall& wall);
   // Puts the waiting lines on the wall and commits the batch; false when
   // what it holds could not be stored (the packets must stay). With
   // keepGoing the lines go in parts, each after the first its own batch,
@@ -144,6 +155,8 @@ class WallNetwork {
   // The packets left outside the directories read were logged: a visit,
   // which polls again on every redraw, says so once.
   bool outsideLogged_ = false;
+  // Between beginPost and finishPost.
+  bool posting_ = false;
   // What one poll's merges did, for its log.
   struct Reached {
     std::vector<NetLine> lines;  // on the wall as last saved, with the entries they show as

@@ -224,12 +224,21 @@ void runVisit(host::HostContext& context, int argc, char** argv, const VisitSett
       int key = static_cast<signed char>(hostWaitKey(context, "ADRQ\r"));
       if (key == '\r' || key == 'Q') break;
       if (key == 'A') {
-        board::WallEntry added{};
-        if (addEntry(context, wallFile, visit.wall, visit.templates, visit.caller, visit.moderation,
-                     added)) {
-          visit.network.post(added);
-          wallChanged(context, visit);
+        // The line is posted in the step that saves it (see SaveSteps); the
+        // post is finished however the add ends, a hang-up included.
+        struct FinishPost {
+          NetworkFeed& network;
+          ~FinishPost() { network.finishPost(); }
+        };
+        bool added = false;
+        {
+          FinishPost finish{visit.network};
+          added = addEntry(context, wallFile, visit.wall, visit.templates, visit.caller,
+                           visit.moderation,
+                           {[&] { visit.network.beginPost(); },
+                            [&](const board::WallEntry& saved) { visit.network.post(saved); }});
         }
+        if (added) wallChanged(context, visit);
       } else if (key == 'D') {
         if (deleteEntry(context, wallFile, visit.wall, visit.templates, visit.caller,
                         visit.options.deleteLevel)) {

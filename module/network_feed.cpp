@@ -63,14 +63,35 @@ bool NetworkFeed::opened() {
   return network_ != nullptr;
 }
 
+void NetworkFeed::beginPost() {
+  if (!linked_ || !opened()) return;
+  try {
+    posting_ = network_->beginPost();
+  } catch (const std::exception& e) {
+    log(std::string("net: the line could not be sent: ") + e.what());
+  }
+}
+
 void NetworkFeed::post(const board::WallEntry& entry) {
   if (!linked_) return;
-  if (!opened()) {
+  if (!opened_ || network_ == nullptr) {
     log("net: the line is not sent: the network is out this visit (see above)");
     return;
   }
+  // Not taken for the post: the next run finds the line on the wall.
+  if (!posting_) return;
   try {
     network_->post(entry);
+  } catch (const std::exception& e) {
+    log(std::string("net: the line could not be sent: ") + e.what());
+  }
+}
+
+void NetworkFeed::finishPost() {
+  if (!posting_) return;
+  posting_ = false;
+  try {
+    network_->finishPost();
   } catch (const std::exception& e) {
     log(std::string("net: the line could not be sent: ") + e.what());
   }

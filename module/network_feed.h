@@ -37,10 +37,16 @@ class NetworkFeed {
   void start(const std::string& modulePath, const board::ModerationRules& rules);
   bool linked() const { return linked_; }
 
-  // A line this visit saved to the wall file, as stored: put into the
-  // board's inbound as a packet, or queued for the next run when it cannot
-  // be, and logged either way.
+  // A line a caller adds is posted in the step that saves it: beginPost once
+  // the line is typed, before the wall's lock is taken (the network is opened
+  // then, if it is not yet, and its database taken for the post); post with
+  // the entry as stored, while the lock is held; finishPost once the change
+  // is over, saved or not: what was queued goes into the board's inbound as
+  // a packet, or stays queued for the next run when it cannot, logged either
+  // way.
+  void beginPost();
   void post(const board::WallEntry& entry);
+  void finishPost();
 
   // Sends what is queued, reads the packets left for the point and merges
   // their lines into the wall file under its lock, for a few seconds at most
@@ -57,6 +63,7 @@ class NetworkFeed {
 
   bool linked_ = false;  // a settings file is there (usable or not)
   bool opened_ = false;
+  bool posting_ = false;  // between a beginPost that took the database and finishPost
   board::ModerationRules rules_;
   std::unique_ptr<ftn::WallNetwork> network_;  // null: local, or the network is out this visit
 };

@@ -37,7 +37,7 @@ void showSaveMessage(host::HostContext& context, const std::string& message) {
 
 bool addEntry(host::HostContext& context, board::WallFile& wallFile, board::Wall& wall,
               const board::TemplateSet& templates, const std::string& caller,
-              AddModeration& moderation, board::WallEntry& added) {
+              AddModeration& moderation, const SaveSteps& steps) {
   const board::ModerationRules& rules = moderation.rules;
   auto refuse = [&context](const board::Verdict& verdict) {
     showSaveMessage(context, verdict.message);
@@ -96,6 +96,7 @@ bool addEntry(host::HostContext& context, board::WallFile& wallFile, board::Wall
   std::optional<board::DayCountFile> counts;
   board::Verdict late;
   std::string countFault;
+  if (steps.before) steps.before();
   board::WallStatus saved = wallFile.change(
       wall,
       [&](board::Wall& now) {
@@ -112,6 +113,7 @@ bool addEntry(host::HostContext& context, board::WallFile& wallFile, board::Wall
       caller,
       [&] {
         if (counts) countFault = counts->add(caller);
+        if (steps.saved) steps.saved(entry);
       });
   counts.reset();
   showWall(context, templates, wall);
@@ -124,10 +126,7 @@ bool addEntry(host::HostContext& context, board::WallFile& wallFile, board::Wall
   hostLog(context, 0, "%s added a line in template %d", caller.c_str(), entry.templateIndex + 1);
   if (!countFault.empty()) hostLog(context, 0, "%s", countFault.c_str());
   if (!saved.detail.empty()) hostLog(context, 0, "%s", saved.detail.c_str());
-  if (saved.changed) {
-    added = entry;
-    ++moderation.addedThisVisit;
-  }
+  if (saved.changed) ++moderation.addedThisVisit;
   return saved.changed;
 }
 

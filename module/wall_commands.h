@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "board/moderation.h"
@@ -28,11 +29,20 @@ struct AddModeration {
 // entry as the newest (the oldest falls off a full wall), saves and redraws.
 // caller names the caller in the log. A caller the rules do not let add, or a
 // line they refuse, gets one short line on the prompt row instead, and the
-// refusal is logged. True when the wall file was changed; added then holds
-// the entry as saved.
+// refusal is logged. True when the wall file was changed.
+//
+// What must learn of the line (the network's queue) learns of it in the step
+// that saves it, so that no other reader of the wall finds it saved and not
+// yet known there: steps.before runs once the line is typed, just before the
+// wall's lock is taken; steps.saved gets the entry as saved while the lock is
+// still held.
+struct SaveSteps {
+  std::function<void()> before;
+  std::function<void(const board::WallEntry&)> saved;
+};
 bool addEntry(host::HostContext& context, board::WallFile& wallFile, board::Wall& wall,
               const board::TemplateSet& templates, const std::string& caller,
-              AddModeration& moderation, board::WallEntry& added);
+              AddModeration& moderation, const SaveSteps& steps);
 
 // The D command, for callers at or above deleteLevel: asks for the number,
 // removes that entry, saves and redraws. True when the wall file was changed.

@@ -163,6 +163,7 @@ void VirtualHost::input(char* buffer, uint16_t limit, int mode) {
 
 void VirtualHost::log(int /*level*/, const char* line) {
   log_.emplace_back(line);
+  if (onLog) onLog(log_.back());
 }
 
 void VirtualHost::pause(int32_t milliseconds) {

@@ -78,6 +78,9 @@ class VirtualHost : public host::Host {
   // Called whenever the module waits for a key or a line, to look at the
   // world between two caller actions.
   std::function<void(const VirtualHost&)> onWait;
+  // Called with every line the module logs, once it is recorded: to act at
+  // the moment the module says it did something.
+  std::function<void(const std::string&)> onLog;
 
   // ---- Host -----------------------------------------------------------------
   void print(const char* text, std::size_t length) override;

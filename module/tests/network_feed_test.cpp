@@ -18,6 +18,7 @@
 #include "ftn/net_state.h"
 #include "ftn/outbound.h"
 #include "ftn/packet.h"
+#include "ftn/wall_network.h"
 #include "wall_fixture.h"
 
 namespace wall {
@@ -166,6 +167,38 @@ TEST_F(NetworkFeedTest, ASavedLineGoesOutAtOnce) {
   visit();
   EXPECT_EQ(packetsIn(inbound()).size(), 1u);
   EXPECT_EQ(queued(), 0);
+}
+
+// A poll (the sysop's, or another node's visit) the moment the door has
+// said the line is saved: the line goes out once, under one MSGID.
+TEST_F(NetworkFeedTest, ALinePolledForTheMomentItIsSavedGoesOutOnce) {
+  bool polled = false;
+  host.onLog = [&](const std::string& line) {
+    if (polled || line.find("added a line") == std::string::npos) return;
+    polled = true;
+    ftn::NetSettingsRead net = ftn::readNetSettings(modulePath());
+    ASSERT_EQ(net.error, "");
+    ftn::WallNetwork poller(modulePath(), net.settings, [](const std::string&) {});
+    ASSERT_TRUE(poller.open());
+    poller.poll();
+  };
+  host.type("A");
+  host.typeLine("said once");
+  host.typeLine("Bob");
+  host.typeLine("1");
+  host.type("Q");
+  visit();
+  ASSERT_TRUE(polled);
+  std::vector<std::string> msgids;
+  for (const fs::path& packet : packetsIn(inbound())) {
+    std::ifstream file(packet, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    ftn::PacketRead read = ftn::readPacket(
+        bytes.data(), bytes.size(), ftn::PacketEnds{kPoint, kBoard, "doorB1"}, "MURIVEX.WALL");
+    for (const ftn::NetLine& sent : read.lines)
+      if (sent.text == "said once") msgids.push_back(sent.msgid);
+  }
+  EXPECT_EQ(msgids.size(), 1u) << log();
 }
 
 TEST_F(NetworkFeedTest, PacketsForThePointShowAtTheStartAndOnRedraw) {
