@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <set>
 
 #include "board/module_files.h"
@@ -22,9 +23,51 @@ bool isToken(const std::string& text) {
 }
 
 // For a key that is misspelt, the one that was meant.
-constexpr std::string_view kNetKeys[] = {"address",  "board", "password", "inbound",
-                                         "outbound", "area",  "origin",   "state",
-                                         "mainzone", "log",   "packets",  "keep"};
+constexpr std::string_view kNetKeys[] = {"address", "board",  "password", "inbound",  "outbound",
+                                         "area",    "origin", "state",    "mainzone", "log",
+                                         "packets", "keep",   "reoffer"};
+
+// "1h 1d": each a number and a unit (s, m, h, d), rising; "none" for none.
+std::optional<std::vector<int64_t>> parseReoffers(const std::string& value, int keepDays) {
+  std::vector<int64_t> after;
+  if (value == "none") return after;
+  std::size_t at = 0;
+  while (at < value.size()) {
+    if (value[at] == ' ' || value[at] == ',') {
+      ++at;
+      continue;
+    }
+    int64_t number = 0;
+    std::size_t digits = 0;
+    while (at < value.size() && value[at] >= '0' && value[at] <= '9' && digits < 9) {
+      number = number * 10 + (value[at++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || at >= value.size()) return std::nullopt;
+    switch (value[at++]) {
+      case 's':
+        break;
+      case 'm':
+        number *= 60;
+        break;
+      case 'h':
+        number *= 3600;
+        break;
+      case 'd':
+        number *= 86400;
+        break;
+      default:
+        return std::nullopt;
+    }
+    if (number < 1 || (!after.empty() && number <= after.back()) ||
+        number >= int64_t{keepDays} * 86400 || after.size() == 8) {
+      return std::nullopt;
+    }
+    after.push_back(number);
+  }
+  if (after.empty()) return std::nullopt;
+  return after;
+}
 
 bool isPrintable(const std::string& text) {
   for (char c : text) {
@@ -73,6 +116,8 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
   s.log = names.toolLog;
   std::set<std::string> given;
   bool haveZone = false;
+  std::string reoffer;
+  int reofferLine = 0;
   for (const board::Setting& setting : read.settings) {
     auto fail = [&](const std::string& why) { fault(setting.line, why); };
     if (!given.insert(setting.key).second) {
@@ -139,8 +184,22 @@ NetSettingsRead readNetSettings(const std::string& modulePath) {
         continue;
       }
       s.keepDays = days;
+    } else if (key == "reoffer") {
+      reoffer = value;
+      reofferLine = setting.line;
     } else {
       fail(board::unknownKeyText(key, kNetKeys));
+    }
+  }
+  // Read once keep is known, wherever in the file it stands.
+  if (reofferLine > 0) {
+    auto after = parseReoffers(reoffer, s.keepDays);
+    if (after) {
+      s.reofferAfter = *after;
+    } else {
+      fault(reofferLine,
+            "'reoffer' is none, or up to 8 rising times within keep, each a number with s, m, h "
+            "or d (1h 1d)");
     }
   }
   for (const char* key : {"address", "board", "password", "inbound", "outbound"}) {

@@ -17,8 +17,12 @@
 //                                murivex.log in the module's directory)
 //   keep     = 90                days the history and the seen MSGIDs are kept
 //                                (1 to 36500; longer than any tosser's dupe window)
+//   reoffer  = 1h 1d             when the wall offers its own line again, after
+//                                the first offer (s, m, h, d; rising, at most 8,
+//                                all within keep); none for never
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,8 @@ struct NetSettings {
   uint16_t mainZone = 0;
   std::string log;
   int keepDays = 90;
+  // Seconds after a line's first offer at which it is offered again.
+  std::vector<int64_t> reofferAfter = {3600, 86400};
 };
 
 struct NetSettingsRead {

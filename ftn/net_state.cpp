@@ -259,10 +259,11 @@ bool NetState::isSetUp() {
   Statement objects(db_,
                     "SELECT count(*) FROM sqlite_master WHERE name IN ('meta', 'seen', 'queue', "
                     "'history', 'board_names', 'history_waiting', 'history_at', 'history_time', "
-                    "'placing')");
-  if (objects.step() != SQLITE_ROW || objects.column(0) != 9) return false;
-  Statement columns(db_, "SELECT placed, entry FROM history LIMIT 0");
-  return columns.ok();
+                    "'placing', 'history_first')");
+  if (objects.step() != SQLITE_ROW || objects.column(0) != 10) return false;
+  Statement columns(db_, "SELECT placed, entry, first, offers FROM history LIMIT 0");
+  Statement queued(db_, "SELECT first FROM queue LIMIT 0");
+  return columns.ok() && queued.ok();
 }
 
 bool NetState::setUp(int busyMilliseconds, std::string& error) {
@@ -278,8 +279,13 @@ bool NetState::setUp(int busyMilliseconds, std::string& error) {
     if (exec("PRAGMA journal_mode=WAL", error) && exec("PRAGMA synchronous=FULL", error) &&
         exec(walLimit.c_str(), error)) {
       Transaction transaction(db_);
-      if (transaction.begun() && exec(kSchema, error) && addColumn("placed INTEGER", error) &&
-          addColumn("entry BLOB", error) && transaction.commit()) {
+      if (transaction.begun() && exec(kSchema, error) &&
+          addColumn("history", "placed INTEGER", error) &&
+          addColumn("history", "entry BLOB", error) && addColumn("history", "first TEXT", error) &&
+          addColumn("history", "offers INTEGER", error) &&
+          addColumn("queue", "first TEXT", error) &&
+          exec("CREATE INDEX IF NOT EXISTS history_first ON history(first)", error) &&
+          transaction.commit()) {
         return true;
       }
       code = sqlite3_errcode(db_) & 0xff;  // before the rollback answers
@@ -306,14 +312,17 @@ NetState::~NetState() {
   sqlite3_close(db_);
 }
 
-// Columns the history gained after its first release, added to a database
-// made before them: placed (the time a line dated ahead shows at) and entry
-// (the wall entry a received line was merged as).
-bool NetState::addColumn(const std::string& column, std::string& error) {
+// Columns the tables gained after their first release, added to a database
+// made before them: in the history placed (the time a line dated ahead shows
+// at), entry (the wall entry a received line was merged as), first (a
+// received line's identity when a later offer brought it) and offers (how
+// often this wall has offered its own line); in the queue first (a later
+// offer's identity).
+bool NetState::addColumn(const std::string& table, const std::string& column, std::string& error) {
   std::string name = column.substr(0, column.find(' '));
-  Statement probe(db_, ("SELECT " + name + " FROM history LIMIT 0").c_str());
+  Statement probe(db_, ("SELECT " + name + " FROM " + table + " LIMIT 0").c_str());
   if (probe.ok()) return true;
-  return exec(("ALTER TABLE history ADD COLUMN " + column).c_str(), error);
+  return exec(("ALTER TABLE " + table + " ADD COLUMN " + column).c_str(), error);
 }
 
 sqlite3_stmt* NetState::cached(const char* sql) {
@@ -446,7 +455,7 @@ bool NetState::sendQueue(const std::function<bool(const std::vector<NetLine>&)>&
     error = sqlite3_errmsg(db_);
     return false;
   }
-  Statement select(db_, cached("SELECT msgid, text, author, time, template FROM queue"
+  Statement select(db_, cached("SELECT msgid, text, author, time, template, first FROM queue"
                                " ORDER BY queued_at, rowid"));
   std::vector<NetLine> lines;
   int status;
@@ -457,6 +466,7 @@ bool NetState::sendQueue(const std::function<bool(const std::vector<NetLine>&)>&
     line.author = select.columnBytes(2);
     line.time = static_cast<uint32_t>(select.column(3));
     line.templateIndex = static_cast<int8_t>(select.column(4));
+    line.first = select.columnBytes(5);
     lines.push_back(std::move(line));
   }
   if (status != SQLITE_DONE) {
@@ -477,6 +487,74 @@ bool NetState::sendQueue(const std::function<bool(const std::vector<NetLine>&)>&
     return false;
   }
   sent = static_cast<int>(lines.size());
+  return true;
+}
+
+bool NetState::queueLaterOffers(const std::vector<int64_t>& after, const FtnAddress& own,
+                                const std::function<bool(const NetLine&)>& shown, int& queued,
+                                std::string& error) {
+  queued = 0;
+  if (after.empty()) return true;
+  Transaction transaction(db_);
+  if (!transaction.begun()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  auto now = static_cast<int64_t>(std::time(nullptr));
+  // Own lines still on the wall with an offer due: the n-th later offer
+  // after[n - 1] seconds after the first. A clock set back holds them, one
+  // set ahead sends them early: either way each goes at most once an entry.
+  Statement due(db_, cached("SELECT msgid, text, author, time, template, coalesce(offers, 1), at"
+                            " FROM history WHERE direction = 'sent' AND on_wall = 1"
+                            " AND coalesce(offers, 1) <= ?1 ORDER BY id"));
+  std::vector<std::pair<NetLine, int64_t>> lines;
+  int status;
+  due.integer(1, static_cast<int64_t>(after.size()));
+  while ((status = due.step()) == SQLITE_ROW) {
+    int64_t offers = due.column(5);
+    if (due.column(6) + after[static_cast<std::size_t>(offers - 1)] > now) continue;
+    NetLine line;
+    line.first = due.columnBytes(0);
+    line.text = due.columnBytes(1);
+    line.author = due.columnBytes(2);
+    line.time = static_cast<uint32_t>(due.column(3));
+    line.templateIndex = static_cast<int8_t>(due.column(4));
+    if (shown && !shown(line)) continue;
+    lines.emplace_back(std::move(line), offers);
+  }
+  if (status != SQLITE_DONE) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  Statement seen(db_, cached("INSERT INTO seen(msgid, first_seen) VALUES(?1, ?2)"));
+  Statement queue(db_, cached("INSERT INTO queue(msgid, text, author, time, template, queued_at,"
+                              " first) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+  Statement offered(db_, cached("UPDATE history SET offers = ?2 WHERE msgid = ?1"));
+  for (auto& [line, offers] : lines) {
+    if (!freshMsgid(own, line.msgid, error)) return false;
+    bool ok = seen.text(1, line.msgid).integer(2, now).step() == SQLITE_DONE &&
+              queue.text(1, line.msgid)
+                      .blob(2, line.text)
+                      .blob(3, line.author)
+                      .integer(4, line.time)
+                      .integer(5, line.templateIndex)
+                      .integer(6, now)
+                      .text(7, line.first)
+                      .step() == SQLITE_DONE &&
+              offered.text(1, line.first).integer(2, offers + 1).step() == SQLITE_DONE;
+    seen.reset();
+    queue.reset();
+    offered.reset();
+    if (!ok) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  if (!transaction.commit()) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  queued = static_cast<int>(lines.size());
   return true;
 }
 
@@ -515,8 +593,11 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
   Statement seen(db_, cached("INSERT OR IGNORE INTO seen(msgid, first_seen) VALUES(?1, ?2)"));
   Statement history(
       db_, cached("INSERT INTO history(msgid, direction, text, author, board, origin, time,"
-                  " template, at, on_wall, placed) VALUES(?1, 'received', ?2, ?3, ?4, ?5, ?6,"
-                  " ?7, ?8, 0, nullif(?9, 0))"));
+                  " template, at, on_wall, placed, first) VALUES(?1, 'received', ?2, ?3, ?4, ?5,"
+                  " ?6, ?7, ?8, 0, nullif(?9, 0), nullif(?10, ''))"));
+  // A line is known by its first offer: the first MSGID itself, or a line
+  // that an earlier later offer brought.
+  Statement known(db_, cached("SELECT 1 FROM history WHERE msgid = ?1 OR first = ?1"));
   for (const NetLine& line : lines) {
     if (seen.text(1, line.msgid).integer(2, now).step() != SQLITE_DONE) {
       error = sqlite3_errmsg(db_);
@@ -531,6 +612,16 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
       }
       continue;
     }
+    int status = known.text(1, line.first.empty() ? line.msgid : line.first).step();
+    known.reset();
+    if (status == SQLITE_ROW) {
+      ++duplicates;  // another offer of a line this wall has
+      continue;
+    }
+    if (status != SQLITE_DONE) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
     if (history.text(1, line.msgid)
             .blob(2, line.text)
             .blob(3, line.author)
@@ -540,6 +631,7 @@ bool NetState::storeReceived(const std::vector<NetLine>& lines, int& fresh, int&
             .integer(7, line.templateIndex)
             .integer(8, now)
             .integer(9, line.placed)
+            .text(10, line.first)
             .step() != SQLITE_DONE) {
       error = sqlite3_errmsg(db_);
       return false;

@@ -54,6 +54,17 @@ class NetState {
                  std::string& error);
   int queuedCount();
 
+  // Queues the later offers now due of this wall's own lines that are still
+  // on it: the n-th after[n - 1] seconds after the line was first queued, each
+  // under a fresh MSGID with the first one as its identity (NetLine::first),
+  // so that a copy lost between the boards is made good while every wall
+  // takes the line once. queued is how many.
+  // shown says whether the line still stands on the wall as its file holds
+  // it now (one the sysop deleted is not offered again).
+  bool queueLaterOffers(const std::vector<int64_t>& after, const FtnAddress& own,
+                        const std::function<bool(const NetLine&)>& shown, int& queued,
+                        std::string& error);
+
   // Records lines received: each whose MSGID was not seen before becomes
   // seen and waits for the wall; fresh and duplicates count them. A
   // duplicate whose content is not the line first stored under its MSGID
@@ -166,7 +177,7 @@ class NetState {
   bool isSetUp();
   // A MSGID of own that this database has not seen, with a random serial.
   bool freshMsgid(const FtnAddress& own, std::string& msgid, std::string& error);
-  bool addColumn(const std::string& column, std::string& error);
+  bool addColumn(const std::string& table, const std::string& column, std::string& error);
   // history.on_wall: 0 waiting, 1 on the wall, 2 withheld, 3 no longer on
   // the wall (pushed off by newer lines, or deleted there).
   bool markFate(const std::vector<NetLine>& lines, int onWall, std::string& error);

@@ -19,6 +19,8 @@ constexpr char kTearLine[] = "--- Murivex";
 constexpr char kPid[] = "Murivex 1.0";
 constexpr char kSubject[] = "Murivex wall";
 constexpr char kOwnKludge[] = "MURIVEX: ";
+// A later offer's first MSGID (NetLine::first).
+constexpr char kFirstKludge[] = "MURIVEX-FIRST: ";
 constexpr std::size_t kOriginLineLimit = 79;
 
 void put16(std::vector<uint8_t>& out, std::size_t at, uint16_t value) {
@@ -195,6 +197,7 @@ std::string readBody(const std::vector<std::string_view>& lines, NetLine& line) 
   std::size_t at = 1;  // after the AREA line
   bool haveMsgid = false, haveOwn = false;
   bool sawText = false, sawOrigin = false;
+  std::optional<FtnAddress> firstFrom;
   std::optional<FtnAddress> origin;
   for (; at < lines.size(); ++at) {
     std::string_view one = lines[at];
@@ -205,6 +208,13 @@ std::string readBody(const std::vector<std::string_view>& lines, NetLine& line) 
       if (kludge.substr(0, 7) == "MSGID: ") {
         if (haveMsgid || !parseMsgid(kludge.substr(7), line)) return "a bad MSGID";
         haveMsgid = true;
+      } else if (kludge.substr(0, std::strlen(kFirstKludge)) == kFirstKludge) {
+        NetLine first;
+        if (!line.first.empty() || !parseMsgid(kludge.substr(std::strlen(kFirstKludge)), first)) {
+          return "a bad MURIVEX-FIRST kludge";
+        }
+        line.first = first.msgid;
+        firstFrom = first.from;
       } else if (kludge.substr(0, std::strlen(kOwnKludge)) == kOwnKludge) {
         if (haveOwn || !parseOwnKludge(kludge.substr(std::strlen(kOwnKludge)), line)) {
           return "a bad MURIVEX kludge";
@@ -249,6 +259,12 @@ std::string readBody(const std::vector<std::string_view>& lines, NetLine& line) 
     return "its MSGID's address " + formatFtnAddress(line.from) + " is not its Origin line's (" +
            formatFtnAddress(*origin) + ")";
   }
+  // Only the wall that wrote a line offers it again.
+  if (firstFrom && *firstFrom != line.from) {
+    return "its first MSGID's address " + formatFtnAddress(*firstFrom) + " is not its MSGID's (" +
+           formatFtnAddress(line.from) + ")";
+  }
+  if (line.first == line.msgid) line.first.clear();
   return {};
 }
 
@@ -313,6 +329,7 @@ std::vector<uint8_t> writePacket(const PacketEnds& ends, const std::string& area
     appendString(out, kSubject);
     std::string body = "AREA:" + area + "\r";
     body += "\x01MSGID: " + line.msgid + "\r";
+    if (!line.first.empty()) body += std::string("\x01") + kFirstKludge + line.first + "\r";
     body += std::string("\x01PID: ") + kPid + "\r";
     body +=
         "\x01"

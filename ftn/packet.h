@@ -23,10 +23,15 @@ struct NetLine {
   uint32_t time = 0;         // seconds since 1970, as the wall stores it
   int8_t templateIndex = 0;  // as the posting wall stored it; the reader's wall clamps it
   std::string msgid;         // "<address> <8 hex>", lower-case hex: the dedupe key
-  FtnAddress from;           // the point that posted it (the MSGID's address)
-  std::string boardName;     // the Origin line's name, printable, possibly empty
-  uint32_t placed = 0;       // on the receiving wall, the time it shows at when it came
-                             // dated ahead of that board's clock (its arrival); else 0
+  // A later offer of a line (sent again so that a copy lost on the way is
+  // made good) carries the MSGID of its first offer, its identity on every
+  // wall: a wall takes a line once, whichever offer reaches it first. Empty
+  // for a first offer. Always of the same address as msgid.
+  std::string first;
+  FtnAddress from;        // the point that posted it (the MSGID's address)
+  std::string boardName;  // the Origin line's name, printable, possibly empty
+  uint32_t placed = 0;    // on the receiving wall, the time it shows at when it came
+                          // dated ahead of that board's clock (its arrival); else 0
 };
 
 // The rule for every byte that may reach a wall: CP437 from 0x20 on except

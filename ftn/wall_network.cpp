@@ -96,6 +96,33 @@ bool WallNetwork::prepareBatch(std::string& error) {
   }
   state_->noteLinkedSince(since);
   queueUnqueuedLines();
+  int offered = 0;
+  if (!settings_.reofferAfter.empty()) {
+    // Offered again only while it stands on the wall as the file holds it.
+    board::Wall now;
+    board::OpenedWall opened = board::WallFile::open(modulePath_);
+    if (opened.wallFile && opened.wallFile->load(now).ok) {
+      auto shown = [&now](const NetLine& line) {
+        for (int i = 0; i < now.wallCount; ++i) {
+          const board::WallEntry& entry = now.wallEntries[i];
+          if (board::entryTime(entry) == line.time &&
+              field(entry.text, board::kWallTextLimit) == line.text &&
+              field(entry.author, board::kWallAuthorLimit) == line.author) {
+            return true;
+          }
+        }
+        return false;
+      };
+      if (!state_->queueLaterOffers(settings_.reofferAfter, settings_.address, shown, offered,
+                                    error)) {
+        return false;
+      }
+    }
+  }
+  if (offered > 0) {
+    log_("net: " + count(offered, "line of this wall is", "lines of this wall are") +
+         " offered again, for a board that may have lost it");
+  }
   return true;
 }
 

@@ -83,6 +83,11 @@ TEST_F(NetSettingsTest, ReadsTheSettingsWithTheirDefaults) {
   EXPECT_EQ(read.settings.packets, "/bbs/pkt");
   EXPECT_EQ(read.settings.keepDays, 90);
   EXPECT_EQ(readWith(std::string(kGoodSettings) + "keep = 365\n").settings.keepDays, 365);
+  EXPECT_EQ(read.settings.reofferAfter, (std::vector<int64_t>{3600, 86400}));
+  EXPECT_EQ(readWith(std::string(kGoodSettings) + "reoffer = 30s, 90m 2d\n").settings.reofferAfter,
+            (std::vector<int64_t>{30, 5400, 172800}));
+  EXPECT_TRUE(
+      readWith(std::string(kGoodSettings) + "reoffer = none\n").settings.reofferAfter.empty());
 }
 
 TEST_F(NetSettingsTest, RefusesWhatWouldMislead) {
@@ -98,6 +103,12 @@ TEST_F(NetSettingsTest, RefusesWhatWouldMislead) {
       "keep = 0\n",  // days: 1 to 36500
       "keep = 36501\n",
       "keep = 9x\n",
+      "reoffer = 1d 1h\n",  // rising
+      "reoffer = 1h 1h\n",
+      "reoffer = 5x\n",
+      "reoffer = 90d\n",                         // within keep (90 days)
+      "reoffer = 1h 2h 3h 4h 5h 6h 7h 8h 9h\n",  // at most 8
+      "reoffer = \n",
   };
   for (const char* fault : faults) {
     std::string text = kGoodSettings;

@@ -376,4 +376,102 @@ TEST(NetState, ProcessesOpeningANewDatabaseAtOnceAllGetIt) {
 }
 #endif
 
+// A wall's own line is offered again on the schedule, each time under a fresh
+// MSGID that names the first, while it is on the wall, and then no more.
+TEST(NetState, AnOwnLineIsOfferedAgainOnTheScheduleAndThenNoMore) {
+  ScratchDir dir("net-state");
+  std::string path = (dir.path() / "WALL.SQLITE").string();
+  std::string error;
+  auto state = NetState::open(path, error);
+  ASSERT_TRUE(state) << error;
+  NetLine own = line("offered again");
+  ASSERT_TRUE(state->queueLine(own, kPoint, error)) << error;
+  NetLine gone = line("deleted on this wall");
+  ASSERT_TRUE(state->queueLine(gone, kPoint, error)) << error;
+  ASSERT_TRUE(state->markPushedOff({2}, error)) << error;
+  // Still marked on the wall in the history, but no longer in its file.
+  NetLine deleted = line("deleted by the sysop");
+  ASSERT_TRUE(state->queueLine(deleted, kPoint, error)) << error;
+  int sent = 0;
+  ASSERT_TRUE(state->sendQueue([](const std::vector<NetLine>&) { return true; }, sent, error));
+  // The line's first offer is made this many seconds before now.
+  auto firstOfferAgo = [&](int64_t seconds) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    std::string sql = "UPDATE history SET at = " +
+                      std::to_string(static_cast<int64_t>(std::time(nullptr)) - seconds);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  };
+  const std::vector<int64_t> schedule = {10, 100};
+  struct Step {
+    int64_t ago;
+    int offered;
+  } steps[] = {{0, 0}, {9, 0}, {10, 1}, {50, 0}, {100, 1}, {1000, 0}};
+  std::vector<NetLine> offers;
+  for (const Step& step : steps) {
+    firstOfferAgo(step.ago);
+    int queued = -1;
+    ASSERT_TRUE(state->queueLaterOffers(
+        schedule, kPoint, [](const NetLine& l) { return l.text != "deleted by the sysop"; }, queued,
+        error))
+        << error;
+    EXPECT_EQ(queued, step.offered) << step.ago << " s after the first offer";
+    ASSERT_TRUE(state->sendQueue(
+        [&](const std::vector<NetLine>& lines) {
+          offers.insert(offers.end(), lines.begin(), lines.end());
+          return true;
+        },
+        sent, error));
+  }
+  ASSERT_EQ(offers.size(), 2u);
+  for (const NetLine& offer : offers) {
+    EXPECT_EQ(offer.text, "offered again");
+    EXPECT_EQ(offer.first, own.msgid);
+    EXPECT_NE(offer.msgid, own.msgid);
+    EXPECT_EQ(offer.msgid.substr(0, 11), "21:1/101.1 ");
+  }
+  EXPECT_NE(offers[0].msgid, offers[1].msgid);
+}
+
+// Whichever offer of a line reaches a wall first, the wall takes the line
+// once: the others are duplicates, however they come.
+TEST(NetState, ALineIsTakenOnceWhicheverOfferComesFirst) {
+  ScratchDir dir("net-state");
+  NetLine first = line("sent three times");
+  first.msgid = "21:1/102.1 0000000a";
+  first.from = FtnAddress{21, 1, 102, 1};
+  NetLine again = first;
+  again.msgid = "21:1/102.1 0000000b";
+  again.first = first.msgid;
+  NetLine third = again;
+  third.msgid = "21:1/102.1 0000000c";
+  struct Case {
+    const char* what;
+    std::vector<NetLine> arriving;  // in this order, each in a packet of its own
+  } cases[] = {
+      {"the first offer, then the later ones", {first, again, third}},
+      {"a later offer, then the first", {again, first}},
+      {"two later offers, then the first", {third, again, first}},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    std::string error;
+    auto state =
+        NetState::open((dir.path() / ("W" + std::to_string(run++) + ".SQLITE")).string(), error);
+    ASSERT_TRUE(state) << error;
+    int fresh = 0, duplicates = 0, freshTotal = 0, duplicateTotal = 0;
+    for (const NetLine& one : c.arriving) {
+      ASSERT_TRUE(state->storeReceived({one}, fresh, duplicates, error)) << error;
+      freshTotal += fresh;
+      duplicateTotal += duplicates;
+    }
+    EXPECT_EQ(freshTotal, 1) << c.what;
+    EXPECT_EQ(duplicateTotal, static_cast<int>(c.arriving.size()) - 1) << c.what;
+    std::vector<NetLine> waiting = state->waitingForWall();
+    ASSERT_EQ(waiting.size(), 1u) << c.what;
+    EXPECT_EQ(waiting[0].text, "sent three times");
+  }
+}
+
 }  // namespace ftn

@@ -67,6 +67,15 @@ TEST(Packet, WhatTheWallWritesReadsBackLineForLine) {
   EXPECT_EQ(read.lines[0].from, (FtnAddress{21, 1, 102, 1}));
   EXPECT_EQ(read.lines[0].boardName, "Board B");
   EXPECT_EQ(read.lines[1].templateIndex, 17);
+  EXPECT_EQ(read.lines[0].first, "");
+
+  // A later offer names its first MSGID, and reads back with it.
+  lines[1].first = "21:1/102.1 00000001";
+  read = readAtPoint(toPoint(lines));
+  ASSERT_EQ(read.lines.size(), 2u) << read.error;
+  EXPECT_EQ(read.lines[0].first, "");
+  EXPECT_EQ(read.lines[1].first, "21:1/102.1 00000001");
+  EXPECT_EQ(read.lines[1].msgid, "21:1/102.1 0000002b");
 }
 
 TEST(Packet, TheHeaderIsTypeTwoPlusFromThePoint) {
@@ -159,6 +168,12 @@ TEST(Packet, AMessageThatIsNoWallLineIsRefusedOrSkippedAndTheOthersArrive) {
       {"text after the Origin", "(21:1/102.1)\r", "(21:1/102.1)\rsneaky\r"},
       {"a MSGID of another wall than the Origin's", "(21:1/102.1)\r", "(21:1/103.1)\r"},
       {"no address in the Origin line", " (21:1/102.1)\r", "\r"},
+      // Only the wall that wrote a line offers it again.
+      {"a first MSGID of another wall",
+       "\x01PID: ", "\x01MURIVEX-FIRST: 21:1/103.1 00000009\r\x01PID: "},
+      {"a bad first MSGID", "\x01PID: ", "\x01MURIVEX-FIRST: 21:1/102.1 9\r\x01PID: "},
+      {"two first MSGIDs", "\x01PID: ",
+       "\x01MURIVEX-FIRST: 21:1/102.1 00000009\r\x01MURIVEX-FIRST: 21:1/102.1 00000008\r\x01PID: "},
   };
   for (const Case& c : cases) {
     std::vector<NetLine> lines = {sampleLine("good", 9, 0), sampleLine("bad", 10, 0),

@@ -20,7 +20,9 @@
 # own names repeat within a second) and to its end, as a board's event runs
 # it (see run_crashmail).
 # MURIVEX_SHARED_INBOUND=1 gives every board one inbound for all its links
-# instead, to see that loss.
+# instead, to see that loss. MURIVEX_REOFFER sets the walls' reoffer (when
+# they offer their own lines again); pause_board and resume_board stop and
+# start a board's mail, as a board that is down for a while.
 set -u
 export LC_ALL=C
 wallmodule=$(realpath "$1")
@@ -191,6 +193,8 @@ outbound = $r/out
 packets = $r/pkt
 origin = ${name[$b]}
 NETCFG
+  [ -n "${MURIVEX_REOFFER:-}" ] && echo "reoffer = $MURIVEX_REOFFER" >>"$r/door/WALL.NET"
+  return 0
 }
 
 # crashmail with the board's settings and the arguments, in the board's
@@ -212,6 +216,12 @@ run_crashmail() {
 mail_loop() {
   local b=$1 r=$root/$1
   while [ ! -e "$root/stop" ]; do
+    if [ -e "$r/pause" ]; then
+      touch "$r/paused"
+      sleep 0.1
+      continue
+    fi
+    rm -f "$r/paused"
     local started
     started=$(date +%s%N)
     if [ -e "$r/request" ]; then
@@ -255,6 +265,17 @@ start_boards() {
 }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# The board's mail stopped once its loop is between two runs, and started again.
+pause_board() {
+  touch "$root/$1/pause"
+  for _ in $(seq 1 600); do
+    [ -e "$root/$1/paused" ] && return 0
+    sleep 0.1
+  done
+  fail "the mail of $1 did not stop"
+}
+resume_board() { rm -f "$root/$1/pause"; }
 
 # How many lines of board b's wall hold text (exactly) with author.
 count_on() {
