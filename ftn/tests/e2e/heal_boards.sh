@@ -1,7 +1,9 @@
 #!/bin/bash
 # Five boards linked as five_boards.sh links them, each wall offering its own
-# lines again 20 s after their first offer (reoffer = 20s). Two lines are lost
-# on the way, as a mailer or a tosser loses a packet:
+# lines again 20 s after their first offer (reoffer = 20s). Three lines are
+# lost on the way, as a mailer or a tosser loses a packet:
+#   - at the source: the packet D's tosser made for its link deleted from
+#     D's outbound before the mailer sent it (the flow file still lists it);
 #   - before the first toss: the wall's own packet deleted from its board's
 #     inbound (D), so that no tosser ever had a copy;
 #   - on its way to one board: the packets for C deleted from C's inbound
@@ -50,6 +52,19 @@ everywhere_once() {
   done
 }
 
+# Lost at the source.
+pause_board D
+post D "Caller D" 1 "lost at the source" >/dev/null || visit_failed D
+gather_inbound "$root/D"
+run_crashmail D TOSS >/dev/null 2>&1
+listed=$(sed -n 's/^[\^#~]\{0,1\}\(\/.*\.pkt\)$/\1/p' "$root"/D/out/*.?lo 2>/dev/null)
+[ -n "$listed" ] || fail "D's tosser made no packet for its link"
+# shellcheck disable=SC2086
+rm -f $listed
+resume_board D
+ms=$(everywhere_once D "lost at the source" 120) || fail "$ms"
+echo "lost at the source: on every wall once after ${ms} ms"
+
 # Lost before the first toss.
 pause_board D
 post D "Caller D" 1 "lost before the first toss" >/dev/null || visit_failed D
@@ -80,6 +95,6 @@ ms=$(everywhere_once A "lost on the way to C" 120) || fail "$ms"
 echo "lost on the way to C: on every wall once after ${ms} ms"
 
 offers=$(cat "$root"/*/door/murivex.log | grep -c "offered again" || true)
-echo "figures: 2 lines lost and healed; ${offers} later offers logged;" \
+echo "figures: 3 lines lost and healed; ${offers} later offers logged;" \
   "duplicates rejected $(duplicates_rejected)"
 echo "heal boards: passed"
