@@ -135,6 +135,9 @@ void WallNetwork::queueUnqueuedLines() {
   board::Wall locked;
   opened.wallFile->change(locked, [this](board::Wall& now) {
     queueUnqueuedLinesOf(now);
+    // And the history follows the wall as it is now: lines pushed off or
+    // deleted since the last save that told it are marked so.
+    markWhatTheWallShows(now, {}, {}, std::string());
     return false;
   });
 }
@@ -192,6 +195,12 @@ bool WallNetwork::post(const board::WallEntry& entry) {
   if (!state_->queueLine(line, settings_.address, error)) {
     log_("net: the line could not be queued: " + error);
     return false;
+  }
+  // The wall as the add saved it (a door posts under the wall's lock): what
+  // the line pushed off is no longer shown in the history either.
+  if (board::OpenedWall opened = board::WallFile::open(modulePath_); opened.wallFile) {
+    board::Wall saved;
+    if (opened.wallFile->load(saved).ok) markWhatTheWallShows(saved, {}, {}, std::string());
   }
   if (posting_) return true;  // sent by finishPost
   PollSummary summary;

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "board/wall_file.h"
+#include "ftn/net_state.h"
 #include "ftn/outbound.h"
 #include "ftn/packet.h"
 #include "point_settings.h"
@@ -114,6 +115,34 @@ TEST_F(WallNetworkTest, AMsgidArrivingAgainWithOtherContentIsLoggedAndTheFirstLi
   std::size_t named = 0;
   for (std::size_t at = 0; (at = log_.find("0000002a:", at)) != std::string::npos; ++at) ++named;
   EXPECT_EQ(named, 1u) << log_;
+}
+
+// A caller's add that pushes a line off the wall: the history no longer
+// holds the pushed-off line as shown, from that save on, and an idle poll
+// keeps it so.
+TEST_F(WallNetworkTest, TheHistoryFollowsTheWallAtEverySave) {
+  board::OpenedWall opened = board::WallFile::open(module_);
+  ASSERT_TRUE(opened.wallFile);
+  WallNetwork net(module_, settings_, [this](const std::string& l) { log_ += l + "\n"; });
+  ASSERT_TRUE(net.open());
+  std::string error;
+  auto state = NetState::open(settings_.state, error);
+  ASSERT_TRUE(state) << error;
+  for (int i = 0; i < 10; ++i) {
+    board::WallEntry own;
+    std::memset(&own, 0, sizeof own);
+    std::snprintf(own.text, sizeof own.text, "own line %d", i);
+    std::strcpy(own.author, "Alice");
+    board::setEntryTime(own, 1000 + i);
+    board::Wall now;
+    // As the door saves and posts a caller's line, under the wall's lock.
+    opened.wallFile->change(
+        now, [&](board::Wall& w) { return board::appendEntry(w, own); }, "Alice",
+        [&] { net.post(own); });
+    EXPECT_EQ(state->linesOnWall().size(), std::min<std::size_t>(i + 1, 9)) << "after line " << i;
+  }
+  poll();
+  EXPECT_EQ(state->linesOnWall().size(), 9u);
 }
 
 TEST_F(WallNetworkTest, ALineUnderThisWallsAddressThatItDidNotSendIsDropped) {
