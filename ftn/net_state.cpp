@@ -558,6 +558,35 @@ bool NetState::queueLaterOffers(const std::vector<int64_t>& after, const FtnAddr
   return true;
 }
 
+int64_t NetState::oldestQueued() {
+  Statement oldest(db_, cached("SELECT min(queued_at) FROM queue"));
+  return oldest.step() == SQLITE_ROW ? oldest.column(0) : 0;
+}
+
+std::vector<NetState::OwnLine> NetState::ownLines(int limit) {
+  Statement select(
+      db_, cached("SELECT h.msgid, h.text, h.author, h.time, h.template, h.at,"
+                  " coalesce(h.offers, 1), h.on_wall,"
+                  " EXISTS(SELECT 1 FROM queue q WHERE q.msgid = h.msgid OR q.first = h.msgid)"
+                  " FROM history h WHERE h.direction = 'sent' ORDER BY h.id DESC LIMIT ?1"));
+  std::vector<OwnLine> lines;
+  select.integer(1, limit);
+  while (select.step() == SQLITE_ROW) {
+    OwnLine own;
+    own.line.msgid = select.columnBytes(0);
+    own.line.text = select.columnBytes(1);
+    own.line.author = select.columnBytes(2);
+    own.line.time = static_cast<uint32_t>(select.column(3));
+    own.line.templateIndex = static_cast<int8_t>(select.column(4));
+    own.at = select.column(5);
+    own.offers = static_cast<int>(select.column(6));
+    own.onWall = select.column(7) == 1;
+    own.queued = select.column(8) != 0;
+    lines.push_back(std::move(own));
+  }
+  return lines;
+}
+
 int NetState::queuedCount() {
   Statement count(db_, cached("SELECT count(*) FROM queue"));
   return count.step() == SQLITE_ROW ? static_cast<int>(count.column(0)) : 0;

@@ -53,6 +53,22 @@ class NetState {
   bool sendQueue(const std::function<bool(const std::vector<NetLine>&)>& send, int& sent,
                  std::string& error);
   int queuedCount();
+  // When the oldest line of the queue was queued; 0 when the queue is empty.
+  int64_t oldestQueued();
+
+  // This wall's own lines as the history holds them, newest first (at most
+  // limit): line.msgid is the first offer's; at when it was first queued,
+  // offers how often it was offered (the first offer counted), queued
+  // whether an offer of it still waits in the queue, onWall whether the
+  // history holds it as on the wall.
+  struct OwnLine {
+    NetLine line;
+    int64_t at = 0;
+    int offers = 1;
+    bool queued = false;
+    bool onWall = false;
+  };
+  std::vector<OwnLine> ownLines(int limit);
 
   // Queues the later offers now due of this wall's own lines that are still
   // on it: the n-th after[n - 1] seconds after the line was first queued, each

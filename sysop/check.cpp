@@ -6,13 +6,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "board/module_files.h"
 #include "board/wall_settings.h"
 #include "files/file_io.h"
 #include "ftn/net_settings.h"
+#include "ftn/net_state.h"
 #include "ftn/outbound.h"
 #include "ftn/wall_network.h"
+#include "sysop/terminal_text.h"
 #include "sysop/wall_access.h"
 #include "term/cp437.h"
 
@@ -79,6 +82,23 @@ void checkNetwork(const std::string& modulePath, std::vector<ModuleProblem>& pro
       ftn::pointFlowBase(net.outbound, net.mainZone, net.address), packetDirs);
   if (outside.count > 0)
     problems.push_back({path, 0, ftn::packetsOutsideAdvice(outside, net.packets)});
+  // A line that waits in the queue past the time of its first later offer
+  // has not reached the board at all: the inbound takes no packet.
+  struct stat st {};
+  if (::lstat(net.state.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  std::string error;
+  auto state = ftn::NetState::open(net.state, error, 1000);
+  if (!state) return;  // the poll and the door say why
+  int64_t since = state->oldestQueued();
+  int64_t patience = net.reofferAfter.empty() ? 3600 : net.reofferAfter.front();
+  if (since > 0 && since + patience < static_cast<int64_t>(std::time(nullptr))) {
+    int waiting = state->queuedCount();
+    problems.push_back({path, 0,
+                        std::to_string(waiting) + (waiting == 1 ? " line waits" : " lines wait") +
+                            " in the queue, the oldest since " + localDateText(since) +
+                            ": the board's inbound (" + net.inbound +
+                            ") takes no packet from the wall; 'murivex poll' logs why"});
+  }
 }
 
 // Bytes past the last whole record, and records past the most the door reads.

@@ -76,6 +76,11 @@ const Command kCommands[] = {
      "exec hook, a BBS event or cron. Quiet unless standard output is a terminal.\n"
      "Exit status 1 when something failed (the log says what); the next run\n"
      "takes up what is left.\n"},
+    {"net", 0, false, netCommand, "net",
+     "For a linked wall: this wall's own lines as the network knows them, newest\n"
+     "first: each with the MSGID of its first offer, how often it was offered,\n"
+     "and when it is offered again (PATH.NET's reoffer), or that it still waits\n"
+     "in the queue, not yet in the board's inbound. Changes nothing.\n"},
 };
 
 }  // namespace

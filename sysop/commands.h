@@ -39,3 +39,4 @@ int restoreCommand(Tool& tool, const CommandArgs& args);
 int refreshCommand(Tool& tool, const CommandArgs& args);
 int templatesCommand(Tool& tool, const CommandArgs& args);
 int pollCommand(Tool& tool, const CommandArgs& args);
+int netCommand(Tool& tool, const CommandArgs& args);

@@ -48,11 +48,7 @@ int listCommand(Tool& tool, const CommandArgs&) {
   int count = static_cast<int>(wall.entries.size());
   for (int k = 1; k <= count; ++k) {
     const board::WallEntry& e = wall.entries[static_cast<std::size_t>(count - k)];
-    std::time_t when = board::entryTime(e);
-    std::tm local{};
-    char date[32] = "";
-    if (::localtime_r(&when, &local) != nullptr)
-      std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+    std::string date = localDateText(board::entryTime(e));
     std::string templateText = "template " + std::to_string(e.templateIndex + 1);
     if (!templates.empty()) {
       int painted = static_cast<int>(

@@ -40,6 +40,7 @@ const char kUsageText[] =
     "  check                names every problem in PATH.CFG, .NET, .DEF and .DAT\n"
     "  templates            each template painted on the chooser's sample\n"
     "  poll                 exchanges the wall's lines with its board (PATH.NET)\n"
+    "  net                  the wall's own lines as the network knows them\n"
     "\n"
     "Options:\n"
     "  --module=PATH        the module (required)\n"

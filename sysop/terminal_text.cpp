@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <ctime>
 
 #include "term/cp437.h"
 
@@ -30,4 +31,13 @@ std::string forTerminal(const std::string& cp437, TerminalCharset charset) {
   std::string out;
   for (char c : cp437) appendForTerminal(out, static_cast<uint8_t>(c), charset);
   return out;
+}
+
+std::string localDateText(int64_t unixTime) {
+  auto when = static_cast<std::time_t>(unixTime);
+  std::tm local{};
+  char date[32] = "";
+  if (::localtime_r(&when, &local) != nullptr)
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+  return date;
 }

@@ -15,3 +15,7 @@ TerminalCharset charsetFromLocale();
 // Appends one CP437 byte as the terminal shows it.
 void appendForTerminal(std::string& out, uint8_t cp437, TerminalCharset charset);
 std::string forTerminal(const std::string& cp437, TerminalCharset charset);
+
+// A moment as the tool shows it: "2027-01-04 10:15" in local time (empty
+// for one the system cannot turn into a date).
+std::string localDateText(int64_t unixTime);

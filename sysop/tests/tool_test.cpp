@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -992,6 +993,54 @@ TEST_F(PollTest, TheQueueGoesOutAndAnInboundThatCannotTakeItFails) {
   EXPECT_EQ(sent.status, 0) << sent.err;
   EXPECT_EQ(packetsIn(inbound()).size(), 1u);
   EXPECT_NE(log().find("net: sent 1 line to 21:1/101"), std::string::npos) << log();
+}
+
+// The wall's own lines as the network knows them: one sent and to be offered
+// again, one still waiting; and check names a queue that waits too long.
+TEST_F(PollTest, NetShowsTheOwnLinesOffersAndCheckAQueueThatWaits) {
+  writeBytes(module_ + ".NET", readFile(module_ + ".NET") + "reoffer = 2h 1d\n");
+  ToolRun none = run({"net"});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, "No line of this wall has gone to the network yet.\n");
+  EXPECT_FALSE(fs::exists(module_ + ".SQLITE"));  // looked for, not made
+
+  std::string error;
+  ftn::NetLine sent;
+  sent.text = "sent an hour ago";
+  sent.author = "Ann";
+  sent.time = 1760000000;
+  ftn::NetLine waiting = sent;
+  waiting.text = "waits for the inbound";
+  {
+    auto state = ftn::NetState::open(module_ + ".SQLITE", error);
+    ASSERT_TRUE(state) << error;
+    ASSERT_TRUE(state->queueLine(sent, kPoint, error)) << error;
+    int count = 0;
+    ASSERT_TRUE(
+        state->sendQueue([](const std::vector<ftn::NetLine>&) { return true; }, count, error));
+    ASSERT_TRUE(state->queueLine(waiting, kPoint, error)) << error;
+  }
+  ToolRun shown = run({"net"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("offered again after 2h 1d"), std::string::npos) << shown.out;
+  EXPECT_LT(
+      shown.out.find("Ann: waits for the inbound\n      " + waiting.msgid +
+                     ", waits in the queue: not in the board's inbound yet\n"),
+      shown.out.find("Ann: sent an hour ago\n      " + sent.msgid + ", offered 1 time; next "))
+      << shown.out;
+  EXPECT_EQ(run({"check"}).status, 0);
+
+  // The waiting line queued three hours ago: past its first later offer.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((module_ + ".SQLITE").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(
+      sqlite3_exec(db, "UPDATE queue SET queued_at = queued_at - 10800", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+  ToolRun checked = run({"check"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.out.find("1 line waits in the queue, the oldest since "), std::string::npos)
+      << checked.out << checked.err;
 }
 
 // A tosser that keeps its packets in a directory WALL.NET does not name
