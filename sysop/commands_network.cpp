@@ -15,17 +15,29 @@
 #include "sysop/commands.h"
 #include "sysop/terminal_text.h"
 
-int pollCommand(Tool& tool, const CommandArgs&) {
-  ftn::NetSettingsRead net = ftn::readNetSettings(tool.options().module);
+namespace {
+
+// The module's network settings for command; false, said, when the wall is
+// linked to no board or its settings are unusable.
+bool linkedSettings(const Tool& tool, const char* command, ftn::NetSettingsRead& net) {
+  net = ftn::readNetSettings(tool.options().module);
   if (!net.present) {
-    fail("poll: " + ftn::netSettingsPath(tool.options().module) +
+    fail(std::string(command) + ": " + ftn::netSettingsPath(tool.options().module) +
          " does not exist: this wall is linked to no other board");
-    return kFailed;
+    return false;
   }
   if (!net.error.empty()) {
-    fail("poll: " + net.error);
-    return kFailed;
+    fail(std::string(command) + ": " + net.error);
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int pollCommand(Tool& tool, const CommandArgs&) {
+  ftn::NetSettingsRead net;
+  if (!linkedSettings(tool, "poll", net)) return kFailed;
   logs::HostLog log(tool.options().log.empty() ? net.settings.log : tool.options().log,
                     "murivex poll (" + whoAmI() + ")", tool.logCharset());
   bool logFailed = false;
@@ -83,16 +95,8 @@ std::string durationText(int64_t seconds) {
 }  // namespace
 
 int netCommand(Tool& tool, const CommandArgs&) {
-  ftn::NetSettingsRead net = ftn::readNetSettings(tool.options().module);
-  if (!net.present) {
-    fail("net: " + ftn::netSettingsPath(tool.options().module) +
-         " does not exist: this wall is linked to no other board");
-    return kFailed;
-  }
-  if (!net.error.empty()) {
-    fail("net: " + net.error);
-    return kFailed;
-  }
+  ftn::NetSettingsRead net;
+  if (!linkedSettings(tool, "net", net)) return kFailed;
   const std::vector<int64_t>& after = net.settings.reofferAfter;
   // Looked at only: a database that is not there is not made.
   struct stat st {};
