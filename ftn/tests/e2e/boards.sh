@@ -168,7 +168,7 @@ temp-inbound $r/tmpin
 log $r/data/binkd.log
 loglevel 4
 try 0
-kill-old-bsy 600
+kill-old-bsy ${MURIVEX_KILL_OLD_BSY:-600}
 hold-skipped 60
 pid-file $r/data/binkd.pid
 ${binknodes}
