@@ -22,7 +22,8 @@
 # MURIVEX_SHARED_INBOUND=1 gives every board one inbound for all its links
 # instead, to see that loss. MURIVEX_REOFFER sets the walls' reoffer (when
 # they offer their own lines again); pause_board and resume_board stop and
-# start a board's mail, as a board that is down for a while.
+# start a board's mail, as a board that is down for a while. MURIVEX_KILL_OLD_BSY sets binkd's
+# kill-old-bsy (60, as README recommends).
 set -u
 export LC_ALL=C
 wallmodule=$(realpath "$1")
@@ -168,7 +169,7 @@ temp-inbound $r/tmpin
 log $r/data/binkd.log
 loglevel 4
 try 0
-kill-old-bsy ${MURIVEX_KILL_OLD_BSY:-600}
+kill-old-bsy ${MURIVEX_KILL_OLD_BSY:-60}
 hold-skipped 60
 pid-file $r/data/binkd.pid
 ${binknodes}
