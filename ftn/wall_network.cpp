@@ -105,7 +105,7 @@ bool WallNetwork::prepareBatch(std::string& error) {
       auto shown = [&now](const NetLine& line) {
         for (int i = 0; i < now.wallCount; ++i) {
           const board::WallEntry& entry = now.wallEntries[i];
-          if (board::entryTime(entry) == line.time &&
+          if (static_cast<int64_t>(board::entryTime(entry)) == static_cast<int64_t>(line.time) &&
               field(entry.text, board::kWallTextLimit) == line.text &&
               field(entry.author, board::kWallAuthorLimit) == line.author) {
             return true;
