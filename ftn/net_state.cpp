@@ -419,21 +419,10 @@ bool NetState::queueLine(NetLine& line, const FtnAddress& own, std::string& erro
   }
   auto now = static_cast<int64_t>(std::time(nullptr));
   line.from = own;
-  if (!freshMsgid(own, line.msgid, error)) return false;
-  Statement seen(db_, cached("INSERT INTO seen(msgid, first_seen) VALUES(?1, ?2)"));
-  Statement queue(db_, cached("INSERT INTO queue(msgid, text, author, time, template, queued_at)"
-                              " VALUES(?1, ?2, ?3, ?4, ?5, ?6)"));
   Statement history(
       db_, cached("INSERT INTO history(msgid, direction, text, author, board, origin, time,"
                   " template, at, on_wall) VALUES(?1, 'sent', ?2, ?3, '', ?4, ?5, ?6, ?7, 1)"));
-  bool ok = seen.text(1, line.msgid).integer(2, now).step() == SQLITE_DONE &&
-            queue.text(1, line.msgid)
-                    .blob(2, line.text)
-                    .blob(3, line.author)
-                    .integer(4, line.time)
-                    .integer(5, line.templateIndex)
-                    .integer(6, now)
-                    .step() == SQLITE_DONE &&
+  bool ok = enqueue(line, own, now, error) &&
             history.text(1, line.msgid)
                     .blob(2, line.text)
                     .blob(3, line.author)
@@ -443,6 +432,24 @@ bool NetState::queueLine(NetLine& line, const FtnAddress& own, std::string& erro
                     .integer(7, now)
                     .step() == SQLITE_DONE &&
             transaction.commit();
+  if (!ok && error.empty()) error = sqlite3_errmsg(db_);
+  return ok;
+}
+
+bool NetState::enqueue(NetLine& line, const FtnAddress& own, int64_t now, std::string& error) {
+  if (!freshMsgid(own, line.msgid, error)) return false;
+  Statement seen(db_, cached("INSERT INTO seen(msgid, first_seen) VALUES(?1, ?2)"));
+  Statement queue(db_, cached("INSERT INTO queue(msgid, text, author, time, template, queued_at,"
+                              " first) VALUES(?1, ?2, ?3, ?4, ?5, ?6, nullif(?7, ''))"));
+  bool ok = seen.text(1, line.msgid).integer(2, now).step() == SQLITE_DONE &&
+            queue.text(1, line.msgid)
+                    .blob(2, line.text)
+                    .blob(3, line.author)
+                    .integer(4, line.time)
+                    .integer(5, line.templateIndex)
+                    .integer(6, now)
+                    .text(7, line.first)
+                    .step() == SQLITE_DONE;
   if (!ok) error = sqlite3_errmsg(db_);
   return ok;
 }
@@ -491,8 +498,7 @@ bool NetState::sendQueue(const std::function<bool(const std::vector<NetLine>&)>&
 }
 
 bool NetState::queueLaterOffers(const std::vector<int64_t>& after, const FtnAddress& own,
-                                const std::function<bool(const NetLine&)>& shown, int& queued,
-                                std::string& error) {
+                                int& queued, std::string& error) {
   queued = 0;
   if (after.empty()) return true;
   Transaction transaction(db_);
@@ -519,31 +525,16 @@ bool NetState::queueLaterOffers(const std::vector<int64_t>& after, const FtnAddr
     line.author = due.columnBytes(2);
     line.time = static_cast<uint32_t>(due.column(3));
     line.templateIndex = static_cast<int8_t>(due.column(4));
-    if (shown && !shown(line)) continue;
     lines.emplace_back(std::move(line), offers);
   }
   if (status != SQLITE_DONE) {
     error = sqlite3_errmsg(db_);
     return false;
   }
-  Statement seen(db_, cached("INSERT INTO seen(msgid, first_seen) VALUES(?1, ?2)"));
-  Statement queue(db_, cached("INSERT INTO queue(msgid, text, author, time, template, queued_at,"
-                              " first) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
   Statement offered(db_, cached("UPDATE history SET offers = ?2 WHERE msgid = ?1"));
   for (auto& [line, offers] : lines) {
-    if (!freshMsgid(own, line.msgid, error)) return false;
-    bool ok = seen.text(1, line.msgid).integer(2, now).step() == SQLITE_DONE &&
-              queue.text(1, line.msgid)
-                      .blob(2, line.text)
-                      .blob(3, line.author)
-                      .integer(4, line.time)
-                      .integer(5, line.templateIndex)
-                      .integer(6, now)
-                      .text(7, line.first)
-                      .step() == SQLITE_DONE &&
-              offered.text(1, line.first).integer(2, offers + 1).step() == SQLITE_DONE;
-    seen.reset();
-    queue.reset();
+    if (!enqueue(line, own, now, error)) return false;
+    bool ok = offered.text(1, line.first).integer(2, offers + 1).step() == SQLITE_DONE;
     offered.reset();
     if (!ok) {
       error = sqlite3_errmsg(db_);

@@ -75,10 +75,7 @@ class NetState {
   // under a fresh MSGID with the first one as its identity (NetLine::first),
   // so that a copy lost between the boards is made good while every wall
   // takes the line once. queued is how many.
-  // shown says whether the line still stands on the wall as its file holds
-  // it now (one the sysop deleted is not offered again).
-  bool queueLaterOffers(const std::vector<int64_t>& after, const FtnAddress& own,
-                        const std::function<bool(const NetLine&)>& shown, int& queued,
+  bool queueLaterOffers(const std::vector<int64_t>& after, const FtnAddress& own, int& queued,
                         std::string& error);
 
   // Records lines received: each whose MSGID was not seen before becomes
@@ -191,6 +188,9 @@ class NetState {
   // A set-up that met another process is tried again for busyMilliseconds.
   bool setUp(int busyMilliseconds, std::string& error);
   bool isSetUp();
+  // Gives line a fresh MSGID of own, records it as seen and puts it in the
+  // queue (with line.first, for a later offer), in the caller's transaction.
+  bool enqueue(NetLine& line, const FtnAddress& own, int64_t now, std::string& error);
   // A MSGID of own that this database has not seen, with a random serial.
   bool freshMsgid(const FtnAddress& own, std::string& msgid, std::string& error);
   bool addColumn(const std::string& table, const std::string& column, std::string& error);

@@ -95,51 +95,32 @@ bool WallNetwork::prepareBatch(std::string& error) {
     since = std::min<int64_t>(since, static_cast<int64_t>(st.st_mtime) - 1);
   }
   state_->noteLinkedSince(since);
-  queueUnqueuedLines();
+  return followTheWall(error);
+}
+
+bool WallNetwork::followTheWall(std::string& error) {
+  board::OpenedWall opened = board::WallFile::open(modulePath_);
+  if (!opened.wallFile) return true;
+  // Under the wall's lock, as a door saves a caller's line and posts it in
+  // one step: a line on the wall is then either posted already or not saved
+  // yet, never seen here between the two (and sent twice). The history then
+  // follows the wall as it is now (lines pushed off or deleted since the last
+  // save that told it are marked so), and only what still stands on it is
+  // offered again.
+  bool ok = true;
   int offered = 0;
-  if (!settings_.reofferAfter.empty()) {
-    // Offered again only while it stands on the wall as the file holds it.
-    board::Wall now;
-    board::OpenedWall opened = board::WallFile::open(modulePath_);
-    if (opened.wallFile && opened.wallFile->load(now).ok) {
-      auto shown = [&now](const NetLine& line) {
-        for (int i = 0; i < now.wallCount; ++i) {
-          const board::WallEntry& entry = now.wallEntries[i];
-          if (static_cast<int64_t>(board::entryTime(entry)) == static_cast<int64_t>(line.time) &&
-              field(entry.text, board::kWallTextLimit) == line.text &&
-              field(entry.author, board::kWallAuthorLimit) == line.author) {
-            return true;
-          }
-        }
-        return false;
-      };
-      if (!state_->queueLaterOffers(settings_.reofferAfter, settings_.address, shown, offered,
-                                    error)) {
-        return false;
-      }
-    }
-  }
+  board::Wall locked;
+  opened.wallFile->change(locked, [&](board::Wall& now) {
+    queueUnqueuedLinesOf(now);
+    markWhatTheWallShows(now, {}, {}, std::string());
+    ok = state_->queueLaterOffers(settings_.reofferAfter, settings_.address, offered, error);
+    return false;
+  });
   if (offered > 0) {
     log_("net: " + count(offered, "line of this wall is", "lines of this wall are") +
          " offered again, for a board that may have lost it");
   }
-  return true;
-}
-
-void WallNetwork::queueUnqueuedLines() {
-  board::OpenedWall opened = board::WallFile::open(modulePath_);
-  if (!opened.wallFile) return;
-  // Under the wall's lock, as a door saves a caller's line and posts it in
-  // one step: a line on the wall is then either posted already or not saved
-  // yet, never seen here between the two (and sent twice).
-  board::Wall locked;
-  opened.wallFile->change(locked, [this](board::Wall& now) {
-    queueUnqueuedLinesOf(now);
-    // And the history follows the wall as it is now: lines pushed off or
-    // deleted since the last save that told it are marked so.
-    markWhatTheWallShows(now, {}, {}, std::string());
-    return false;
-  });
+  return ok;
 }
 
 void WallNetwork::queueUnqueuedLinesOf(const board::Wall& wall) {

@@ -107,7 +107,9 @@ class WallNetwork {
   // The batch's first work: earlier saves decided, the old history pruned,
   // the wall's never-queued lines queued.
   bool prepareBatch(std::string& error);
-  void queueUnqueuedLines();
+  // Under the wall's lock: the never-queued lines queued, the history held
+  // to the wall, and the later offers now due queued.
+  bool followTheWall(std::string& error);
   void queueUnqueuedLinesOf(const board::Wall& wall);
   // Puts the waiting lines on the wall and commits the batch; false when
   // what it holds could not be stored (the packets must stay). With

@@ -88,7 +88,10 @@ void checkNetwork(const std::string& modulePath, std::vector<ModuleProblem>& pro
   if (::lstat(net.state.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   std::string error;
   auto state = ftn::NetState::open(net.state, error, 1000);
-  if (!state) return;  // the poll and the door say why
+  if (!state) {
+    problems.push_back({path, 0, "the network database cannot be opened: " + error});
+    return;
+  }
   int64_t since = state->oldestQueued();
   int64_t patience = net.reofferAfter.empty() ? 3600 : net.reofferAfter.front();
   if (since > 0 && since + patience < static_cast<int64_t>(std::time(nullptr))) {

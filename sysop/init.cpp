@@ -189,12 +189,16 @@ bool makeDirectoriesAsRoot(const std::string& dir, const std::optional<files::Id
     if (here >= 0) ::close(here);
     return false;
   };
+  // Root becomes the owner once it stands in one of the owner's directories,
+  // or at once on a way the owner may change.
+  auto switchWhenDue = [&] {
+    if (switched || who.uid == 0 || (hereOwner != who.uid && rootsWay)) return true;
+    switched = files::becomeUser(who, error);
+    return switched;
+  };
   for (const auto& name : walk.missing) {
     std::string path = herePath == "/" ? "/" + name : herePath + "/" + name;
-    if (!switched && who.uid != 0 && (hereOwner == who.uid || !rootsWay)) {
-      if (!files::becomeUser(who, error)) return fail("init: " + error);
-      switched = true;
-    }
+    if (!switchWhenDue()) return fail("init: " + error);
     if (::mkdirat(here, name.c_str(), 0755) != 0) {
       return fail("the directory " + path + " cannot be made: " + errorText(errno));
     }
@@ -211,10 +215,7 @@ bool makeDirectoriesAsRoot(const std::string& dir, const std::optional<files::Id
     hereOwner = who.uid;
     report.say("Created the directory " + path);
   }
-  if (!switched && who.uid != 0 && (hereOwner == who.uid || !rootsWay)) {
-    if (!files::becomeUser(who, error)) return fail("init: " + error);
-    switched = true;
-  }
+  if (!switchWhenDue()) return fail("init: " + error);
   if (::fchdir(here) != 0) return fail(herePath + " cannot be entered: " + errorText(errno));
   ::close(here);
   return true;

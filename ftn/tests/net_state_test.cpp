@@ -389,9 +389,6 @@ TEST(NetState, AnOwnLineIsOfferedAgainOnTheScheduleAndThenNoMore) {
   NetLine gone = line("deleted on this wall");
   ASSERT_TRUE(state->queueLine(gone, kPoint, error)) << error;
   ASSERT_TRUE(state->markPushedOff({2}, error)) << error;
-  // Still marked on the wall in the history, but no longer in its file.
-  NetLine deleted = line("deleted by the sysop");
-  ASSERT_TRUE(state->queueLine(deleted, kPoint, error)) << error;
   int sent = 0;
   ASSERT_TRUE(state->sendQueue([](const std::vector<NetLine>&) { return true; }, sent, error));
   // The line's first offer is made this many seconds before now.
@@ -412,10 +409,7 @@ TEST(NetState, AnOwnLineIsOfferedAgainOnTheScheduleAndThenNoMore) {
   for (const Step& step : steps) {
     firstOfferAgo(step.ago);
     int queued = -1;
-    ASSERT_TRUE(state->queueLaterOffers(
-        schedule, kPoint, [](const NetLine& l) { return l.text != "deleted by the sysop"; }, queued,
-        error))
-        << error;
+    ASSERT_TRUE(state->queueLaterOffers(schedule, kPoint, queued, error)) << error;
     EXPECT_EQ(queued, step.offered) << step.ago << " s after the first offer";
     ASSERT_TRUE(state->sendQueue(
         [&](const std::vector<NetLine>& lines) {

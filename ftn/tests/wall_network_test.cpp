@@ -145,6 +145,53 @@ TEST_F(WallNetworkTest, TheHistoryFollowsTheWallAtEverySave) {
   EXPECT_EQ(state->linesOnWall().size(), 9u);
 }
 
+// A line the sysop deleted from the wall is offered again to no board, though
+// no poll told the history of the deletion before its later offer fell due.
+TEST_F(WallNetworkTest, ALineDeletedFromTheWallIsNotOfferedAgain) {
+  settings_.reofferAfter = {3600};
+  board::OpenedWall opened = board::WallFile::open(module_);
+  ASSERT_TRUE(opened.wallFile);
+  std::vector<board::WallEntry> posted;
+  {
+    WallNetwork net(module_, settings_, [this](const std::string& l) { log_ += l + "\n"; });
+    ASSERT_TRUE(net.open());
+    for (const char* text : {"stays on the wall", "deleted by the sysop"}) {
+      board::WallEntry own;
+      std::memset(&own, 0, sizeof own);
+      std::strcpy(own.text, text);
+      std::strcpy(own.author, "Alice");
+      board::setEntryTime(own, 1000);
+      board::Wall now;
+      opened.wallFile->change(
+          now, [&](board::Wall& w) { return board::appendEntry(w, own); }, "Alice",
+          [&] { net.post(own); });
+      posted.push_back(own);
+    }
+  }
+  board::Wall now;
+  opened.wallFile->change(now, [&](board::Wall& w) { return board::removeEntry(w, posted[1]); });
+  for (const auto& f : fs::directory_iterator(settings_.inbound)) fs::remove(f.path());
+  // Both first offered two hours ago.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(settings_.state.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE history SET at = at - 7200", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  poll();
+  std::vector<std::string> offered;
+  for (const auto& f : fs::directory_iterator(settings_.inbound)) {
+    std::ifstream file(f.path(), std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    PacketRead read = readPacket(bytes.data(), bytes.size(), PacketEnds{kPoint, kBoard, "doorB1"},
+                                 "MURIVEX.WALL");
+    for (const NetLine& l : read.lines) {
+      EXPECT_NE(l.first, "") << l.text;
+      offered.push_back(l.text);
+    }
+  }
+  EXPECT_EQ(offered, (std::vector<std::string>{"stays on the wall"})) << log_;
+}
+
 TEST_F(WallNetworkTest, ALineUnderThisWallsAddressThatItDidNotSendIsDropped) {
   board::WallEntry own;
   std::memset(&own, 0, sizeof own);

@@ -1041,6 +1041,15 @@ TEST_F(PollTest, NetShowsTheOwnLinesOffersAndCheckAQueueThatWaits) {
   EXPECT_EQ(checked.status, 1);
   EXPECT_NE(checked.out.find("1 line waits in the queue, the oldest since "), std::string::npos)
       << checked.out << checked.err;
+
+  // A database that is no database is named, not passed over.
+  fs::remove(module_ + ".SQLITE-wal");
+  fs::remove(module_ + ".SQLITE-shm");
+  writeBytes(module_ + ".SQLITE", std::string(4096, 'x'));
+  ToolRun damaged = run({"check"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.out.find("the network database cannot be opened"), std::string::npos)
+      << damaged.out << damaged.err;
 }
 
 // A tosser that keeps its packets in a directory WALL.NET does not name

@@ -107,6 +107,21 @@ link_boards() {
   links[$2]="${links[$2]} $1"
 }
 
+# The five boards of five_boards.sh and heal_boards.sh: a hub H with the
+# leaves A, B and C, and D under A, so that the longest route is three hops
+# (B -> H -> A -> D).
+add_five_boards() {
+  add_board H 100 "Board H BBS"
+  add_board A 101 "Board A BBS"
+  add_board B 102 "Board B BBS"
+  add_board C 103 "Board C BBS"
+  add_board D 104 "Board D BBS"
+  link_boards H A
+  link_boards H B
+  link_boards H C
+  link_boards A D
+}
+
 # Moves the packets binkd took into each link's inbound into crashmail's
 # inbound, each under a fresh 8-hex name that no file has (ln never
 # overwrites), as a board's toss script does before crashmail TOSS.

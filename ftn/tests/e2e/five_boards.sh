@@ -16,15 +16,7 @@
 # shellcheck source-path=SCRIPTDIR source=boards.sh
 source "$(dirname "$0")/boards.sh" "$1" "$2" "$3" "${4:-${TMPDIR:-/tmp}}" five-boards
 
-add_board H 100 "Board H BBS"
-add_board A 101 "Board A BBS"
-add_board B 102 "Board B BBS"
-add_board C 103 "Board C BBS"
-add_board D 104 "Board D BBS"
-link_boards H A
-link_boards H B
-link_boards H C
-link_boards A D
+add_five_boards
 start_boards
 
 rounds=${MURIVEX_ROUNDS:-10}
